@@ -1,0 +1,6 @@
+#include "app/current_error.h"
+
+CurrentError::State& CurrentError::state() {
+    static State current;
+    return current;
+}

@@ -1,0 +1,1 @@
+// Connects the main window's menus and buttons to their commands.

@@ -1,0 +1,50 @@
+// Metadata objects and their attributes, as the component describes schema objects.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "dbclient/value.h"
+
+namespace dbclient {
+
+class MetadataObject;
+
+// An attribute's value: a plain value or a nested metadata object.
+using AttributeValue = std::variant<Value, std::shared_ptr<MetadataObject>>;
+
+class MetadataAttribute {
+public:
+    virtual ~MetadataAttribute() = default;
+    virtual std::string Name() const = 0;
+    virtual bool IsMetadataObject() const = 0;
+    virtual AttributeValue Value() const = 0;
+};
+
+class MetadataObject {
+public:
+    virtual ~MetadataObject() = default;
+    // 1 to 24; see the type names of the schema tree.
+    virtual int TypeCode() const = 0;
+    // The member "Type" answers the same as TypeCode.
+    int Type() const { return TypeCode(); }
+    virtual int AttributeCount() const = 0;
+    // index from 0 to AttributeCount() - 1; anything else fails.
+    virtual std::shared_ptr<MetadataAttribute> Attribute(int index) const = 0;
+
+    // Canonical identity as the database spells it, for quoting in later SQL. Empty where the
+    // kind has none (the database itself, a list).
+    virtual std::string schemaName() const { return {}; }
+    virtual std::string objectName() const { return {}; }
+};
+
+// Type codes used by the backends.
+namespace type_code {
+inline constexpr int kTable = 1, kView = 2, kColumn = 3, kColumnList = 4, kType = 5, kTypeAttribute = 6,
+                     kAttributeList = 7, kResult = 11, kProcedure = 12, kFunction = 13, kArgument = 14,
+                     kArgumentList = 15, kSequence = 20, kSchema = 21, kObjectList = 22, kSchemaList = 23,
+                     kDatabase = 24;
+}
+
+}  // namespace dbclient

@@ -1,0 +1,62 @@
+// A record set: the rows of one query, read lazily, with a current record and an edit buffer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbclient/value.h"
+
+namespace dbclient {
+
+class DbDatabase;
+
+struct Field {
+    std::string name;
+    std::string typeName;  // as the database names the column's type; may be empty
+};
+
+class RecordSet {
+public:
+    virtual ~RecordSet() = default;
+
+    virtual const std::vector<Field>& fields() const = 0;
+
+    // Rows known to exist so far. Grows as rows are read; equals the table's row count once
+    // rowCountExact() is true. Never blocks on a full count.
+    virtual std::int64_t knownRowCount() const = 0;
+    virtual bool rowCountExact() const = 0;
+    // Counts every row (may take a while on a large table); afterwards rowCountExact() is true.
+    virtual std::int64_t countRows() = 0;
+    // Reads more rows after the known ones (a page); returns false when there are no more.
+    virtual bool fetchMore() = 0;
+
+    // The row at position `row` (0-based, below knownRowCount(), or anywhere once the count is
+    // exact), read from the database if it is not cached. A pending new row (see addNew) comes
+    // after the stored rows.
+    virtual const std::vector<Value>& row(std::int64_t row) = 0;
+
+    // Current record and its edit buffer.
+    virtual std::int64_t currentRecord() const = 0;  // -1 when there is none
+    virtual void setCurrentRecord(std::int64_t row) = 0;
+    virtual void setField(int column, const Value& value) = 0;  // edits the current record
+    virtual bool isEdited(std::int64_t row, int column) const = 0;
+
+    // New rows waiting to be inserted by Update, shown after the stored rows.
+    virtual int pendingNewRows() const = 0;
+    virtual void setPendingNewRows(int count) = 0;
+
+    // Writes the current record's edits (inserts it when it is a pending new row). Fails when
+    // the row was changed or removed since it was read, or when the record set is read-only.
+    virtual void Update() = 0;
+    // Removes the current record from its table, under the same rules.
+    virtual void Delete() = 0;
+    // Reads the rows again; the edit buffer is discarded.
+    virtual void Refresh() = 0;
+
+    virtual bool isReadOnly() const = 0;
+    virtual std::shared_ptr<DbDatabase> database() const = 0;
+};
+
+}  // namespace dbclient

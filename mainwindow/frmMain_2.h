@@ -1,0 +1,69 @@
+// The main window: tree, splitter, the seven record and transaction buttons, the grid and its
+// data control, the title and status strips, and the menus.
+#pragma once
+
+#include <QMainWindow>
+
+#include "platform/image_list.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTableView;
+class QTreeView;
+class DataControl;
+class SplitterImage;
+
+class frmMain_2 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit frmMain_2(QWidget* parent = nullptr);
+    ~frmMain_2() override;
+
+    // Lays out the panes for split position x (twips), limited to the layout margins.
+    void SizeControls(double x);
+
+    // Controls; each one's objectName is its member name ("lblTitle(0)" for lblTitle0).
+    QPushButton* Cmd_RBK = nullptr;
+    QPushButton* Cmd_Cmt = nullptr;
+    QPushButton* CMD_Sub = nullptr;
+    QPushButton* CMD_Ref = nullptr;
+    QPushButton* CMD_upd = nullptr;
+    QPushButton* CMD_Del = nullptr;
+    QPushButton* Cmd_insert = nullptr;
+    QTableView* DBGrid1 = nullptr;  // its model is VEXDC1's, set once at construction
+    QTreeView* tvTreeView = nullptr;
+    QWidget* tbToolBar = nullptr;
+    DataControl* VEXDC1 = nullptr;
+    QWidget* picSplitter = nullptr;
+    QWidget* picTitles = nullptr;
+    QLabel* lblTitle0 = nullptr;
+    QWidget* sbStatusBar = nullptr;
+    QWidget* dlgCommonDialog = nullptr;
+    QWidget* imlIcons = nullptr;
+    SplitterImage* imgSplitter = nullptr;
+    platform::ImageList imageList;  // 1 closed folder, 2 open folder, 3 document page
+
+    QMenu* mnuFile = nullptr;
+    QAction* mnuFileClose = nullptr;
+    QMenu* mnuView = nullptr;
+    QAction* SchemaObject = nullptr;
+    QAction* mnuTableData = nullptr;
+    QMenu* mnuHelp = nullptr;
+    QAction* mnuHelpAbout = nullptr;
+
+    bool SplitterMoving = false;
+
+    // The client area in which the controls are placed ("inner area").
+    QWidget* inner() const { return inner_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* inner_ = nullptr;
+};

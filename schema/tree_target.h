@@ -1,0 +1,20 @@
+// What the metadata walk needs of a tree: add nodes, set their pictures. Node indexes are 1-based
+// and 32-bit, as the tree assigns them.
+#pragma once
+
+#include <string>
+
+namespace schema {
+
+class TreeTarget {
+public:
+    virtual ~TreeTarget() = default;
+    // Adds a top-level node after the existing ones; returns its index.
+    virtual int addRoot(const std::string& text) = 0;
+    // Adds the last child of the node at `parentIndex`; returns its index. Fails for an unknown parent.
+    virtual int addChild(int parentIndex, const std::string& text) = 0;
+    virtual void setImage(int index, int image) = 0;
+    virtual void setSelectedImage(int index, int image) = 0;
+};
+
+}  // namespace schema
