@@ -1,0 +1,397 @@
+#include "dbclient/paged_record_set.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "app/failure.h"
+
+namespace dbclient {
+
+namespace {
+
+constexpr std::int64_t kUnbounded = std::numeric_limits<std::int64_t>::max();
+
+Failure noSuchRow(std::int64_t position) {
+    return failures::component("there is no row " + std::to_string(position + 1) + " in the record set");
+}
+
+Failure noCurrentRecord() {
+    return failures::component("there is no current record");
+}
+
+}  // namespace
+
+PagedRecordSet::PagedRecordSet(std::vector<Field> fields, bool hasIdentity, PagingLimits limits)
+    : fields_(std::move(fields)), hasIdentity_(hasIdentity), limits_(limits) {}
+
+std::string PagedRecordSet::readOnlyMessage() const {
+    return "the record set is read-only: it has no row identity";
+}
+
+void PagedRecordSet::start() {
+    loadAround(0);
+}
+
+std::size_t PagedRecordSet::cachedRows() const {
+    std::size_t total = 0;
+    for (const auto& [start, page] : pages_) total += page.rows.size();
+    return total;
+}
+
+std::int64_t PagedRecordSet::countRows() {
+    const std::int64_t count = countAll();
+    // Rows beyond the count were removed by someone else since they were read.
+    while (!pages_.empty() && pages_.rbegin()->second.end() > count) pages_.erase(std::prev(pages_.end()));
+    anchors_.erase(anchors_.lower_bound(count), anchors_.end());
+    knownRows_ = count;
+    countExact_ = true;
+    return count;
+}
+
+bool PagedRecordSet::fetchMore() {
+    if (countExact_) return false;
+    const std::int64_t before = knownRows_;
+    loadAround(knownRows_);
+    return knownRows_ > before;
+}
+
+const StoredRow& PagedRecordSet::storedRow(std::int64_t position) {
+    if (position < 0 || (countExact_ && position >= knownRows_)) throw noSuchRow(position);
+    auto it = pages_.upper_bound(position);
+    if (it != pages_.begin()) {
+        Page& page = std::prev(it)->second;
+        if (position < page.end()) {
+            page.lastUse = ++useClock_;
+            return page.rows[static_cast<std::size_t>(position - page.start)];
+        }
+    }
+    const StoredRow* loaded = loadAround(position);
+    if (!loaded) throw noSuchRow(position);
+    return *loaded;
+}
+
+const StoredRow* PagedRecordSet::loadAround(std::int64_t position) {
+    const std::int64_t pageRows = limits_.pageRows;
+    const auto next = pages_.upper_bound(position);
+    const std::int64_t prevEnd = next == pages_.begin() ? 0 : std::prev(next)->second.end();
+    const std::int64_t nextStart =
+        next != pages_.end() ? next->second.start : (countExact_ ? knownRows_ : kUnbounded);
+
+    // The new page fills the gap between cached neighbours; it grows from a neighbour when the
+    // position is close to one, so scrolling reads contiguous pages without overlap.
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    if (position - prevEnd < pageRows) {
+        start = prevEnd;
+        end = std::min(start + pageRows, nextStart);
+    } else if (nextStart - position <= pageRows) {
+        end = nextStart;
+        start = std::max(end - pageRows, prevEnd);
+    } else {
+        start = position - pageRows / 2;
+        end = std::min(start + pageRows, nextStart);
+    }
+    const int limit = static_cast<int>(end - start);
+
+    // Nearest known key before the page (reading forwards) and after it (reading backwards).
+    std::int64_t forwardFrom = -1;
+    const RowKey* forwardKey = nullptr;
+    std::int64_t backwardFrom = countExact_ ? knownRows_ : kUnbounded;
+    const RowKey* backwardKey = nullptr;
+    if (hasIdentity_) {
+        auto a = anchors_.lower_bound(start);
+        if (a != anchors_.begin()) {
+            const auto before = std::prev(a);
+            forwardFrom = before->first;
+            forwardKey = &before->second;
+        }
+        if (next != pages_.begin()) {
+            const Page& prev = std::prev(next)->second;
+            if (!prev.rows.empty() && prev.end() - 1 > forwardFrom && prev.end() - 1 < start) {
+                forwardFrom = prev.end() - 1;
+                forwardKey = &prev.rows.back().key;
+            }
+        }
+        auto b = anchors_.lower_bound(end);
+        if (b != anchors_.end() && b->first < backwardFrom) {
+            backwardFrom = b->first;
+            backwardKey = &b->second;
+        }
+        if (next != pages_.end() && !next->second.rows.empty() && next->second.start < backwardFrom) {
+            backwardFrom = next->second.start;
+            backwardKey = &next->second.rows.front().key;
+        }
+    }
+
+    Page page;
+    const std::int64_t forwardSkip = start - forwardFrom - 1;
+    const bool backward =
+        hasIdentity_ && canReadBackward() && backwardFrom != kUnbounded && backwardFrom - end < forwardSkip;
+    if (backward) {
+        page.rows = readBackward(backwardKey, backwardFrom - end, limit);
+        std::reverse(page.rows.begin(), page.rows.end());
+        page.start = end - static_cast<std::int64_t>(page.rows.size());
+    } else {
+        page.rows = readForward(forwardKey, forwardSkip, limit);
+        page.start = start;
+        const auto got = static_cast<std::int64_t>(page.rows.size());
+        // Fewer rows than asked for, with nothing known beyond: that is the end of the rows.
+        if (got < limit && nextStart == kUnbounded && (got > 0 || forwardSkip == 0) &&
+            start + got >= knownRows_) {
+            knownRows_ = start + got;
+            countExact_ = true;
+        }
+    }
+    if (page.rows.empty()) return nullptr;
+    page.lastUse = ++useClock_;
+    const std::int64_t pageStart = page.start;
+    insertPage(std::move(page));
+    evict(position);
+    const Page& loaded = pages_.at(pageStart);
+    if (position < loaded.start || position >= loaded.end()) return nullptr;
+    return &loaded.rows[static_cast<std::size_t>(position - loaded.start)];
+}
+
+void PagedRecordSet::insertPage(Page page) {
+    if (hasIdentity_) {
+        anchors_[page.start] = page.rows.front().key;
+        anchors_[page.end() - 1] = page.rows.back().key;
+        if (static_cast<int>(anchors_.size()) > limits_.maxAnchors) {
+            // Thin out evenly, so every region keeps some way in.
+            bool keep = true;
+            for (auto it = anchors_.begin(); it != anchors_.end(); keep = !keep)
+                it = keep ? std::next(it) : anchors_.erase(it);
+        }
+    }
+    knownRows_ = std::max(knownRows_, page.end());
+    pages_.emplace(page.start, std::move(page));
+}
+
+void PagedRecordSet::evict(std::int64_t near) {
+    while (static_cast<int>(pages_.size()) > std::max(1, limits_.maxCachedPages)) {
+        auto farthest = pages_.end();
+        std::int64_t farthestDistance = -1;
+        for (auto it = pages_.begin(); it != pages_.end(); ++it) {
+            const Page& page = it->second;
+            std::int64_t distance = 0;
+            if (near < page.start) distance = page.start - near;
+            if (near >= page.end()) distance = near - page.end() + 1;
+            if (distance > farthestDistance) {
+                farthestDistance = distance;
+                farthest = it;
+            }
+        }
+        pages_.erase(farthest);
+    }
+}
+
+void PagedRecordSet::forget() {
+    pages_.clear();
+    anchors_.clear();
+}
+
+const std::vector<Value>& PagedRecordSet::row(std::int64_t position) {
+    if (position >= knownRows_ && position - knownRows_ < static_cast<std::int64_t>(pending_.size()))
+        return pending_[static_cast<std::size_t>(position - knownRows_)].values;
+    if (const auto edit = edits_.find(position); edit != edits_.end()) return edit->second.current;
+    return storedRow(position).values;
+}
+
+const Value& PagedRecordSet::originalValue(std::int64_t position, int column) {
+    if (const auto edit = edits_.find(position); edit != edits_.end())
+        return edit->second.original.at(static_cast<std::size_t>(column));
+    return row(position).at(static_cast<std::size_t>(column));
+}
+
+std::int64_t PagedRecordSet::currentRecord() const {
+    if (currentPosition_ < 0) return -1;
+    return currentIsPending_ ? knownRows_ + currentPosition_ : currentPosition_;
+}
+
+void PagedRecordSet::setCurrentRecord(std::int64_t position) {
+    if (position < 0) {
+        currentPosition_ = -1;
+        currentIsPending_ = false;
+        return;
+    }
+    if (position >= knownRows_) {
+        if (position - knownRows_ < static_cast<std::int64_t>(pending_.size())) {
+            currentPosition_ = position - knownRows_;
+            currentIsPending_ = true;
+            return;
+        }
+        throw noSuchRow(position);
+    }
+    currentPosition_ = position;
+    currentIsPending_ = false;
+}
+
+std::optional<std::int64_t> PagedRecordSet::currentStored() const {
+    if (currentPosition_ < 0 || currentIsPending_) return std::nullopt;
+    return currentPosition_;
+}
+
+void PagedRecordSet::requireWritable() const {
+    if (!hasIdentity_) throw failures::component(readOnlyMessage());
+}
+
+PagedRecordSet::RowEdit& PagedRecordSet::editFor(std::int64_t position) {
+    auto it = edits_.find(position);
+    if (it == edits_.end()) {
+        const StoredRow& stored = storedRow(position);
+        RowEdit edit{stored.key, stored.values, stored.values, std::vector<bool>(fields_.size(), false)};
+        it = edits_.emplace(position, std::move(edit)).first;
+    }
+    return it->second;
+}
+
+void PagedRecordSet::setField(int column, const Value& value) {
+    requireWritable();
+    if (column < 0 || column >= static_cast<int>(fields_.size()))
+        throw failures::component("there is no field " + std::to_string(column + 1) + " in the record set");
+    const auto index = static_cast<std::size_t>(column);
+    if (currentPosition_ < 0) throw noCurrentRecord();
+    if (currentIsPending_) {
+        PendingRow& pending = pending_.at(static_cast<std::size_t>(currentPosition_));
+        pending.values[index] = value;
+        pending.edited[index] = true;
+        return;
+    }
+    RowEdit& edit = editFor(currentPosition_);
+    edit.current[index] = value;
+    edit.edited[index] = true;
+}
+
+bool PagedRecordSet::isEdited(std::int64_t position, int column) const {
+    if (column < 0 || column >= static_cast<int>(fields_.size())) return false;
+    const auto index = static_cast<std::size_t>(column);
+    if (position >= knownRows_ && position - knownRows_ < static_cast<std::int64_t>(pending_.size()))
+        return pending_[static_cast<std::size_t>(position - knownRows_)].edited[index];
+    const auto edit = edits_.find(position);
+    return edit != edits_.end() && edit->second.edited[index];
+}
+
+void PagedRecordSet::setPendingNewRows(int count) {
+    count = std::max(0, count);
+    const PendingRow blank{std::vector<Value>(fields_.size(), Null{}),
+                           std::vector<bool>(fields_.size(), false)};
+    pending_.resize(static_cast<std::size_t>(count), blank);
+    if (currentIsPending_ && currentPosition_ >= count) setCurrentRecord(-1);
+}
+
+void PagedRecordSet::Update() {
+    requireWritable();
+    if (currentPosition_ < 0) throw noCurrentRecord();
+    if (currentIsPending_) {
+        const auto index = static_cast<std::size_t>(currentPosition_);
+        const PendingRow& pending = pending_.at(index);
+        std::vector<std::pair<int, Value>> values;
+        for (std::size_t i = 0; i < fields_.size(); ++i)
+            if (pending.edited[i]) values.emplace_back(static_cast<int>(i), pending.values[i]);
+        insertRow(values);
+        const std::int64_t shown = currentRecord();
+        pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(index));
+        // Where the new row lands among the stored rows depends on its key: read again.
+        forget();
+        if (countExact_) ++knownRows_;
+        const std::int64_t last = knownRows_ + static_cast<std::int64_t>(pending_.size()) - 1;
+        setCurrentRecord(std::min(shown, last));
+        return;
+    }
+    const auto found = edits_.find(currentPosition_);
+    if (found == edits_.end()) return;  // nothing edited: nothing to write
+    RowEdit& edit = found->second;
+    std::vector<FieldChange> changes;
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        if (edit.edited[i]) changes.push_back({static_cast<int>(i), edit.original[i], edit.current[i]});
+    const RowKey newKey = updateRow(edit.key, changes);
+    if (newKey != edit.key) {
+        forget();
+    } else {
+        auto it = pages_.upper_bound(currentPosition_);
+        if (it != pages_.begin()) {
+            Page& page = std::prev(it)->second;
+            if (currentPosition_ < page.end())
+                page.rows[static_cast<std::size_t>(currentPosition_ - page.start)].values = edit.current;
+        }
+    }
+    edits_.erase(found);
+}
+
+void PagedRecordSet::Delete() {
+    requireWritable();
+    if (currentPosition_ < 0) throw noCurrentRecord();
+    if (currentIsPending_) {
+        // A new row that was never written just goes away.
+        pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(currentPosition_));
+        setCurrentRecord(-1);
+        return;
+    }
+    const std::int64_t position = currentPosition_;
+    RowKey key;
+    std::vector<Value> original;
+    if (const auto edit = edits_.find(position); edit != edits_.end()) {
+        key = edit->second.key;
+        original = edit->second.original;
+    } else {
+        const StoredRow& stored = storedRow(position);
+        key = stored.key;
+        original = stored.values;
+    }
+    deleteRow(key, original);
+    afterOwnDelete(position);
+}
+
+void PagedRecordSet::afterOwnDelete(std::int64_t position) {
+    // Everything after the deleted row moves up by one position.
+    std::map<std::int64_t, Page> pages;
+    for (auto& [start, page] : pages_) {
+        if (position >= page.start && position < page.end())
+            page.rows.erase(page.rows.begin() + static_cast<std::ptrdiff_t>(position - page.start));
+        else if (page.start > position)
+            --page.start;
+        if (!page.rows.empty()) pages.emplace(page.start, std::move(page));
+    }
+    pages_ = std::move(pages);
+    std::map<std::int64_t, RowKey> anchors;
+    for (auto& [at, key] : anchors_)
+        if (at != position) anchors.emplace(at > position ? at - 1 : at, std::move(key));
+    anchors_ = std::move(anchors);
+    std::map<std::int64_t, RowEdit> edits;
+    for (auto& [at, edit] : edits_)
+        if (at != position) edits.emplace(at > position ? at - 1 : at, std::move(edit));
+    edits_ = std::move(edits);
+    if (knownRows_ > 0) --knownRows_;
+    if (position >= knownRows_) setCurrentRecord(knownRows_ - 1);
+}
+
+void PagedRecordSet::Refresh() {
+    const bool wasExact = countExact_;
+    const std::optional<std::int64_t> current = currentStored();
+    resetReads();
+    forget();
+    edits_.clear();
+    for (PendingRow& pending : pending_) {
+        std::fill(pending.values.begin(), pending.values.end(), Value{Null{}});
+        std::fill(pending.edited.begin(), pending.edited.end(), false);
+    }
+    knownRows_ = 0;
+    countExact_ = false;
+    start();
+    // Keep the user's place: the count the grid already showed, and the rows around the current one.
+    if (wasExact && !countExact_) countRows();
+    if (current) {
+        if (*current < knownRows_ || !countExact_) {
+            try {
+                storedRow(*current);
+            } catch (const Failure&) {
+                // The table shrank below the current record.
+            }
+        }
+        currentIsPending_ = false;
+        currentPosition_ = std::min(*current, knownRows_ - 1);
+    }
+}
+
+}  // namespace dbclient
