@@ -7,7 +7,7 @@
 namespace schema {
 
 class TreeTarget {
-public:
+  public:
     virtual ~TreeTarget() = default;
     // Adds a top-level node after the existing ones; returns its index.
     virtual int addRoot(const std::string& text) = 0;

@@ -1,0 +1,86 @@
+#include "schema/add_metadata_nodes.h"
+
+#include <string>
+#include <variant>
+
+#include "app/current_error.h"
+#include "app/failure.h"
+#include "schema/metadata_type_name.h"
+
+namespace Module1 {
+
+namespace {
+
+using dbclient::MetadataAttribute;
+using dbclient::MetadataObject;
+
+const MetadataObject& need(const std::shared_ptr<MetadataObject>& object) {
+    if (!object) throw failures::missingObject();
+    return *object;
+}
+
+// A value that claims to be an object must hold one; a null reference is still taken, as an
+// object variable may be empty, and fails when it is first read.
+std::shared_ptr<MetadataObject> nestedObject(const dbclient::AttributeValue& value) {
+    if (const auto* object = std::get_if<std::shared_ptr<MetadataObject>>(&value)) return *object;
+    throw failures::typeMismatch("the attribute's value is not a metadata object");
+}
+
+std::string valueText(const dbclient::AttributeValue& value) {
+    if (const auto* plain = std::get_if<dbclient::Value>(&value)) return dbclient::toText(*plain);
+    throw failures::typeMismatch("a metadata object has no text form");
+}
+
+}  // namespace
+
+bool AddMetadataNodes(schema::TreeTarget& tree, const std::shared_ptr<MetadataObject>& metadata,
+                      int parentIndex, int depth) {
+    // A negative budget would never run out on metadata that refers back to itself.
+    if (depth <= 0) return false;
+
+    bool flag = true;
+    CurrentError::clear();
+    std::shared_ptr<MetadataAttribute> current;
+
+    // Runs with the failure already current; anything failing in here leaves the walk.
+    const auto addErrorNode = [&](const Failure& failure) {
+        CurrentError::set(failure);
+        if (!current) throw failures::missingObject();
+        tree.addChild(parentIndex, current->Name() + " " + failure.message);
+    };
+
+    int lastIndex = -1;
+    try {
+        lastIndex = need(metadata).AttributeCount() - 1;
+    } catch (const Failure& failure) {
+        addErrorNode(failure);
+    }
+
+    for (int index = 0; index <= lastIndex; ++index) {
+        try {
+            auto fetched = metadata->Attribute(index);
+            if (!fetched) throw failures::missingObject();
+            current = std::move(fetched);
+
+            if (current->IsMetadataObject()) {
+                const auto nested = nestedObject(current->Value());
+                const std::string name = current->Name();
+                const std::string typeName = MetadataTypeName(need(nested).Type());
+                const int node = tree.addChild(parentIndex, name + "   (" + typeName + ")");
+                tree.setImage(node, 1);
+                tree.setSelectedImage(node, 2);
+                flag = AddMetadataNodes(tree, nested, node, depth - 1);
+            } else {
+                const std::string text = valueText(current->Value());
+                const std::string name = current->Name();
+                const int node = tree.addChild(parentIndex, name + "   " + text);
+                tree.setImage(node, 3);
+            }
+        } catch (const Failure& failure) {
+            addErrorNode(failure);
+        }
+    }
+    return flag;
+}
+
+}  // namespace Module1
