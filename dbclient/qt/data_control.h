@@ -7,12 +7,14 @@
 
 #include "dbclient/db_session.h"
 
+class QLabel;
+class QToolButton;
 class RecordSetModel;
 
 class DataControl : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit DataControl(QWidget* parent = nullptr);
     ~DataControl() override;
 
@@ -26,7 +28,26 @@ public:
     // The grid's model; it exists from construction on, empty until a record set is bound.
     RecordSetModel* model() const { return model_; }
 
-private:
+    // Follows the grid: makes the record set's current record the one in shown row `row` and
+    // updates the caption. Throws Failure.
+    void setCurrentRow(int row);
+
+  signals:
+    // The navigation bar moved the current record to shown row `row`; the grid follows.
+    void currentRowChanged(int row);
+    // A failure while the bar or the model read the record set; whoever shows the control reports it.
+    void failed(int number, const QString& message);
+
+  private:
+    enum class Move { First, Previous, Next, Last };
+    void navigate(Move move);
+    void updateCaption();
+
     RecordSetModel* model_ = nullptr;
     std::shared_ptr<dbclient::RecordSet> bound_;
+    QToolButton* first_ = nullptr;
+    QToolButton* previous_ = nullptr;
+    QToolButton* next_ = nullptr;
+    QToolButton* last_ = nullptr;
+    QLabel* caption_ = nullptr;
 };

@@ -1,0 +1,116 @@
+#include "dbclient/qt/data_control.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+#include "app/failure.h"
+#include "dbclient/qt/record_set_model.h"
+
+namespace {
+
+QToolButton* navigationButton(QWidget* parent, const char* name, const char* text, const char* tip) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(QString::fromUtf8(text));
+    button->setToolTip(QString::fromLatin1(tip));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+}  // namespace
+
+DataControl::DataControl(QWidget* parent) : QWidget(parent), model_(new RecordSetModel(this)) {
+    auto* bar = new QHBoxLayout(this);
+    bar->setContentsMargins(1, 1, 1, 1);
+    bar->setSpacing(0);
+    first_ = navigationButton(this, "cmdFirst", "|◀", "First row");
+    previous_ = navigationButton(this, "cmdPrevious", "◀", "Previous row");
+    caption_ = new QLabel(this);
+    caption_->setObjectName(QStringLiteral("lblCaption"));
+    caption_->setAlignment(Qt::AlignCenter);
+    next_ = navigationButton(this, "cmdNext", "▶", "Next row");
+    last_ = navigationButton(this, "cmdLast", "▶|", "Last row");
+    bar->addWidget(first_);
+    bar->addWidget(previous_);
+    bar->addWidget(caption_, 1);
+    bar->addWidget(next_);
+    bar->addWidget(last_);
+
+    connect(first_, &QToolButton::clicked, this, [this] { navigate(Move::First); });
+    connect(previous_, &QToolButton::clicked, this, [this] { navigate(Move::Previous); });
+    connect(next_, &QToolButton::clicked, this, [this] { navigate(Move::Next); });
+    connect(last_, &QToolButton::clicked, this, [this] { navigate(Move::Last); });
+
+    connect(model_, &QAbstractItemModel::modelReset, this, &DataControl::updateCaption);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &DataControl::updateCaption);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, &DataControl::updateCaption);
+    connect(model_, &RecordSetModel::failed, this, &DataControl::failed);
+    updateCaption();
+}
+
+DataControl::~DataControl() = default;
+
+void DataControl::setBoundRecordSet(std::shared_ptr<dbclient::RecordSet> recordSet) {
+    bound_ = std::move(recordSet);
+    model_->setRecordSet(bound_);
+}
+
+std::shared_ptr<dbclient::RecordSet> DataControl::BoundRecordSet() const {
+    if (!bound_) throw failures::component("There is no record set bound to the data control");
+    return bound_;
+}
+
+std::shared_ptr<dbclient::DbDatabase> DataControl::BoundDatabase() const {
+    if (!bound_)
+        throw failures::component("There is no database: no record set is bound to the data control");
+    auto database = bound_->database();
+    if (!database) throw failures::component("The bound record set has no database");
+    return database;
+}
+
+void DataControl::setCurrentRow(int row) {
+    if (row != model_->currentRow()) model_->setCurrentRow(row);
+    updateCaption();
+}
+
+void DataControl::navigate(Move move) {
+    if (!bound_) return;
+    try {
+        const int current = model_->currentRow();
+        int target = current;
+        switch (move) {
+            case Move::First:
+                target = 0;
+                break;
+            case Move::Previous:
+                target = std::max(0, current - 1);
+                break;
+            case Move::Next:
+                if (current + 1 >= model_->rowCount() && model_->canFetchMore({})) model_->fetchMore({});
+                target = std::min(current + 1, model_->rowCount() - 1);
+                break;
+            case Move::Last:
+                // The last row needs the count; the record set reaches it without reading the rows before.
+                if (!bound_->rowCountExact()) bound_->countRows();
+                model_->syncRowCount();
+                target = model_->rowCount() - 1;
+                break;
+        }
+        if (target < 0 || model_->rowCount() == 0) return;
+        setCurrentRow(target);
+        emit currentRowChanged(target);
+    } catch (const Failure& failure) {
+        updateCaption();
+        emit failed(failure.number, QString::fromStdString(failure.message));
+    }
+}
+
+void DataControl::updateCaption() {
+    const int rows = model_->rowCount();
+    const int current = model_->currentRow();
+    QString text = QStringLiteral("row %1 of %2").arg(current < 0 ? 0 : current + 1).arg(rows);
+    if (bound_ && !model_->allRowsShown()) text += QLatin1Char('+');
+    caption_->setText(text);
+}
