@@ -1,0 +1,85 @@
+#include "tabledata/connect_commands.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTreeView>
+#include <limits>
+
+#include "app/current_error.h"
+#include "dbclient/qt/data_control.h"
+#include "dbclient/qt/record_set_model.h"
+#include "mainwindow/frmMain_2.h"
+#include "platform/dialogs.h"
+#include "tabledata/record_commands.h"
+#include "tabledata/table_data_command.h"
+
+namespace tabledata {
+
+namespace {
+
+void showFailure(int number, const QString& message) {
+    CurrentError::set(Failure(number, message.toStdString()));
+    platform::dialogs().messageBox(CurrentError::text());
+}
+
+void onClick(frmMain_2& window, QPushButton* button, void (*command)(frmMain_2&)) {
+    QObject::connect(button, &QPushButton::clicked, &window, [&window, command] { command(window); });
+}
+
+}  // namespace
+
+void configureGrid(frmMain_2& window) {
+    QTableView* grid = window.DBGrid1;
+    RecordSetModel* model = window.VEXDC1->model();
+    if (grid->model() != model) grid->setModel(model);
+    grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::AnyKeyPressed);
+    grid->horizontalHeader()->setVisible(true);
+    grid->setWordWrap(false);
+    QHeaderView* rows = grid->verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    const int rowHeight = std::max(1, rows->defaultSectionSize());
+    // Room for the header row and the frame above the last row.
+    model->setRowLimit((std::numeric_limits<int>::max() - 4096) / rowHeight);
+}
+
+void connectCommands(frmMain_2& window) {
+    configureGrid(window);
+
+    QObject::connect(window.mnuTableData, &QAction::triggered, &window,
+                     [&window] { TableData_Click(window); });
+    QObject::connect(window.tvTreeView, &QAbstractItemView::doubleClicked, &window,
+                     [&window] { TableData_Click(window); });
+
+    onClick(window, window.Cmd_insert, &Cmd_insert_Click);
+    onClick(window, window.CMD_Del, &CMD_Del_Click);
+    onClick(window, window.CMD_upd, &CMD_upd_Click);
+    onClick(window, window.CMD_Ref, &CMD_Ref_Click);
+    onClick(window, window.CMD_Sub, &CMD_Sub_Click);
+    onClick(window, window.Cmd_Cmt, &Cmd_Cmt_Click);
+    onClick(window, window.Cmd_RBK, &Cmd_RBK_Click);
+
+    DataControl* control = window.VEXDC1;
+    QTableView* grid = window.DBGrid1;
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, control,
+                     [control](const QModelIndex& current) {
+                         try {
+                             control->setCurrentRow(current.isValid() ? current.row() : -1);
+                         } catch (const Failure& failure) {
+                             showFailure(failure.number, QString::fromStdString(failure.message));
+                         }
+                     });
+    QObject::connect(control, &DataControl::currentRowChanged, grid, [grid](int row) {
+        const int column = std::max(0, grid->currentIndex().column());
+        const QModelIndex target = grid->model()->index(row, column);
+        grid->setCurrentIndex(target);
+        grid->scrollTo(target);
+    });
+    // Queued: the grid meets these while painting, where no box may open.
+    QObject::connect(control, &DataControl::failed, &window, &showFailure, Qt::QueuedConnection);
+}
+
+}  // namespace tabledata

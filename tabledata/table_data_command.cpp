@@ -1,0 +1,67 @@
+#include "tabledata/table_data_command.h"
+
+#include <QTableView>
+#include <QTreeView>
+
+#include "app/current_error.h"
+#include "app/shared_state.h"
+#include "dbclient/qt/data_control.h"
+#include "mainwindow/frmMain_2.h"
+#include "platform/dialogs.h"
+#include "tabledata/is_table_or_view.h"
+#include "tabledata/node_name.h"
+
+namespace tabledata {
+
+namespace {
+
+std::string selectedNodeText(const frmMain_2& window) {
+    // No selected node reads as an empty text, so the command asks for the name.
+    const QModelIndex node = window.tvTreeView->currentIndex();
+    return node.isValid() ? node.data(Qt::DisplayRole).toString().toStdString() : std::string();
+}
+
+std::string nameToOpen(const frmMain_2& window) {
+    const NodeName cut = nameFromNodeText(selectedNodeText(window));
+    switch (cut.kind) {
+        case NodeName::Kind::Name:
+            return cut.name;
+        case NodeName::Kind::Ask:
+            return platform::dialogs().inputBox("Table Name:", "Table Name", "");
+        case NodeName::Kind::None:
+            break;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string selectAllSql(const dbclient::DbDatabase& database, const dbclient::MetadataObject& object) {
+    const std::string objectName = object.objectName();
+    if (objectName.empty()) throw failures::missingObject();
+    const std::string schemaName = object.schemaName();
+    std::string sql = "select * from ";
+    if (!schemaName.empty()) sql += database.quoteIdentifier(schemaName) + ".";
+    return sql + database.quoteIdentifier(objectName);
+}
+
+void TableData_Click(frmMain_2& window) {
+    const std::string name = nameToOpen(window);
+    if (name.empty()) return;
+
+    const std::shared_ptr<dbclient::MetadataObject> object = checkTableOrView(Module1::CurrentDatabase, name);
+    if (!object) return;
+
+    withHandler(
+        [&] {
+            const std::string sql = selectAllSql(*Module1::CurrentDatabase, *object);
+            std::shared_ptr<dbclient::RecordSet> opened = Module1::CurrentDatabase->OpenRecordSet(sql, 0);
+            Module1::CurrentRecordSet = std::move(opened);
+            window.VEXDC1->setBoundRecordSet(Module1::CurrentRecordSet);
+            window.DBGrid1->setVisible(true);
+            window.VEXDC1->setVisible(true);
+        },
+        [] { platform::dialogs().messageBox(CurrentError::text()); });
+}
+
+}  // namespace tabledata
