@@ -1,0 +1,528 @@
+#include "dbclient/sqlite/sqlite_record_set.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+#include "app/failure.h"
+#include "dbclient/sqlite/sqlite_database.h"
+#include "dbclient/sqlite/sqlite_statement.h"
+
+namespace dbclient::sqlite {
+
+namespace {
+
+// ---- reading "select * from <name>" ----
+
+class Reader {
+  public:
+    explicit Reader(const std::string& text) : text_(text) {}
+
+    bool atEnd() const { return at_ == text_.size(); }
+    bool skipBlanks() {
+        const std::size_t from = at_;
+        while (!atEnd() && std::isspace(static_cast<unsigned char>(text_[at_]))) ++at_;
+        return at_ > from;
+    }
+    bool keyword(std::string_view word) {
+        if (text_.size() - at_ < word.size()) return false;
+        for (std::size_t i = 0; i < word.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(text_[at_ + i])) != word[i]) return false;
+        at_ += word.size();
+        // A keyword must not run on into a name ("fromemp").
+        return atEnd() || !isNameChar(text_[at_]);
+    }
+    bool literal(char c) {
+        if (atEnd() || text_[at_] != c) return false;
+        ++at_;
+        return true;
+    }
+    std::optional<std::string> identifier() {
+        if (literal('"')) {
+            std::string name;
+            while (!atEnd()) {
+                const char c = text_[at_++];
+                if (c != '"') {
+                    name += c;
+                } else if (literal('"')) {
+                    name += '"';
+                } else {
+                    return name;
+                }
+            }
+            return std::nullopt;  // unterminated
+        }
+        const std::size_t from = at_;
+        if (atEnd() || std::isdigit(static_cast<unsigned char>(text_[at_])) || text_[at_] == '$')
+            return std::nullopt;
+        while (!atEnd() && isNameChar(text_[at_])) ++at_;
+        if (at_ == from) return std::nullopt;
+        return text_.substr(from, at_ - from);
+    }
+
+  private:
+    static bool isNameChar(char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x80 || std::isalnum(u) || c == '_' || c == '$';
+    }
+    const std::string& text_;
+    std::size_t at_ = 0;
+};
+
+// ---- statements ----
+
+// Resets on leaving scope, so no statement keeps a read open on the connection between calls.
+class Run {
+  public:
+    explicit Run(Statement& statement) : statement_(statement) {}
+    ~Run() { statement_.reset(); }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    void bind(int index, const Value& value) { statement_.bind(index, value); }
+    bool step() { return statement_.step(); }
+    Value column(int index) const { return statement_.column(index); }
+
+  private:
+    Statement& statement_;
+};
+
+using RawStatement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+
+Value columnValue(sqlite3_stmt* statement, int index) {
+    switch (sqlite3_column_type(statement, index)) {
+        case SQLITE_INTEGER:
+            return std::int64_t{sqlite3_column_int64(statement, index)};
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(statement, index);
+        case SQLITE_TEXT: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+            return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
+        }
+        case SQLITE_BLOB: {
+            const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, index));
+            const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, index));
+            return Blob{std::vector<unsigned char>(bytes, bytes + size)};
+        }
+        default:
+            return Null{};
+    }
+}
+
+std::vector<Field> fieldsOf(sqlite3_stmt* statement) {
+    std::vector<Field> fields;
+    for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+        const char* type = sqlite3_column_decltype(statement, i);
+        fields.push_back({sqlite3_column_name(statement, i), type ? type : ""});
+    }
+    return fields;
+}
+
+std::string quoted(const std::string& name) {
+    return quoteSqliteIdentifier(name);
+}
+
+bool sameName(std::string a, std::string b) {
+    const auto lower = [](std::string& s) {
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    };
+    lower(a);
+    lower(b);
+    return a == b;
+}
+
+// ---- what the named object is ----
+
+struct Target {
+    std::string schema;  // canonical, as the connection names it
+    std::string name;
+    std::string type;  // table, view, virtual, shadow
+    bool withoutRowid = false;
+};
+
+std::optional<Target> findTarget(const SqliteDatabase& db, const SelectedName& selected) {
+    Statement list(db,
+                   "SELECT t.schema, t.name, t.type, t.wr FROM pragma_table_list AS t "
+                   "JOIN pragma_database_list AS d ON d.name = t.schema "
+                   "WHERE t.name = ?1 COLLATE NOCASE AND (?2 IS NULL OR t.schema = ?2 COLLATE NOCASE) "
+                   "ORDER BY CASE t.schema WHEN 'temp' THEN 0 WHEN 'main' THEN 1 ELSE 2 END, d.seq, "
+                   "t.name = ?1 DESC");
+    Run run(list);
+    run.bind(1, selected.name);
+    run.bind(2, selected.schema ? Value{*selected.schema} : Value{Null{}});
+    if (!run.step()) return std::nullopt;
+    return Target{list.columnText(0), list.columnText(1), list.columnText(2), list.columnInt(3) != 0};
+}
+
+struct Column {
+    std::string name;
+    std::string type;
+    std::int64_t pk = 0;
+};
+
+std::vector<Column> columnsOf(const SqliteDatabase& db, const Target& target) {
+    Statement info(db, "SELECT name, type, pk FROM pragma_table_xinfo(?1, ?2) ORDER BY cid");
+    Run run(info);
+    run.bind(1, target.name);
+    run.bind(2, target.schema);
+    std::vector<Column> columns;
+    while (run.step()) columns.push_back({info.columnText(0), info.columnText(1), info.columnInt(2)});
+    return columns;
+}
+
+// The identity columns as SQL: a rowid name no column shadows, else the INTEGER PRIMARY KEY; the
+// primary key of a table without rowid. Empty when the rows have no identity.
+std::vector<std::string> identityOf(const Target& target, const std::vector<Column>& columns) {
+    if (target.type != "table") return {};
+    std::vector<Column> key;
+    for (const Column& column : columns)
+        if (column.pk > 0) key.push_back(column);
+    std::sort(key.begin(), key.end(), [](const Column& a, const Column& b) { return a.pk < b.pk; });
+    std::vector<std::string> identity;
+    if (target.withoutRowid) {
+        for (const Column& column : key) identity.push_back(quoted(column.name));
+        return identity;
+    }
+    for (const char* alias : {"_rowid_", "rowid", "oid"}) {
+        const bool shadowed = std::any_of(columns.begin(), columns.end(),
+                                          [&](const Column& c) { return sameName(c.name, alias); });
+        if (!shadowed) return {alias};
+    }
+    if (key.size() == 1 && sameName(key.front().type, "integer")) return {quoted(key.front().name)};
+    return {};
+}
+
+std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? separator : "") + parts[i];
+    return out;
+}
+
+// ---- a table or view, paged by identity ----
+
+// Keeps a failed write from leaving anything behind, inside or outside the user's transaction.
+class Savepoint {
+  public:
+    explicit Savepoint(const SqliteDatabase& db) : db_(db) { db_.execute("SAVEPOINT kv_record_write"); }
+    ~Savepoint() {
+        if (open_) {
+            sqlite3_exec(db_.handle(), "ROLLBACK TO kv_record_write", nullptr, nullptr, nullptr);
+            sqlite3_exec(db_.handle(), "RELEASE kv_record_write", nullptr, nullptr, nullptr);
+        }
+    }
+    Savepoint(const Savepoint&) = delete;
+    Savepoint& operator=(const Savepoint&) = delete;
+    void release() {
+        db_.execute("RELEASE kv_record_write");
+        open_ = false;
+    }
+
+  private:
+    const SqliteDatabase& db_;
+    bool open_ = true;
+};
+
+class TableRecordSet final : public PagedRecordSet {
+  public:
+    TableRecordSet(std::shared_ptr<SqliteDatabase> database, std::vector<Field> fields, std::string from,
+                   std::string shownName, std::vector<std::string> identity, PagingLimits limits)
+        : PagedRecordSet(std::move(fields), !identity.empty(), limits),
+          database_(std::move(database)),
+          from_(std::move(from)),
+          shownName_(std::move(shownName)),
+          identity_(std::move(identity)) {
+        const std::string keys = identity_.empty() ? "" : joined(identity_, ", ") + ", ";
+        const std::string select = "SELECT " + keys + "* FROM " + from_;
+        if (identity_.empty()) {
+            forwardFirst_.emplace(*database_, select + " LIMIT ?1 OFFSET ?2");
+            return;
+        }
+        std::vector<std::string> descending;
+        std::vector<std::string> marks;
+        for (std::size_t i = 0; i < identity_.size(); ++i) {
+            descending.push_back(identity_[i] + " DESC");
+            marks.push_back("?" + std::to_string(i + 3));
+        }
+        const std::string key = identity_.size() == 1 ? identity_[0] : "(" + joined(identity_, ", ") + ")";
+        const std::string bound = identity_.size() == 1 ? marks[0] : "(" + joined(marks, ", ") + ")";
+        const std::string up = " ORDER BY " + joined(identity_, ", ") + " LIMIT ?1 OFFSET ?2";
+        const std::string down = " ORDER BY " + joined(descending, ", ") + " LIMIT ?1 OFFSET ?2";
+        forwardFirst_.emplace(*database_, select + up);
+        forwardAfter_.emplace(*database_, select + " WHERE " + key + " > " + bound + up);
+        backwardLast_.emplace(*database_, select + down);
+        backwardBefore_.emplace(*database_, select + " WHERE " + key + " < " + bound + down);
+        keyMatch_ = key + " = " + bound;
+    }
+
+    void begin() { start(); }
+    std::shared_ptr<DbDatabase> database() const override { return database_; }
+
+  protected:
+    std::vector<StoredRow> readForward(const RowKey* after, std::int64_t skip, int limit) override {
+        return read(after ? *forwardAfter_ : *forwardFirst_, after, skip, limit);
+    }
+    std::vector<StoredRow> readBackward(const RowKey* before, std::int64_t skip, int limit) override {
+        return read(before ? *backwardBefore_ : *backwardLast_, before, skip, limit);
+    }
+
+    std::int64_t countAll() override {
+        if (!count_) count_.emplace(*database_, "SELECT count(*) FROM " + from_);
+        Run run(*count_);
+        run.step();
+        return count_->columnInt(0);
+    }
+
+    RowKey updateRow(const RowKey& key, const std::vector<FieldChange>& changes) override {
+        std::vector<std::string> sets;
+        std::vector<std::string> checks;
+        const std::size_t first = key.size() + 3;
+        for (const FieldChange& change : changes) {
+            const std::string column = quoted(fieldName(change.column));
+            sets.push_back(column + " = ?" + std::to_string(first + sets.size()));
+            checks.push_back(column + " IS ?" + std::to_string(first + changes.size() + checks.size()));
+        }
+        const std::string sql = "UPDATE " + from_ + " SET " + joined(sets, ", ") + " WHERE " + keyMatch_ +
+                                " AND " + joined(checks, " AND ") + " RETURNING " + joined(identity_, ", ");
+        std::vector<Value> values;
+        for (const FieldChange& change : changes) values.push_back(change.edited);
+        for (const FieldChange& change : changes) values.push_back(change.original);
+        return writeOne(sql, key, values);
+    }
+
+    void deleteRow(const RowKey& key, const std::vector<Value>& original) override {
+        std::vector<std::string> checks;
+        for (std::size_t i = 0; i < fields().size(); ++i)
+            checks.push_back(quoted(fields()[i].name) + " IS ?" + std::to_string(key.size() + 3 + i));
+        const std::string sql = "DELETE FROM " + from_ + " WHERE " + keyMatch_ + " AND " +
+                                joined(checks, " AND ") + " RETURNING " + joined(identity_, ", ");
+        writeOne(sql, key, original);
+    }
+
+    void insertRow(const std::vector<std::pair<int, Value>>& values) override {
+        std::vector<std::string> columns;
+        std::vector<std::string> marks;
+        for (const auto& [column, value] : values) {
+            columns.push_back(quoted(fieldName(column)));
+            marks.push_back("?" + std::to_string(marks.size() + 1));
+        }
+        const std::string sql = values.empty() ? "INSERT INTO " + from_ + " DEFAULT VALUES"
+                                               : "INSERT INTO " + from_ + " (" + joined(columns, ", ") +
+                                                     ") VALUES (" + joined(marks, ", ") + ")";
+        Savepoint savepoint(*database_);
+        {
+            Statement insert(*database_, sql);
+            Run run(insert);
+            int index = 1;
+            for (const auto& [column, value] : values) run.bind(index++, value);
+            run.step();
+        }
+        savepoint.release();
+    }
+
+    std::string readOnlyMessage() const override {
+        return shownName_ + " is read-only: it has no row identity";
+    }
+
+  private:
+    const std::string& fieldName(int column) const {
+        return fields().at(static_cast<std::size_t>(column)).name;
+    }
+
+    // Runs a write naming one row by its identity (bound from ?3 on) and then `values`; anything but
+    // exactly one row touched undoes the write. Gives the row's identity after the write.
+    RowKey writeOne(const std::string& sql, const RowKey& key, const std::vector<Value>& values) {
+        Savepoint savepoint(*database_);
+        int rows = 0;
+        RowKey newKey;
+        {
+            Statement write(*database_, sql);
+            Run run(write);
+            int index = 3;
+            for (const Value& value : key) run.bind(index++, value);
+            for (const Value& value : values) run.bind(index++, value);
+            while (run.step()) {
+                ++rows;
+                newKey.clear();
+                for (std::size_t i = 0; i < key.size(); ++i)
+                    newKey.push_back(write.column(static_cast<int>(i)));
+            }
+        }
+        if (rows != 1)
+            throw failures::component(
+                "the row was changed or removed by someone else since it was read; nothing was written");
+        savepoint.release();
+        return newKey;
+    }
+
+    std::vector<StoredRow> read(Statement& statement, const RowKey* key, std::int64_t skip, int limit) {
+        Run run(statement);
+        run.bind(1, std::int64_t{limit});
+        run.bind(2, skip);
+        if (key)
+            for (std::size_t i = 0; i < key->size(); ++i) run.bind(static_cast<int>(i) + 3, (*key)[i]);
+        const int keys = static_cast<int>(identity_.size());
+        const int columns = statement.columnCount();
+        std::vector<StoredRow> rows;
+        rows.reserve(static_cast<std::size_t>(limit));
+        while (run.step()) {
+            StoredRow row;
+            row.key.reserve(static_cast<std::size_t>(keys));
+            row.values.reserve(static_cast<std::size_t>(columns - keys));
+            for (int i = 0; i < keys; ++i) row.key.push_back(statement.column(i));
+            for (int i = keys; i < columns; ++i) row.values.push_back(statement.column(i));
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+
+    const std::shared_ptr<SqliteDatabase> database_;
+    const std::string from_;
+    const std::string shownName_;
+    const std::vector<std::string> identity_;
+    std::string keyMatch_;
+    std::optional<Statement> forwardFirst_;
+    std::optional<Statement> forwardAfter_;
+    std::optional<Statement> backwardLast_;
+    std::optional<Statement> backwardBefore_;
+    std::optional<Statement> count_;
+};
+
+// ---- any other query: read-only, read forwards through one cursor ----
+
+class QueryRecordSet final : public PagedRecordSet {
+  public:
+    QueryRecordSet(std::shared_ptr<SqliteDatabase> database, RawStatement cursor, std::string sql,
+                   PagingLimits limits)
+        : PagedRecordSet(fieldsOf(cursor.get()), false, limits),
+          database_(std::move(database)),
+          cursor_(std::move(cursor)),
+          sql_(std::move(sql)) {}
+    ~QueryRecordSet() override { sqlite3_reset(cursor_.get()); }
+
+    void begin() { start(); }
+    std::shared_ptr<DbDatabase> database() const override { return database_; }
+
+  protected:
+    std::vector<StoredRow> readForward(const RowKey*, std::int64_t skip, int limit) override {
+        if (skip < position_) resetReads();
+        std::vector<StoredRow> rows;
+        while (!atEnd_ && static_cast<int>(rows.size()) < limit) {
+            if (!step()) break;
+            if (position_ > skip) rows.push_back({{}, values()});
+        }
+        return rows;
+    }
+    std::vector<StoredRow> readBackward(const RowKey*, std::int64_t, int) override { return {}; }
+    bool canReadBackward() const override { return false; }
+
+    std::int64_t countAll() override {
+        Statement counter(*database_, sql_);
+        std::int64_t count = 0;
+        Run run(counter);
+        while (run.step()) ++count;
+        return count;
+    }
+    RowKey updateRow(const RowKey&, const std::vector<FieldChange>&) override { throw readOnly(); }
+    void deleteRow(const RowKey&, const std::vector<Value>&) override { throw readOnly(); }
+    void insertRow(const std::vector<std::pair<int, Value>>&) override { throw readOnly(); }
+    void resetReads() override {
+        sqlite3_reset(cursor_.get());
+        position_ = 0;
+        atEnd_ = false;
+    }
+    std::string readOnlyMessage() const override {
+        return "the result of this query is read-only: it has no row identity";
+    }
+
+  private:
+    Failure readOnly() const { return failures::component(readOnlyMessage()); }
+
+    bool step() {
+        const int rc = sqlite3_step(cursor_.get());
+        if (rc == SQLITE_ROW) {
+            ++position_;
+            return true;
+        }
+        // At the end the cursor lets go of its read at once, so it holds no lock while idle.
+        sqlite3_reset(cursor_.get());
+        if (rc != SQLITE_DONE) {
+            position_ = 0;
+            database_->check(rc, "reading the rows");
+        }
+        atEnd_ = true;
+        return false;
+    }
+    std::vector<Value> values() const {
+        std::vector<Value> row;
+        for (int i = 0; i < sqlite3_column_count(cursor_.get()); ++i)
+            row.push_back(columnValue(cursor_.get(), i));
+        return row;
+    }
+
+    const std::shared_ptr<SqliteDatabase> database_;
+    RawStatement cursor_;
+    const std::string sql_;
+    std::int64_t position_ = 0;  // rows stepped since the cursor was reset
+    bool atEnd_ = false;
+};
+
+}  // namespace
+
+std::optional<SelectedName> parseSimpleSelect(const std::string& sql) {
+    Reader reader(sql);
+    reader.skipBlanks();
+    if (!reader.keyword("select") || !reader.skipBlanks() || !reader.literal('*') || !reader.skipBlanks() ||
+        !reader.keyword("from") || !reader.skipBlanks())
+        return std::nullopt;
+    SelectedName selected;
+    auto first = reader.identifier();
+    if (!first) return std::nullopt;
+    if (reader.literal('.')) {
+        auto second = reader.identifier();
+        if (!second) return std::nullopt;
+        selected.schema = std::move(*first);
+        selected.name = std::move(*second);
+    } else {
+        selected.name = std::move(*first);
+    }
+    reader.skipBlanks();
+    if (!reader.atEnd()) return std::nullopt;
+    return selected;
+}
+
+std::shared_ptr<PagedRecordSet> openRecordSet(std::shared_ptr<SqliteDatabase> database,
+                                              const std::string& sql, PagingLimits limits) {
+    if (const auto selected = parseSimpleSelect(sql)) {
+        if (const auto target = findTarget(*database, *selected)) {
+            const std::string from = quoted(target->schema) + "." + quoted(target->name);
+            const std::vector<std::string> identity = identityOf(*target, columnsOf(*database, *target));
+            std::vector<Field> fields;
+            {
+                const Statement shape(*database, "SELECT * FROM " + from);
+                fields = fieldsOf(shape.handle());
+            }
+            auto set = std::make_shared<TableRecordSet>(database, std::move(fields), from,
+                                                        quoted(target->name), identity, limits);
+            set->begin();
+            return set;
+        }
+    }
+    // Only the first statement of the text is ever compiled, and only a query may run.
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(database->handle(), sql.c_str(), -1, &raw, &tail);
+    RawStatement cursor(raw, &sqlite3_finalize);
+    database->check(rc, "opening the query");
+    if (!cursor) throw failures::component("opening the query: the SQL text holds no statement");
+    if (!sqlite3_stmt_readonly(cursor.get()))
+        throw failures::component(
+            "opening the query: only a query can be opened as a record set; nothing was run");
+    std::string first(sql.c_str(), static_cast<std::size_t>(tail - sql.c_str()));
+    auto set = std::make_shared<QueryRecordSet>(database, std::move(cursor), std::move(first), limits);
+    set->begin();
+    return set;
+}
+
+}  // namespace dbclient::sqlite
