@@ -1,0 +1,248 @@
+// The node store as a model: numbering, structure, batches of inserts, pictures, in a real view.
+#include "schema/node_store.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTreeView>
+
+#include "app/failure.h"
+#include "schema/add_metadata_nodes.h"
+#include "scripted_metadata.h"
+
+namespace {
+
+using schema::NodeStore;
+
+QPixmap solid(Qt::GlobalColor colour) {
+    QPixmap picture(16, 16);
+    picture.fill(colour);
+    return picture;
+}
+
+platform::ImageList pictures() {
+    platform::ImageList list;
+    list.add(solid(Qt::red));    // 1 closed folder
+    list.add(solid(Qt::green));  // 2 open folder
+    list.add(solid(Qt::blue));   // 3 document page
+    return list;
+}
+
+QColor centre(const QIcon& icon, QIcon::Mode mode) {
+    return icon.pixmap(QSize(16, 16), mode).toImage().pixelColor(8, 8);
+}
+
+// A store with a tester that aborts on any inconsistency the views would see.
+struct CheckedStore {
+    NodeStore store{pictures()};
+    QAbstractItemModelTester tester{&store, QAbstractItemModelTester::FailureReportingMode::Fatal};
+};
+
+TEST(NodeStore, NumbersNodesFromOneAndPutsRootsAfterRoots) {
+    CheckedStore checked;
+    NodeStore& store = checked.store;
+    EXPECT_EQ(store.addRoot("first"), 1);
+    EXPECT_EQ(store.addChild(1, "a"), 2);
+    EXPECT_EQ(store.addRoot("second"), 3);
+    EXPECT_EQ(store.addChild(2, "a.1"), 4);
+    EXPECT_EQ(store.addChild(1, "b"), 5);
+    EXPECT_EQ(store.addRoot("  spaced  "), 6);
+
+    EXPECT_EQ(store.nodeCount(), 6);
+    EXPECT_EQ(store.childrenOf(0), (std::vector<std::int32_t>{1, 3, 6}));
+    EXPECT_EQ(store.childrenOf(1), (std::vector<std::int32_t>{2, 5}));
+    EXPECT_EQ(store.parentOf(4), 2);
+    EXPECT_EQ(store.parentOf(3), 0);
+    EXPECT_EQ(store.text(6), "  spaced  ");
+
+    // What a view reads matches the numbering, both ways.
+    ASSERT_EQ(store.rowCount(), 3);
+    const QModelIndex second = store.index(1, 0);
+    EXPECT_EQ(store.nodeOf(second), 3);
+    EXPECT_EQ(store.data(second).toString(), "second");
+    const QModelIndex b = store.index(1, 0, store.index(0, 0));
+    EXPECT_EQ(store.nodeOf(b), 5);
+    EXPECT_EQ(store.parent(b), store.indexOf(1));
+    for (int node = 1; node <= store.nodeCount(); ++node) EXPECT_EQ(store.nodeOf(store.indexOf(node)), node);
+    EXPECT_FALSE(store.indexOf(0).isValid());
+    EXPECT_FALSE(store.indexOf(7).isValid());
+}
+
+TEST(NodeStore, UnknownNodesFailAndAddNothing) {
+    NodeStore store;
+    store.addRoot("only");
+    const auto failsOutOfRange = [](auto&& call) {
+        try {
+            call();
+            return false;
+        } catch (const Failure& failure) {
+            return failure.number == failures::kIndexOutOfRange;
+        }
+    };
+    for (const int bad : {0, -1, 2}) {
+        EXPECT_TRUE(failsOutOfRange([&] { store.addChild(bad, "x"); })) << bad;
+        EXPECT_TRUE(failsOutOfRange([&] { store.setImage(bad, 1); })) << bad;
+        EXPECT_TRUE(failsOutOfRange([&] { store.setSelectedImage(bad, 1); })) << bad;
+        EXPECT_TRUE(failsOutOfRange([&] { store.text(bad); })) << bad;
+    }
+    EXPECT_EQ(store.nodeCount(), 1);
+    EXPECT_EQ(store.rowCount(store.indexOf(1)), 0);
+}
+
+TEST(NodeStore, TextsKeepEveryByte) {
+    NodeStore store;
+    const std::vector<std::string> texts = {"", "Comment   ", "Zeile   Größe", std::string(5000, 'x'), "a"};
+    for (const auto& text : texts) store.addRoot(text);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const int node = static_cast<int>(i) + 1;
+        EXPECT_EQ(store.text(node), texts[i]);
+        EXPECT_EQ(store.data(store.indexOf(node)).toString().toStdString(), texts[i]);
+    }
+}
+
+TEST(NodeStore, BatchShowsNewRowsOncePerExistingParent) {
+    CheckedStore checked;
+    NodeStore& store = checked.store;
+    QTreeView view;
+    view.setModel(&store);
+    const int root = store.addRoot("root");
+    const int other = store.addRoot("other");
+    store.addChild(other, "before");
+    view.expandAll();
+
+    QSignalSpy inserted(&store, &QAbstractItemModel::rowsInserted);
+    {
+        const NodeStore::Batch batch(store);
+        const int list = store.addChild(root, "list");
+        store.setImage(list, 1);
+        for (int i = 0; i < 50; ++i) store.setImage(store.addChild(list, "item " + std::to_string(i)), 3);
+        store.addChild(other, "after");
+        const int late = store.addRoot("late");
+        store.addChild(late, "late child");
+        {
+            const NodeStore::Batch inner(store);
+            store.addChild(root, "second list");
+        }
+        // Nothing reaches the views until the outermost batch ends.
+        EXPECT_EQ(inserted.count(), 0);
+        EXPECT_EQ(store.rowCount(store.indexOf(root)), 0);
+        EXPECT_EQ(store.rowCount(store.indexOf(other)), 1);
+        EXPECT_EQ(store.rowCount(), 2);
+        EXPECT_EQ(store.childrenOf(root).size(), 2u);
+    }
+    ASSERT_EQ(inserted.count(), 3);  // under root, under other, at the top level
+    const auto range = [&](int signal) {
+        const auto arguments = inserted.at(signal);
+        return std::make_tuple(store.nodeOf(arguments.at(0).value<QModelIndex>()), arguments.at(1).toInt(),
+                               arguments.at(2).toInt());
+    };
+    EXPECT_EQ(range(0), std::make_tuple(root, 0, 1));
+    EXPECT_EQ(range(1), std::make_tuple(other, 1, 1));
+    EXPECT_EQ(range(2), std::make_tuple(0, 2, 2));
+
+    const QModelIndex list = store.index(0, 0, store.indexOf(root));
+    EXPECT_EQ(store.rowCount(list), 50);
+    EXPECT_EQ(store.data(store.index(49, 0, list)).toString(), "item 49");
+    EXPECT_EQ(store.rowCount(store.index(2, 0)), 1);
+
+    // The expanded view picks the rows up: they get a place on screen.
+    view.resize(300, 2000);
+    view.expand(list);
+    EXPECT_TRUE(view.visualRect(store.index(3, 0, list)).isValid());
+}
+
+TEST(NodeStore, WalkIntoTheStoreAgreesWithTheRecordingTree) {
+    using namespace schematest;
+    const auto metadata =
+        obj(21, {val("SchemaName", std::string("main")),
+                 sub("ObjectList", obj(22, {sub("EMP", obj(1, {val("ObjectName", std::string("EMP")),
+                                                               sub("Columns", failingCount(obj(4)))})),
+                                            sub("V", obj(2, {val("ObjectName", std::string("V"))}))}))});
+    RecordingTree recorded;
+    const int recordedRoot = recorded.addRoot("main");
+    Module1::AddMetadataNodes(recorded, metadata, recordedRoot, 10);
+
+    CheckedStore checked;
+    NodeStore& store = checked.store;
+    const int root = store.addRoot("main");
+    {
+        const NodeStore::Batch batch(store);
+        Module1::AddMetadataNodes(store, metadata, root, 10);
+    }
+    ASSERT_EQ(store.nodeCount(), recorded.count());
+    for (int node = 1; node <= store.nodeCount(); ++node) {
+        EXPECT_EQ(store.text(node), recorded.node(node).text);
+        EXPECT_EQ(store.parentOf(node), recorded.node(node).parent);
+        EXPECT_EQ(store.image(node), recorded.node(node).image);
+        EXPECT_EQ(store.selectedImage(node), recorded.node(node).selectedImage);
+    }
+}
+
+TEST(NodeStore, DecorationShowsTheSelectedPictureWhileSelected) {
+    NodeStore store(pictures());
+    const int folder = store.addRoot("folder");
+    store.setImage(folder, 1);
+    store.setSelectedImage(folder, 2);
+    const int page = store.addChild(folder, "page");
+    store.setImage(page, 3);
+    const int error = store.addChild(folder, "error");
+
+    struct Case {
+        int node;
+        QColor normal, selected;
+    };
+    for (const Case& c : {Case{folder, Qt::red, Qt::green}, Case{page, Qt::blue, Qt::blue}}) {
+        const QVariant decoration = store.data(store.indexOf(c.node), Qt::DecorationRole);
+        ASSERT_TRUE(decoration.canConvert<QIcon>()) << c.node;
+        const QIcon icon = decoration.value<QIcon>();
+        EXPECT_EQ(centre(icon, QIcon::Normal), c.normal) << c.node;
+        EXPECT_EQ(centre(icon, QIcon::Selected), c.selected) << c.node;
+    }
+    EXPECT_FALSE(store.data(store.indexOf(error), Qt::DecorationRole).isValid());
+
+    // Pictures given later reach nodes that already exist.
+    NodeStore late;
+    const int node = late.addRoot("late");
+    late.setImage(node, 3);
+    EXPECT_FALSE(late.data(late.indexOf(node), Qt::DecorationRole).isValid());
+    late.setImageList(pictures());
+    EXPECT_EQ(centre(late.data(late.indexOf(node), Qt::DecorationRole).value<QIcon>(), QIcon::Normal),
+              QColor(Qt::blue));
+}
+
+int countPixels(const QImage& image, const QRect& area, const QColor& colour) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixelColor(x, y) == colour) ++count;
+    return count;
+}
+
+TEST(NodeStore, ViewDrawsTheOpenFolderForTheSelectedNode) {
+    NodeStore store(pictures());
+    for (const char* name : {"one", "two"}) {
+        const int node = store.addRoot(name);
+        store.setImage(node, 1);
+        store.setSelectedImage(node, 2);
+    }
+    QTreeView view;
+    view.setModel(&store);
+    view.setIconSize(QSize(16, 16));
+    view.resize(300, 200);
+    view.show();
+    view.setCurrentIndex(store.indexOf(2));
+    QApplication::processEvents();
+
+    const QImage shot = view.viewport()->grab().toImage();
+    const QRect one = view.visualRect(store.indexOf(1)).intersected(shot.rect());
+    const QRect two = view.visualRect(store.indexOf(2)).intersected(shot.rect());
+    EXPECT_GT(countPixels(shot, one, Qt::red), 100);
+    EXPECT_EQ(countPixels(shot, one, Qt::green), 0);
+    EXPECT_GT(countPixels(shot, two, Qt::green), 100);
+    EXPECT_EQ(countPixels(shot, two, Qt::red), 0);
+}
+
+}  // namespace
