@@ -1,0 +1,49 @@
+// The login dialog: creates the session on load, connects on OK, reports through LoginAccepted.
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class frmLogin_2 : public QDialog {
+    Q_OBJECT
+
+  public:
+    explicit frmLogin_2(QWidget* parent = nullptr);
+    ~frmLogin_2() override;
+
+    // True only after an OK that connected (or failed other than in the component) with a schema
+    // object name entered.
+    bool LoginAccepted = false;
+
+    // Controls; each one's objectName is its name in the form ("lblLabels(0)" for lblLabels0).
+    QLabel* lblDbname2 = nullptr;
+    QLineEdit* txtDbname = nullptr;
+    QLabel* lblLabels0 = nullptr;
+    QLineEdit* txtUserName = nullptr;
+    QLabel* lblLabels1 = nullptr;
+    QLineEdit* txtPassword = nullptr;
+    QLabel* lblSchemaName2 = nullptr;
+    QLineEdit* txtSchemaName = nullptr;
+    QPushButton* cmdOK = nullptr;
+    QPushButton* cmdCancel = nullptr;
+
+    // Runs once, as the dialog is first shown and before it becomes visible.
+    void Form_Load();
+    void cmdOK_Click();
+    void cmdCancel_Click();
+
+    void setVisible(bool visible) override;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void placeControls();
+    void centreOnScreen();
+    void offerDefaultPassword();
+
+    bool loaded_ = false;
+};
