@@ -13,4 +13,11 @@ namespace dbclient::sqlite {
 // database and the reason; never creates a missing file, except the demo database "kolva".
 std::shared_ptr<DbDatabase> open(const std::string& databaseName, DatabaseKind kind);
 
+// The folder of bare names (NAME.db). The program sets it from its own data location; when it is
+// empty, $XDG_DATA_HOME/kestrivane is used, else ~/.local/share/kestrivane.
+void setDataFolder(std::string folder);
+std::string dataFolder();
+
+inline constexpr const char* kDemoDatabaseName = "kolva";
+
 }  // namespace dbclient::sqlite

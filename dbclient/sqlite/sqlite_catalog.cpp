@@ -1,0 +1,500 @@
+#include "dbclient/sqlite/sqlite_catalog.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <limits>
+#include <set>
+#include <unordered_map>
+
+#include "app/failure.h"
+#include "dbclient/sqlite/sqlite_database.h"
+#include "dbclient/sqlite/sqlite_statement.h"
+
+namespace dbclient::sqlite {
+
+namespace {
+
+using type_code::kColumn;
+using type_code::kColumnList;
+using type_code::kSequence;
+using type_code::kTable;
+using type_code::kView;
+
+struct ColumnRow {
+    std::string name;
+    std::string declaredType;
+    bool notNull = false;
+    Value defaultValue;
+    int pkOrder = 0;  // 1-based place in the primary key, 0 when not in it
+};
+
+struct IndexRow {
+    std::string name;
+    bool unique = false;
+    std::string origin;  // c (CREATE INDEX), u (UNIQUE constraint), pk
+    bool partial = false;
+    std::vector<std::string> columns;
+};
+
+struct ForeignKeyRow {
+    std::int64_t id = 0;
+    std::string table;
+    std::vector<std::string> from, to;
+    std::string onUpdate, onDelete;
+};
+
+struct ObjectRow {
+    std::string name;
+    bool isView = false;
+    Value sql;
+    bool withoutRowid = false;
+    bool strict = false;
+    bool hasTriggers = false;
+    std::vector<ColumnRow> columns;
+    std::optional<Failure> columnFailure;
+    std::vector<IndexRow> indexes;
+    std::vector<ForeignKeyRow> foreignKeys;
+    std::optional<Failure> keyFailure;  // indexes or foreign keys could not be read
+    std::optional<std::int64_t> sequence;
+};
+
+bool isInternal(const std::string& name) {
+    return name.size() >= 7 && sqlite3_strnicmp(name.c_str(), "sqlite_", 7) == 0;
+}
+
+std::string joined(const std::vector<std::string>& parts, const char* separator = ", ") {
+    std::string text;
+    for (const auto& part : parts) {
+        if (!text.empty()) text += separator;
+        text += part;
+    }
+    return text;
+}
+
+std::string upper(std::string text) {
+    for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Each bulk query joins sqlite_schema with a table-valued pragma. `filter` narrows it to one
+// object when set. When the bulk read fails (a view over a dropped table, a virtual table whose
+// module is missing), each object is read alone, so one broken object does not hide the rest.
+class Reader {
+  public:
+    Reader(const SqliteDatabase& db, const std::string& schema, const std::optional<std::string>& only)
+        : db_(db),
+          schema_(schema),
+          only_(only),
+          schemaTable_(quoteSqliteIdentifier(schema) + ".sqlite_schema") {}
+
+    std::vector<ObjectRow> read() {
+        readObjects();
+        if (objects_.empty()) return {};
+        readTableFlags();
+        readTriggers();
+        perObject(
+            "SELECT m.name, c.name, c.type, c.\"notnull\", c.dflt_value, c.pk, c.hidden FROM " +
+                schemaTable_ +
+                " AS m JOIN pragma_table_xinfo(m.name, ?1) AS c WHERE m.type IN ('table', 'view')",
+            [this](ObjectRow& object, const Statement& row) {
+                // Hidden columns of virtual tables are no part of the table as its user sees it.
+                if (row.columnInt(6) == 1) return;
+                ColumnRow column;
+                column.name = row.columnText(1);
+                column.declaredType = row.columnText(2);
+                column.notNull = row.columnInt(3) != 0;
+                column.defaultValue = row.column(4);
+                // DEFAULT NULL is stored as the text NULL; it means no value.
+                if (const auto* text = std::get_if<std::string>(&column.defaultValue);
+                    text && sqlite3_stricmp(text->c_str(), "NULL") == 0)
+                    column.defaultValue = Null{};
+                column.pkOrder = static_cast<int>(row.columnInt(5));
+                object.columns.push_back(std::move(column));
+            },
+            [](ObjectRow& object) { object.columns.clear(); },
+            [](ObjectRow& object, const Failure& failure) {
+                object.columns.clear();
+                object.columnFailure = failure;
+            });
+        perObject(
+            "SELECT m.name, il.name, il.\"unique\", il.origin, il.partial, ii.name, ii.seqno FROM " +
+                schemaTable_ +
+                " AS m JOIN pragma_index_list(m.name, ?1) AS il LEFT JOIN pragma_index_info(il.name, ?1) AS "
+                "ii"
+                " WHERE m.type = 'table'",
+            [](ObjectRow& object, const Statement& row) {
+                const std::string name = row.columnText(1);
+                if (object.indexes.empty() || object.indexes.back().name != name) {
+                    IndexRow index;
+                    index.name = name;
+                    index.unique = row.columnInt(2) != 0;
+                    index.origin = row.columnText(3);
+                    index.partial = row.columnInt(4) != 0;
+                    object.indexes.push_back(std::move(index));
+                }
+                if (!row.columnIsNull(6))
+                    object.indexes.back().columns.push_back(row.columnIsNull(5) ? "<expression>"
+                                                                                : row.columnText(5));
+            },
+            [](ObjectRow& object) { object.indexes.clear(); },
+            [](ObjectRow& object, const Failure& failure) {
+                object.indexes.clear();
+                object.keyFailure = failure;
+            });
+        perObject(
+            "SELECT m.name, fk.id, fk.\"table\", fk.\"from\", fk.\"to\", fk.on_update, fk.on_delete FROM " +
+                schemaTable_ + " AS m JOIN pragma_foreign_key_list(m.name, ?1) AS fk WHERE m.type = 'table'",
+            [](ObjectRow& object, const Statement& row) {
+                const std::int64_t id = row.columnInt(1);
+                if (object.foreignKeys.empty() || object.foreignKeys.back().id != id) {
+                    ForeignKeyRow key;
+                    key.id = id;
+                    key.table = row.columnText(2);
+                    key.onUpdate = row.columnText(5);
+                    key.onDelete = row.columnText(6);
+                    object.foreignKeys.push_back(std::move(key));
+                }
+                object.foreignKeys.back().from.push_back(row.columnText(3));
+                // A missing "to" column means the parent's primary key.
+                object.foreignKeys.back().to.push_back(row.columnText(4));
+            },
+            [](ObjectRow& object) { object.foreignKeys.clear(); },
+            [](ObjectRow& object, const Failure& failure) {
+                object.foreignKeys.clear();
+                object.keyFailure = failure;
+            });
+        if (hasSequenceTable_) readSequences();
+        return std::move(objects_);
+    }
+
+  private:
+    using RowHandler = std::function<void(ObjectRow&, const Statement&)>;
+    using FailureHandler = std::function<void(ObjectRow&, const Failure&)>;
+    using Clearer = std::function<void(ObjectRow&)>;
+
+    std::string filtered(const std::string& sql, const char* nameColumn = "m.name") const {
+        return sql + " AND " + nameColumn + " = ?2";
+    }
+
+    ObjectRow* find(const std::string& name) {
+        const auto it = byName_.find(name);
+        return it == byName_.end() ? nullptr : &objects_[it->second];
+    }
+
+    void readObjects() {
+        std::string sql =
+            "SELECT m.type, m.name, m.sql FROM " + schemaTable_ + " AS m WHERE m.type IN ('table', 'view')";
+        if (only_) sql = filtered(sql) + " OR m.name = 'sqlite_sequence'";
+        Statement statement(db_, sql);
+        if (only_) statement.bindText(2, *only_);
+        while (statement.step()) {
+            ObjectRow object;
+            object.name = statement.columnText(1);
+            if (isInternal(object.name)) {
+                if (sqlite3_stricmp(object.name.c_str(), "sqlite_sequence") == 0) hasSequenceTable_ = true;
+                continue;
+            }
+            object.isView = statement.columnText(0) == "view";
+            object.sql = statement.column(2);
+            objects_.push_back(std::move(object));
+        }
+        std::sort(objects_.begin(), objects_.end(),
+                  [](const ObjectRow& a, const ObjectRow& b) { return a.name < b.name; });
+        byName_.reserve(objects_.size());
+        for (std::size_t i = 0; i < objects_.size(); ++i) byName_.emplace(objects_[i].name, i);
+    }
+
+    void readTableFlags() {
+        Statement statement(db_, "SELECT name, wr, \"strict\" FROM pragma_table_list WHERE schema = ?1");
+        statement.bindText(1, schema_);
+        while (statement.step())
+            if (ObjectRow* object = find(statement.columnText(0))) {
+                object->withoutRowid = statement.columnInt(1) != 0;
+                object->strict = statement.columnInt(2) != 0;
+            }
+    }
+
+    // A view can be written through only by its INSTEAD OF triggers.
+    void readTriggers() {
+        Statement statement(db_, "SELECT DISTINCT tbl_name FROM " + schemaTable_ + " WHERE type = 'trigger'");
+        while (statement.step())
+            if (ObjectRow* object = find(statement.columnText(0))) object->hasTriggers = true;
+    }
+
+    void readSequences() {
+        Statement statement(db_,
+                            "SELECT name, seq FROM " + quoteSqliteIdentifier(schema_) + ".sqlite_sequence");
+        while (statement.step())
+            if (ObjectRow* object = find(statement.columnText(0))) object->sequence = statement.columnInt(1);
+    }
+
+    // Rows of one table arrive together, so the last object found is usually the next one's.
+    void run(Statement& statement, const RowHandler& handle) {
+        ObjectRow* current = nullptr;
+        while (statement.step()) {
+            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(statement.handle(), 0));
+            const std::string_view nameView = name ? name : "";
+            if (!current || current->name != nameView) current = find(std::string(nameView));
+            if (current) handle(*current, statement);
+        }
+    }
+
+    void perObject(const std::string& sql, const RowHandler& handle, const Clearer& clear,
+                   const FailureHandler& fail) {
+        if (!only_) {
+            try {
+                Statement statement(db_, sql);
+                statement.bindText(1, schema_);
+                run(statement, handle);
+                return;
+            } catch (const Failure&) {
+                // What the failed bulk read handed over is read again, object by object.
+                for (auto& object : objects_) clear(object);
+            }
+        }
+        std::optional<Statement> statement;
+        try {
+            statement.emplace(db_, filtered(sql));
+        } catch (const Failure& failure) {
+            for (auto& object : objects_) fail(object, failure);
+            return;
+        }
+        for (auto& object : objects_) {
+            try {
+                statement->reset();
+                statement->bindText(1, schema_);
+                statement->bindText(2, object.name);
+                run(*statement, handle);
+            } catch (const Failure& failure) {
+                fail(object, failure);
+            }
+        }
+    }
+
+    const SqliteDatabase& db_;
+    const std::string schema_;
+    const std::optional<std::string> only_;
+    const std::string schemaTable_;
+    std::vector<ObjectRow> objects_;
+    std::unordered_map<std::string, std::size_t> byName_;
+    bool hasSequenceTable_ = false;
+};
+
+Value optionalInt(const std::optional<std::int64_t>& value) {
+    return value ? Value(*value) : Value(Null{});
+}
+
+Value textOrNull(const std::string& text) {
+    return text.empty() ? Value(Null{}) : Value(text);
+}
+
+std::string describeIndex(const IndexRow& index) {
+    std::string text = index.name;
+    if (index.unique) text += " UNIQUE";
+    text += " (" + joined(index.columns) + ")";
+    if (index.partial) text += " partial";
+    return text;
+}
+
+std::string describeForeignKey(const ForeignKeyRow& key) {
+    std::vector<std::string> to = key.to;
+    const bool toPrimaryKey =
+        std::all_of(to.begin(), to.end(), [](const std::string& c) { return c.empty(); });
+    std::string text = "(" + joined(key.from) + ") REFERENCES " + key.table;
+    if (!toPrimaryKey) text += " (" + joined(to) + ")";
+    if (!key.onUpdate.empty() && key.onUpdate != "NO ACTION") text += " ON UPDATE " + key.onUpdate;
+    if (!key.onDelete.empty() && key.onDelete != "NO ACTION") text += " ON DELETE " + key.onDelete;
+    return text;
+}
+
+class Builder {
+  public:
+    Builder(const SqliteDatabase& db, std::string schema) : db_(db), schema_(std::move(schema)) {}
+
+    std::shared_ptr<MemoryObject> build(const ObjectRow& row) const {
+        auto object = std::make_shared<MemoryObject>(row.isView ? kView : kTable, schema_, row.name);
+        MemoryObject& o = *object;
+        o.reserve(row.isView ? 6 : 14);
+        o.add("ObjectName", row.name);
+        o.add("SchemaName", schema_);
+        o.add("ColumnCount", row.columnFailure ? Value(Null{}) : Value(std::int64_t(row.columns.size())));
+        o.add("ColumnList", columnList(row));
+        if (row.isView) {
+            o.add("Definition", row.sql);
+            o.add("IsUpdatable", row.hasTriggers);
+            return object;
+        }
+        o.add("PrimaryKey", primaryKey(row));
+        o.add("IsTemporary", schema_ == "temp");
+        o.add("WithoutRowid", row.withoutRowid);
+        o.add("Strict", row.strict);
+        o.add("AutoIncrement", autoIncrement(row));
+        if (row.sequence) o.add("Sequence", sequence(row));
+        addKeys(o, row);
+        o.add("Definition", row.sql);
+        return object;
+    }
+
+  private:
+    std::shared_ptr<MemoryObject> columnList(const ObjectRow& row) const {
+        auto list = std::make_shared<MemoryObject>(kColumnList, schema_, row.name);
+        if (row.columnFailure) {
+            // The reader sees the reason each time it looks, in place of the columns.
+            list->setLoader([failure = *row.columnFailure](MemoryObject&) { throw failure; });
+            return list;
+        }
+        list->reserve(row.columns.size());
+        const bool rowidAlias = isRowidAlias(row);
+        for (std::size_t i = 0; i < row.columns.size(); ++i)
+            list->add(row.columns[i].name,
+                      column(row, row.columns[i], static_cast<std::int64_t>(i + 1), rowidAlias));
+        return list;
+    }
+
+    std::shared_ptr<MemoryObject> column(const ObjectRow& row, const ColumnRow& c, std::int64_t position,
+                                         bool rowidAlias) const {
+        auto object = std::make_shared<MemoryObject>(kColumn, schema_, c.name);
+        MemoryObject& o = *object;
+        o.reserve(10);
+        const DeclaredTypeSize size = parseDeclaredType(c.declaredType);
+        // A rowid alias and every key column of a WITHOUT ROWID table refuse NULL without saying so.
+        const bool nullable = !c.notNull && !(c.pkOrder > 0 && (rowidAlias || row.withoutRowid));
+        o.add("Name", c.name);
+        o.add("Position", position);
+        o.add("DataType", textOrNull(c.declaredType));
+        o.add("DataSize", optionalInt(size.size));
+        o.add("Precision", optionalInt(size.precision));
+        o.add("Scale", optionalInt(size.scale));
+        o.add("IsNullable", nullable);
+        o.add("DefaultValue", c.defaultValue);
+        o.add("IsPrimaryKey", c.pkOrder > 0);
+        o.add("Collation", row.isView ? Value(Null{}) : collation(row.name, c.name));
+        return object;
+    }
+
+    Value collation(const std::string& table, const std::string& column) const {
+        const char* collation = nullptr;
+        if (sqlite3_table_column_metadata(db_.handle(), schema_.c_str(), table.c_str(), column.c_str(),
+                                          nullptr, &collation, nullptr, nullptr, nullptr) != SQLITE_OK ||
+            !collation)
+            return Null{};
+        return std::string(collation);
+    }
+
+    static bool isRowidAlias(const ObjectRow& row) {
+        if (row.isView || row.withoutRowid) return false;
+        const ColumnRow* key = nullptr;
+        for (const auto& c : row.columns) {
+            if (c.pkOrder == 0) continue;
+            if (key) return false;
+            key = &c;
+        }
+        return key && sqlite3_stricmp(key->declaredType.c_str(), "INTEGER") == 0;
+    }
+
+    static Value primaryKey(const ObjectRow& row) {
+        std::vector<const ColumnRow*> keys;
+        for (const auto& c : row.columns)
+            if (c.pkOrder > 0) keys.push_back(&c);
+        if (keys.empty()) return Null{};
+        std::sort(keys.begin(), keys.end(),
+                  [](const ColumnRow* a, const ColumnRow* b) { return a->pkOrder < b->pkOrder; });
+        std::vector<std::string> names;
+        for (const auto* c : keys) names.push_back(c->name);
+        return joined(names);
+    }
+
+    bool autoIncrement(const ObjectRow& row) const {
+        if (!isRowidAlias(row)) return false;
+        for (const auto& c : row.columns) {
+            if (c.pkOrder == 0) continue;
+            int autoinc = 0;
+            return sqlite3_table_column_metadata(db_.handle(), schema_.c_str(), row.name.c_str(),
+                                                 c.name.c_str(), nullptr, nullptr, nullptr, nullptr,
+                                                 &autoinc) == SQLITE_OK &&
+                   autoinc != 0;
+        }
+        return false;
+    }
+
+    std::shared_ptr<MemoryObject> sequence(const ObjectRow& row) const {
+        auto object = std::make_shared<MemoryObject>(kSequence, schema_, row.name);
+        object->reserve(8);
+        object->add("ObjectName", row.name);
+        object->add("SchemaName", schema_);
+        object->add("StartValue", std::int64_t{1});
+        object->add("Increment", std::int64_t{1});
+        object->add("MinValue", std::int64_t{1});
+        object->add("MaxValue", std::numeric_limits<std::int64_t>::max());
+        object->add("Cycles", false);
+        object->add("LastValue", *row.sequence);
+        return object;
+    }
+
+    static void addKeys(MemoryObject& o, const ObjectRow& row) {
+        if (row.keyFailure) {
+            o.add("Indexes", row.keyFailure->message);
+            o.add("ForeignKeys", row.keyFailure->message);
+            return;
+        }
+        std::vector<std::string> indexes, keys;
+        for (const auto& index : row.indexes) indexes.push_back(describeIndex(index));
+        for (const auto& key : row.foreignKeys) keys.push_back(describeForeignKey(key));
+        o.add("IndexCount", std::int64_t(row.indexes.size()));
+        o.add("Indexes", textOrNull(joined(indexes, "; ")));
+        o.add("ForeignKeyCount", std::int64_t(row.foreignKeys.size()));
+        o.add("ForeignKeys", textOrNull(joined(keys, "; ")));
+    }
+
+    const SqliteDatabase& db_;
+    const std::string schema_;
+};
+
+}  // namespace
+
+DeclaredTypeSize parseDeclaredType(const std::string& declaredType) {
+    DeclaredTypeSize result;
+    const auto open = declaredType.find('(');
+    const auto close = declaredType.find(')', open == std::string::npos ? 0 : open);
+    if (open == std::string::npos || close == std::string::npos) return result;
+    std::vector<std::int64_t> numbers;
+    std::size_t at = open + 1;
+    while (at < close) {
+        while (at < close && (declaredType[at] == ' ' || declaredType[at] == '+')) ++at;
+        std::size_t end = at;
+        while (end < close && std::isdigit(static_cast<unsigned char>(declaredType[end]))) ++end;
+        if (end == at || end - at > 18) return result;
+        numbers.push_back(std::stoll(declaredType.substr(at, end - at)));
+        at = end;
+        while (at < close && declaredType[at] == ' ') ++at;
+        if (at < close && declaredType[at] != ',') return result;
+        ++at;
+    }
+    const std::string base = upper(declaredType.substr(0, open));
+    const bool sized = base.find("CHAR") != std::string::npos || base.find("CLOB") != std::string::npos ||
+                       base.find("TEXT") != std::string::npos || base.find("BINARY") != std::string::npos ||
+                       base.find("BLOB") != std::string::npos;
+    if (numbers.size() == 1) {
+        (sized ? result.size : result.precision) = numbers[0];
+    } else if (numbers.size() == 2) {
+        result.precision = numbers[0];
+        result.scale = numbers[1];
+    }
+    return result;
+}
+
+std::vector<std::shared_ptr<MemoryObject>> readSchemaObjects(const std::shared_ptr<SqliteDatabase>& database,
+                                                             const std::string& schema,
+                                                             const std::optional<std::string>& only) {
+    const std::vector<ObjectRow> rows = Reader(*database, schema, only).read();
+    const Builder builder(*database, schema);
+    std::vector<std::shared_ptr<MemoryObject>> objects;
+    objects.reserve(rows.size());
+    for (const auto& row : rows) objects.push_back(builder.build(row));
+    return objects;
+}
+
+}  // namespace dbclient::sqlite

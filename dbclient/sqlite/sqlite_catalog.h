@@ -1,0 +1,29 @@
+// Reading one schema's tables and views in a few bulk catalog queries, into metadata objects.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dbclient/memory_metadata.h"
+
+namespace dbclient::sqlite {
+
+class SqliteDatabase;
+
+// Tables and views of `schema` (main, temp or an attached name), ordered by name. With `only`,
+// just the object of exactly that name (none when there is no such object). Internal sqlite_
+// tables are left out; AUTOINCREMENT counters appear inside their tables as Sequence objects.
+std::vector<std::shared_ptr<MemoryObject>> readSchemaObjects(const std::shared_ptr<SqliteDatabase>& database,
+                                                             const std::string& schema,
+                                                             const std::optional<std::string>& only = {});
+
+// Size, precision and scale written in a declared type: "VARCHAR(14)" has a size, "DECIMAL(7,2)"
+// a precision and scale. Each is absent when the type does not say.
+struct DeclaredTypeSize {
+    std::optional<std::int64_t> size, precision, scale;
+};
+DeclaredTypeSize parseDeclaredType(const std::string& declaredType);
+
+}  // namespace dbclient::sqlite

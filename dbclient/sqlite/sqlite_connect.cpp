@@ -1,0 +1,108 @@
+#include "dbclient/sqlite/sqlite_connect.h"
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "dbclient/sqlite/sqlite_database.h"
+#include "dbclient/sqlite/sqlite_demo.h"
+#include "dbclient/sqlite/sqlite_errors.h"
+
+namespace dbclient::sqlite {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kBusyTimeoutMs = 5000;
+
+std::string& dataFolderSetting() {
+    static std::string folder;
+    return folder;
+}
+
+// Only an explicit mode=rwc (or an in-memory database) may create a file through a URI.
+bool uriMayCreate(const std::string& uri) {
+    const auto query = uri.find('?');
+    if (query == std::string::npos) return false;
+    std::size_t at = query + 1;
+    while (at <= uri.size()) {
+        const auto end = std::min(uri.find_first_of("&#", at), uri.size());
+        const std::string parameter = uri.substr(at, end - at);
+        if (parameter == "mode=rwc" || parameter == "mode=memory") return true;
+        if (end >= uri.size() || uri[end] == '#') break;
+        at = end + 1;
+    }
+    return false;
+}
+
+[[noreturn]] void cannotOpen(const std::string& name, const std::string& reason) {
+    throw failures::component("cannot open SQLite database \"" + name + "\": " + reason);
+}
+
+void requireExistingFile(const std::string& name, const std::string& path) {
+    std::error_code error;
+    const auto status = fs::status(path, error);
+    if (!fs::exists(status)) cannotOpen(name, "no such file " + path);
+    if (fs::is_directory(status)) cannotOpen(name, path + " is a folder, not a database file");
+}
+
+std::shared_ptr<DbDatabase> openHandle(const std::string& name, const std::string& target, int flags) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(target.c_str(), &raw, flags, nullptr);
+    // The handle is owned from here on, even when the open failed.
+    auto database = std::make_shared<SqliteDatabase>(raw, name);
+    if (!raw) cannotOpen(name, "out of memory");
+    if (rc != SQLITE_OK) cannotOpen(name, reasonFor(rc, raw));
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    try {
+        database->execute("PRAGMA foreign_keys = ON");
+        // Opening is lazy in SQLite: reading the schema now makes a damaged or foreign file fail here.
+        database->execute("SELECT count(*) FROM sqlite_schema");
+    } catch (const Failure& failure) {
+        cannotOpen(name, failure.message);
+    }
+    return database;
+}
+
+}  // namespace
+
+void setDataFolder(std::string folder) {
+    dataFolderSetting() = std::move(folder);
+}
+
+std::string dataFolder() {
+    if (!dataFolderSetting().empty()) return dataFolderSetting();
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/kestrivane";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share/kestrivane";
+    return ".";
+}
+
+std::shared_ptr<DbDatabase> open(const std::string& databaseName, DatabaseKind kind) {
+    switch (kind) {
+        case DatabaseKind::SqliteUri: {
+            int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI;
+            if (uriMayCreate(databaseName)) flags |= SQLITE_OPEN_CREATE;
+            return openHandle(databaseName, databaseName, flags);
+        }
+        case DatabaseKind::SqlitePath:
+            requireExistingFile(databaseName, databaseName);
+            return openHandle(databaseName, databaseName, SQLITE_OPEN_READWRITE);
+        case DatabaseKind::SqliteBareName: {
+            if (databaseName.empty()) throw failures::component("cannot open SQLite database: no name given");
+            if (databaseName == "." || databaseName == "..") cannotOpen(databaseName, "not a database name");
+            const std::string path = dataFolder() + "/" + databaseName + ".db";
+            if (databaseName == kDemoDatabaseName) ensureDemoDatabase(path);
+            requireExistingFile(databaseName, path);
+            return openHandle(databaseName, path, SQLITE_OPEN_READWRITE);
+        }
+        default:
+            throw failures::component("\"" + databaseName + "\" does not name an SQLite database");
+    }
+}
+
+}  // namespace dbclient::sqlite

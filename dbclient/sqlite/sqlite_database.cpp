@@ -1,0 +1,90 @@
+#include "dbclient/sqlite/sqlite_database.h"
+
+#include <sqlite3.h>
+
+#include "dbclient/sqlite/sqlite_errors.h"
+#include "dbclient/sqlite/sqlite_metadata.h"
+#include "dbclient/sqlite/sqlite_record_set.h"
+#include "dbclient/sqlite/sqlite_statement.h"
+
+namespace dbclient::sqlite {
+
+void SqliteDatabase::Closer::operator()(sqlite3* db) const {
+    sqlite3_close_v2(db);
+}
+
+SqliteDatabase::SqliteDatabase(sqlite3* handle, std::string displayName)
+    : handle_(handle), displayName_(std::move(displayName)) {}
+
+SqliteDatabase::~SqliteDatabase() = default;
+
+int SqliteDatabase::check(int rc, const char* what) const {
+    if (!succeeded(rc)) {
+        lastErrorCode_ = rc;
+        throw failureFor(rc, handle_.get(), what);
+    }
+    return rc;
+}
+
+void SqliteDatabase::execute(const std::string& sql) const {
+    char* message = nullptr;
+    const int rc = sqlite3_exec(handle_.get(), sql.c_str(), nullptr, nullptr, &message);
+    sqlite3_free(message);  // the handle keeps the same text for failureFor
+    check(rc, sql.c_str());
+}
+
+std::string SqliteDatabase::filePath() const {
+    const char* path = sqlite3_db_filename(handle_.get(), "main");
+    return path ? path : "";
+}
+
+std::string SqliteDatabase::fileBaseName() const {
+    std::string name = filePath();
+    if (const auto slash = name.find_last_of('/'); slash != std::string::npos) name.erase(0, slash + 1);
+    if (const auto dot = name.find_last_of('.'); dot != std::string::npos && dot > 0) name.erase(dot);
+    return name;
+}
+
+std::shared_ptr<MetadataObject> SqliteDatabase::GetMetadata(const std::string& name) {
+    ResetServerError();
+    lastErrorCode_ = 0;
+    try {
+        return describe(shared_from_this(), name);
+    } catch (const Failure&) {
+        // A name that resolves to nothing has no SQLite code of its own.
+        setServerErrorCode(lastErrorCode_ != 0 ? lastErrorCode_ : -1);
+        throw;
+    }
+}
+
+std::shared_ptr<RecordSet> SqliteDatabase::OpenRecordSet(const std::string& sql, std::int32_t /*options*/) {
+    return openRecordSet(shared_from_this(), sql);
+}
+
+void SqliteDatabase::BeginTrans() {
+    execute("BEGIN");
+}
+void SqliteDatabase::CommitTrans() {
+    execute("COMMIT");
+}
+void SqliteDatabase::Rollback() {
+    execute("ROLLBACK");
+}
+
+std::string SqliteDatabase::quoteIdentifier(const std::string& name) const {
+    return quoteSqliteIdentifier(name);
+}
+
+std::string quoteSqliteIdentifier(const std::string& name) {
+    std::string quoted;
+    quoted.reserve(name.size() + 2);
+    quoted += '"';
+    for (const char c : name) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
+}  // namespace dbclient::sqlite

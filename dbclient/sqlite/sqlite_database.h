@@ -1,0 +1,55 @@
+// An open SQLite database: the connection, its transactions, metadata and record sets.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "dbclient/db_session.h"
+
+struct sqlite3;
+
+namespace dbclient::sqlite {
+
+class SqliteDatabase : public DbDatabase, public std::enable_shared_from_this<SqliteDatabase> {
+  public:
+    // Takes ownership of an open connection; `displayName` is how the user named the database.
+    SqliteDatabase(sqlite3* handle, std::string displayName);
+    ~SqliteDatabase() override;
+
+    SqliteDatabase(const SqliteDatabase&) = delete;
+    SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+
+    sqlite3* handle() const { return handle_.get(); }
+    // Throws Failure 440 ("<what>: <reason>") unless rc is OK, ROW or DONE; returns rc.
+    int check(int rc, const char* what) const;
+    // Runs statements that bind nothing and return no rows of interest.
+    void execute(const std::string& sql) const;
+
+    const std::string& displayName() const { return displayName_; }
+    // The main database file's path, empty for an in-memory or temporary database.
+    std::string filePath() const;
+    // The file's name without folder and extension ("kolva" for /x/kolva.db): the main schema answers to it.
+    std::string fileBaseName() const;
+
+    std::shared_ptr<MetadataObject> GetMetadata(const std::string& name) override;
+    std::shared_ptr<RecordSet> OpenRecordSet(const std::string& sql, std::int32_t options) override;
+
+    void BeginTrans() override;
+    void CommitTrans() override;
+    void Rollback() override;
+
+    std::string quoteIdentifier(const std::string& name) const override;
+
+  private:
+    struct Closer {
+        void operator()(sqlite3* db) const;
+    };
+    std::unique_ptr<sqlite3, Closer> handle_;
+    mutable int lastErrorCode_ = 0;  // of the latest failure check() reported
+    std::string displayName_;
+};
+
+// SQLite's identifier quoting: the name in double quotes, each double quote doubled.
+std::string quoteSqliteIdentifier(const std::string& name);
+
+}  // namespace dbclient::sqlite
