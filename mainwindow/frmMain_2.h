@@ -18,7 +18,7 @@ class SplitterImage;
 class frmMain_2 : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     explicit frmMain_2(QWidget* parent = nullptr);
     ~frmMain_2() override;
 
@@ -59,11 +59,23 @@ public:
     // The client area in which the controls are placed ("inner area").
     QWidget* inner() const { return inner_; }
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
+    void createControls();
+    void createMenus();
+    void chainFocusOrder();
+    void alignStrips();
+    void loadPlacement();
+    void savePlacement();
+    void closeOtherWindows();
+    void imgSplitter_MouseDown();
+    void imgSplitter_MouseMove(float x);
+    void imgSplitter_MouseUp();
+
     QWidget* inner_ = nullptr;
+    bool loaded_ = false;  // the load handling runs before the first showing only
 };

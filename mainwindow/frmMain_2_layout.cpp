@@ -1,0 +1,82 @@
+// The main window's resize handling, SizeControls and the splitter's mouse handling.
+#include <QLabel>
+#include <QResizeEvent>
+#include <QTableView>
+#include <QTreeView>
+
+#include "app/current_error.h"
+#include "mainwindow/control_geometry.h"
+#include "mainwindow/frmMain_2.h"
+#include "mainwindow/layout.h"
+#include "mainwindow/splitter_image.h"
+
+using namespace mainwindow;
+
+// The strips aligned to the top and bottom edges span the inner width and keep to their edge, as the
+// toolkit would keep them before the form hears of the resize.
+void frmMain_2::alignStrips() {
+    const int width = inner_->width();
+    picTitles->setGeometry(0, 0, width, picTitles->height());
+    tbToolBar->setGeometry(0, picTitles->height(), width, tbToolBar->height());
+    sbStatusBar->setGeometry(0, inner_->height() - sbStatusBar->height(), width, sbStatusBar->height());
+}
+
+void frmMain_2::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    alignStrips();
+    SkipOnFailure skip;
+    // Raising the width resizes the window again; that nested handling runs to its end right here.
+    if (skip.condition([this] { return belowMinimumWidth(outerWidth(*this)); }))
+        skip.step([this] { setOuterWidth(*this, kMinimumOuterWidth); });
+    skip.step([this] { SizeControls(leftOf(*imgSplitter)); });
+}
+
+void frmMain_2::SizeControls(double requested) {
+    SkipOnFailure skip;
+    PaneInput input;
+    input.x = static_cast<float>(requested);
+    input.outerWidth = outerWidth(*this);
+    input.outerHeight = outerHeight(*this);
+    input.innerHeight = heightOf(*inner_);
+    input.titlesTop = topOf(*picTitles);
+    input.titlesHeight = heightOf(*picTitles);
+    input.statusHeight = heightOf(*sbStatusBar);
+    const PaneSizes sizes = paneSizes(input);
+
+    skip.step([&] { setWidth(*tvTreeView, sizes.split); });
+    skip.step([&] { setLeft(*imgSplitter, sizes.split); });
+    skip.step([&] { setWidth(*lblTitle0, widthOf(*tvTreeView)); });
+    if (skip.condition([&] { return !DBGrid1->isHidden(); })) {
+        skip.step([&] { setWidth(*DBGrid1, sizes.gridWidth); });
+        skip.step([&] { setHeight(*DBGrid1, sizes.gridHeight); });
+    }
+    skip.step([&] { setTop(*tvTreeView, sizes.treeTop); });
+    // Too low an inner area gives a negative height, which the tree refuses: it keeps its old one.
+    skip.step([&] { setHeight(*tvTreeView, sizes.treeHeight); });
+    skip.step([&] { setTop(*imgSplitter, topOf(*tvTreeView)); });
+    skip.step([&] { setHeight(*imgSplitter, heightOf(*tvTreeView)); });
+}
+
+// The mouse handlers have no failure handling of their own: a step that cannot be done is skipped.
+void frmMain_2::imgSplitter_MouseDown() {
+    SkipOnFailure skip;
+    skip.step([this] {
+        const BarRect bar = dragBarStart(leftOf(*imgSplitter), topOf(*imgSplitter), widthOf(*imgSplitter),
+                                         heightOf(*imgSplitter));
+        moveControl(*picSplitter, bar.left, bar.top, bar.width, bar.height);
+    });
+    picSplitter->show();
+    SplitterMoving = true;
+}
+
+void frmMain_2::imgSplitter_MouseMove(float x) {
+    if (!SplitterMoving) return;
+    SkipOnFailure skip;
+    skip.step([this, x] { setLeft(*picSplitter, dragBarLeft(leftOf(*imgSplitter), x, outerWidth(*this))); });
+}
+
+void frmMain_2::imgSplitter_MouseUp() {
+    SizeControls(leftOf(*picSplitter));
+    picSplitter->hide();
+    SplitterMoving = false;
+}
