@@ -1,0 +1,101 @@
+#include "dbclient/postgres/pg_connect.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+#include "dbclient/postgres/pg_connection.h"
+#include "dbclient/postgres/pg_database.h"
+#include "dbclient/postgres/pg_errors.h"
+
+namespace dbclient::postgres {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The timeout libpq settled on (the caller's, else ours), in seconds; 0 waits for ever.
+int effectiveTimeout(PGconn* conn) {
+    PgConninfoPtr options(PQconninfo(conn));
+    for (const PQconninfoOption* o = options.get(); o && o->keyword; ++o)
+        if (std::string_view(o->keyword) == "connect_timeout" && o->val)
+            return std::max(0, std::atoi(o->val));
+    return 0;
+}
+
+// Drives a started connection to its end. Polling ourselves, rather than PQconnectdbParams, lets the
+// verbose error form carry the SQLSTATE of a refused sign-in out of the start-up exchange.
+bool finishConnect(PGconn* conn) {
+    const int timeout = effectiveTimeout(conn);
+    const auto deadline = Clock::now() + std::chrono::seconds(timeout);
+    PostgresPollingStatusType status = PGRES_POLLING_WRITING;
+    for (;;) {
+        if (status == PGRES_POLLING_OK) return true;
+        if (status == PGRES_POLLING_FAILED) return false;
+        pollfd fd{PQsocket(conn), static_cast<short>(status == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        if (fd.fd < 0) return false;
+        int waitMs = -1;
+        if (timeout > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) return false;
+            waitMs = static_cast<int>(left.count());
+        }
+        const int ready = ::poll(&fd, 1, waitMs);
+        if (ready == 0) return false;
+        if (ready < 0 && errno != EINTR) return false;
+        if (ready > 0) status = PQconnectPoll(conn);
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<DbDatabase> open(const std::string& conninfo, const Credentials& credentials,
+                                 int& serverErrorCode) {
+    serverErrorCode = 0;
+    // Keywords before "dbname" are defaults the conninfo may override; those after it win.
+    std::vector<const char*> keys{
+        "connect_timeout",  "keepalives",       "keepalives_idle", "keepalives_interval",
+        "keepalives_count", "application_name", "dbname"};
+    std::vector<const char*> values{"10", "1", "60", "10", "6", "kestrivane", conninfo.c_str()};
+    if (!credentials.user.empty()) {
+        keys.push_back("user");
+        values.push_back(credentials.user.c_str());
+    }
+    if (!credentials.password.empty()) {
+        keys.push_back("password");
+        values.push_back(credentials.password.c_str());
+    }
+    keys.push_back("client_encoding");
+    values.push_back("UTF8");
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+
+    PgConnPtr conn(PQconnectStartParams(keys.data(), values.data(), 1));
+    if (!conn) {
+        serverErrorCode = packSqlstate("08001");
+        throw failures::component("cannot connect to PostgreSQL: out of memory");
+    }
+    bool connected = false;
+    if (PQstatus(conn.get()) != CONNECTION_BAD) {
+        PQsetErrorVerbosity(conn.get(), PQERRORS_VERBOSE);
+        connected = finishConnect(conn.get()) && PQstatus(conn.get()) == CONNECTION_OK;
+    }
+    if (!connected) {
+        std::string text;
+        const std::string sqlstate = splitVerboseMessage(PQerrorMessage(conn.get()), text);
+        if (text.empty()) text = "timeout expired";
+        if (PQconnectionNeedsPassword(conn.get()) || classify(sqlstate) == PgErrorKind::RefusedSignIn)
+            serverErrorCode = kRefusedSignIn;
+        else
+            serverErrorCode = sqlstate.empty() ? packSqlstate("08001") : postgres::serverErrorCode(sqlstate);
+        throw failures::component(redact(std::move(text), credentials.password));
+    }
+    PQsetErrorVerbosity(conn.get(), PQERRORS_DEFAULT);
+    return PgDatabase::create(std::make_shared<PgConnection>(std::move(conn)));
+}
+
+}  // namespace dbclient::postgres

@@ -1,0 +1,75 @@
+#include "dbclient/postgres/pg_database.h"
+
+#include "dbclient/postgres/pg_connection.h"
+#include "dbclient/postgres/pg_errors.h"
+#include "dbclient/postgres/pg_metadata.h"
+#include "dbclient/postgres/pg_record_set.h"
+
+namespace dbclient::postgres {
+
+std::shared_ptr<PgDatabase> PgDatabase::create(std::shared_ptr<PgConnection> connection) {
+    return std::shared_ptr<PgDatabase>(new PgDatabase(std::move(connection)));
+}
+
+void PgDatabase::noteFailure(const PgServerFailure& failure) {
+    setServerErrorCode(failure.serverErrorCode());
+}
+
+std::shared_ptr<MetadataObject> PgDatabase::GetMetadata(const std::string& name) {
+    try {
+        return describe(connection_, name);
+    } catch (const PgServerFailure& failure) {
+        noteFailure(failure);
+        throw;
+    }
+}
+
+std::shared_ptr<RecordSet> PgDatabase::OpenRecordSet(const std::string& sql, std::int32_t /*options*/) {
+    try {
+        return openPgRecordSet(shared_from_this(), sql);
+    } catch (const PgServerFailure& failure) {
+        noteFailure(failure);
+        throw;
+    }
+}
+
+void PgDatabase::BeginTrans() {
+    if (connection_->inTransaction()) throw failures::component("a transaction is already open");
+    try {
+        connection_->command("BEGIN", "cannot begin a transaction");
+    } catch (const PgServerFailure& failure) {
+        noteFailure(failure);
+        throw;
+    }
+}
+
+void PgDatabase::CommitTrans() {
+    if (!connection_->inTransaction()) throw failures::component("cannot commit: no transaction is open");
+    try {
+        // COMMIT of a failed transaction reports success and rolls back; say what really happened.
+        const bool failed = PQtransactionStatus(connection_->raw()) == PQTRANS_INERROR;
+        connection_->command("COMMIT", "cannot commit the transaction");
+        if (failed)
+            throw failures::component(
+                "the transaction had failed, so the server rolled it back instead of committing it");
+    } catch (const PgServerFailure& failure) {
+        noteFailure(failure);
+        throw;
+    }
+}
+
+void PgDatabase::Rollback() {
+    if (!connection_->inTransaction()) throw failures::component("cannot roll back: no transaction is open");
+    try {
+        connection_->command("ROLLBACK", "cannot roll back the transaction");
+    } catch (const PgServerFailure& failure) {
+        noteFailure(failure);
+        throw;
+    }
+}
+
+std::string PgDatabase::quoteIdentifier(const std::string& name) const {
+    return connection_->quoteIdentifier(name);
+}
+
+}  // namespace dbclient::postgres

@@ -1,0 +1,338 @@
+#include "dbclient/postgres/pg_record_set.h"
+
+#include <cctype>
+#include <optional>
+
+#include "dbclient/paged_record_set.h"
+#include "dbclient/postgres/pg_connection.h"
+#include "dbclient/postgres/pg_database.h"
+#include "dbclient/postgres/pg_errors.h"
+#include "dbclient/postgres/pg_table_query.h"
+#include "dbclient/postgres/pg_values.h"
+
+namespace dbclient::postgres {
+
+namespace {
+
+const char* const kChangedByOthers =
+    "the row was changed or removed by someone else since it was read; nothing was written";
+
+// The table behind "select * from NAME", as the server resolves NAME.
+struct TableInfo {
+    std::string oid;
+    char kind = 0;
+    std::string quotedName;         // schema.table, quoted
+    std::vector<std::string> keys;  // quoted primary key columns, in key order; empty: use ctid
+};
+
+std::optional<TableInfo> findTable(const PgConnection& connection, const std::string& chain) {
+    const PgResultPtr found = connection.exec(
+        "SELECT c.oid::text, c.relkind::text, n.nspname, c.relname FROM pg_catalog.pg_class c "
+        "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE c.oid = pg_catalog.to_regclass($1)",
+        {{chain}}, "cannot look up the table");
+    if (PQntuples(found.get()) == 0) return std::nullopt;
+    TableInfo info;
+    info.oid = text(found.get(), 0, 0);
+    info.kind = PQgetvalue(found.get(), 0, 1)[0];
+    info.quotedName = connection.quoteIdentifier(text(found.get(), 0, 2)) + "." +
+                      connection.quoteIdentifier(text(found.get(), 0, 3));
+    const PgResultPtr keys = connection.exec(
+        "SELECT a.attname FROM pg_catalog.pg_index i "
+        "CROSS JOIN LATERAL unnest(i.indkey) WITH ORDINALITY AS k(attnum, ord) "
+        "JOIN pg_catalog.pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum "
+        "WHERE i.indrelid = $1::oid AND i.indisprimary ORDER BY k.ord",
+        {{info.oid}}, "cannot read the table's primary key");
+    for (int i = 0; i < PQntuples(keys.get()); ++i)
+        info.keys.push_back(connection.quoteIdentifier(text(keys.get(), i, 0)));
+    return info;
+}
+
+std::string joined(const std::vector<std::string>& items, const std::string& separator) {
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? separator : "") + items[i];
+    return out;
+}
+
+std::string placeholders(std::size_t from, std::size_t count) {
+    std::vector<std::string> items;
+    for (std::size_t i = 0; i < count; ++i) items.push_back("$" + std::to_string(from + i));
+    return joined(items, ", ");
+}
+
+class PgRecordSet final : public PagedRecordSet {
+  public:
+    // A table with identity: key columns (or ctid) and xmin are read ahead of the table's own.
+    PgRecordSet(std::shared_ptr<PgDatabase> database, std::vector<Field> fields,
+                std::vector<std::string> quotedFields, TableInfo table)
+        : PagedRecordSet(std::move(fields), true),
+          database_(std::move(database)),
+          connection_(database_->connection()),
+          quotedFields_(std::move(quotedFields)),
+          table_(std::move(table)) {
+        keyExprs_ = table_.keys.empty() ? std::vector<std::string>{"ctid"} : table_.keys;
+        std::vector<std::string> select = keyExprs_;
+        if (table_.keys.empty()) select.back() = "ctid::text";
+        select.push_back("xmin::text");
+        hidden_ = select.size();
+        selectList_ = joined(select, ", ") + ", t.*";
+        keyTuple_ = "(" + joined(keyExprs_, ", ") + ")";
+    }
+
+    // Any other query: read-only, paged by position.
+    PgRecordSet(std::shared_ptr<PgDatabase> database, std::vector<Field> fields, std::string source,
+                char kind)
+        : PagedRecordSet(std::move(fields), false),
+          database_(std::move(database)),
+          connection_(database_->connection()),
+          table_(TableInfo{{}, kind, {}, {}}),
+          source_(std::move(source)) {}
+
+    void begin() {
+        guarded([&] { start(); });
+    }
+
+    std::shared_ptr<DbDatabase> database() const override { return database_; }
+
+  protected:
+    std::vector<StoredRow> readForward(const RowKey* after, std::int64_t skip, int limit) override {
+        return guarded([&] { return read(after, skip, limit, false); });
+    }
+    std::vector<StoredRow> readBackward(const RowKey* before, std::int64_t skip, int limit) override {
+        return guarded([&] { return read(before, skip, limit, true); });
+    }
+    std::int64_t countAll() override {
+        return guarded([&] {
+            const std::string from = isReadOnly() ? "(" + source_ + ") AS q" : table_.quotedName;
+            const PgResultPtr result =
+                connection_->exec("SELECT count(*) FROM " + from, {}, "cannot count the rows");
+            return static_cast<std::int64_t>(std::stoll(PQgetvalue(result.get(), 0, 0)));
+        });
+    }
+
+    RowKey updateRow(const RowKey& key, const std::vector<FieldChange>& changes) override {
+        return guarded([&] {
+            std::vector<PgParam> params;
+            std::vector<std::string> sets;
+            for (const FieldChange& change : changes) {
+                params.push_back(toParam(change.edited));
+                sets.push_back(quotedFields_.at(static_cast<std::size_t>(change.column)) + " = $" +
+                               std::to_string(params.size()));
+            }
+            const std::string where = bindKey(key, params);
+            const std::string sql = "UPDATE " + table_.quotedName + " AS t SET " + joined(sets, ", ") +
+                                    " WHERE " + where + " RETURNING " + joined(selectListHidden(), ", ");
+            RowKey newKey;
+            writeOne(sql, params, "cannot update the row", [&](const PGresult* result) {
+                for (std::size_t i = 0; i < hidden_; ++i)
+                    newKey.push_back(keyValue(result, 0, static_cast<int>(i)));
+            });
+            return newKey;
+        });
+    }
+
+    void deleteRow(const RowKey& key, const std::vector<Value>& /*original*/) override {
+        guarded([&] {
+            std::vector<PgParam> params;
+            const std::string where = bindKey(key, params);
+            writeOne("DELETE FROM " + table_.quotedName + " AS t WHERE " + where + " RETURNING 1", params,
+                     "cannot delete the row", [](const PGresult*) {});
+        });
+    }
+
+    void insertRow(const std::vector<std::pair<int, Value>>& values) override {
+        guarded([&] {
+            std::vector<PgParam> params;
+            std::vector<std::string> columns;
+            for (const auto& [column, value] : values) {
+                columns.push_back(quotedFields_.at(static_cast<std::size_t>(column)));
+                params.push_back(toParam(value));
+            }
+            const std::string sql = columns.empty()
+                                        ? "INSERT INTO " + table_.quotedName + " DEFAULT VALUES RETURNING 1"
+                                        : "INSERT INTO " + table_.quotedName + " (" + joined(columns, ", ") +
+                                              ") VALUES (" + placeholders(1, params.size()) + ") RETURNING 1";
+            writeOne(sql, params, "cannot insert the row", [](const PGresult*) {});
+        });
+    }
+
+    std::string readOnlyMessage() const override {
+        return table_.kind == 'v' || table_.kind == 'm'
+                   ? "the record set is read-only: a view's rows have no identity to write them back by"
+                   : "the record set is read-only: its rows have no identity to write them back by";
+    }
+
+  private:
+    template <typename F>
+    auto guarded(F&& f) -> decltype(f()) {
+        try {
+            return f();
+        } catch (const PgServerFailure& failure) {
+            database_->noteFailure(failure);
+            throw;
+        }
+    }
+
+    std::vector<std::string> selectListHidden() const {
+        std::vector<std::string> select = keyExprs_;
+        if (table_.keys.empty()) select.back() = "ctid::text";
+        select.push_back("xmin::text");
+        return select;
+    }
+
+    // The key columns hold the server's values; ctid and xmin stay in their text form.
+    Value keyValue(const PGresult* result, int row, int column) const {
+        if (static_cast<std::size_t>(column) + 1 == hidden_ || table_.keys.empty())
+            return PQgetisnull(result, row, column) ? Value(Null{}) : Value(text(result, row, column));
+        return readValue(result, row, column);
+    }
+
+    // "(k1, k2) = ($n, $n+1) AND xmin = $m": the row as read, and only in the version read.
+    std::string bindKey(const RowKey& key, std::vector<PgParam>& params) const {
+        const std::size_t first = params.size() + 1;
+        for (std::size_t i = 0; i + 1 < key.size(); ++i) params.push_back(toParam(key[i]));
+        params.push_back(toParam(key.back()));
+        std::string tuple = keyTuple_ + " = (" + placeholders(first, key.size() - 1) + ")";
+        if (table_.keys.empty()) tuple = "ctid = $" + std::to_string(first) + "::tid";
+        return tuple + " AND xmin = $" + std::to_string(first + key.size() - 1) + "::xid";
+    }
+
+    // Runs one write that must touch exactly one row. Outside a transaction it gets one of its
+    // own, inside the user's it gets a savepoint, so a failed write leaves no trace and the
+    // user's transaction stays usable.
+    template <typename OnRow>
+    void writeOne(const std::string& sql, const std::vector<PgParam>& params, const std::string& what,
+                  OnRow onRow) {
+        const bool nested = connection_->inTransaction();
+        connection_->command(nested ? "SAVEPOINT kestrivane_write" : "BEGIN", "cannot start the write");
+        try {
+            const PgResultPtr result = connection_->exec(sql, params, what);
+            if (PQntuples(result.get()) != 1) throw failures::component(kChangedByOthers);
+            onRow(result.get());
+            connection_->command(nested ? "RELEASE SAVEPOINT kestrivane_write" : "COMMIT",
+                                 "cannot finish the write");
+        } catch (const Failure&) {
+            undo(nested);
+            throw;
+        }
+    }
+
+    void undo(bool nested) const noexcept {
+        try {
+            if (nested) {
+                connection_->command("ROLLBACK TO SAVEPOINT kestrivane_write", "cannot undo the write");
+                connection_->command("RELEASE SAVEPOINT kestrivane_write", "cannot undo the write");
+            } else if (connection_->inTransaction()) {
+                connection_->command("ROLLBACK", "cannot undo the write");
+            }
+        } catch (const Failure&) {
+            // The connection is gone; the server rolls back on its own.
+        }
+    }
+
+    std::vector<StoredRow> read(const RowKey* bound, std::int64_t skip, int limit, bool backward) {
+        std::vector<PgParam> params;
+        std::string sql;
+        if (isReadOnly()) {
+            sql = "SELECT * FROM (" + source_ + ") AS q";
+        } else {
+            sql = "SELECT " + selectList_ + " FROM " + table_.quotedName + " AS t";
+            if (bound) {
+                const std::size_t keyCount = bound->size() - 1;
+                for (std::size_t i = 0; i < keyCount; ++i) params.push_back(toParam((*bound)[i]));
+                if (table_.keys.empty())
+                    sql += std::string(" WHERE ctid ") + (backward ? "<" : ">") + " $1::tid";
+                else
+                    sql += " WHERE " + keyTuple_ + (backward ? " < (" : " > (") + placeholders(1, keyCount) +
+                           ")";
+            }
+            std::vector<std::string> order = keyExprs_;
+            if (backward)
+                for (std::string& column : order) column += " DESC";
+            sql += " ORDER BY " + joined(order, ", ");
+        }
+        sql += " LIMIT " + std::to_string(limit);
+        if (skip > 0) sql += " OFFSET " + std::to_string(skip);
+        const PgResultPtr result = connection_->exec(sql, params, "cannot read the rows");
+        const PGresult* r = result.get();
+        const int rows = PQntuples(r);
+        const std::size_t hidden = isReadOnly() ? 0 : hidden_;
+        const int columns = PQnfields(r);
+        std::vector<StoredRow> out(static_cast<std::size_t>(rows));
+        for (int i = 0; i < rows; ++i) {
+            StoredRow& row = out[static_cast<std::size_t>(i)];
+            row.key.reserve(hidden);
+            for (std::size_t k = 0; k < hidden; ++k) row.key.push_back(keyValue(r, i, static_cast<int>(k)));
+            row.values.reserve(static_cast<std::size_t>(columns) - hidden);
+            for (int c = static_cast<int>(hidden); c < columns; ++c) row.values.push_back(readValue(r, i, c));
+        }
+        return out;
+    }
+
+    const std::shared_ptr<PgDatabase> database_;
+    const std::shared_ptr<PgConnection> connection_;
+    const std::vector<std::string> quotedFields_;
+    const TableInfo table_;
+    const std::string source_;
+    std::vector<std::string> keyExprs_;
+    std::string keyTuple_;
+    std::string selectList_;
+    std::size_t hidden_ = 0;
+};
+
+// The fields of a query, from a read of no rows, with the types as the server names them.
+std::vector<Field> fieldsOf(const PgConnection& connection, const std::string& select) {
+    const PgResultPtr empty = connection.exec(select + " LIMIT 0", {}, "cannot open the record set");
+    const PGresult* r = empty.get();
+    std::vector<Field> fields;
+    std::string oids = "{";
+    for (int i = 0; i < PQnfields(r); ++i) {
+        fields.push_back({PQfname(r, i), {}});
+        oids += (i ? "," : "") + std::to_string(PQftype(r, i));
+    }
+    oids += "}";
+    const PgResultPtr names = connection.exec(
+        "SELECT pg_catalog.format_type(o, NULL) FROM unnest($1::oid[]) WITH ORDINALITY AS u(o, n) ORDER BY n",
+        {{oids}}, "cannot read the field types");
+    for (int i = 0; i < PQntuples(names.get()) && i < static_cast<int>(fields.size()); ++i)
+        fields[static_cast<std::size_t>(i)].typeName = text(names.get(), i, 0);
+    return fields;
+}
+
+std::string withoutTrailingSemicolons(std::string sql) {
+    while (!sql.empty() && (sql.back() == ';' || std::isspace(static_cast<unsigned char>(sql.back()))))
+        sql.pop_back();
+    return sql;
+}
+
+}  // namespace
+
+std::shared_ptr<RecordSet> openPgRecordSet(const std::shared_ptr<PgDatabase>& database,
+                                           const std::string& sql) {
+    const PgConnection& connection = *database->connection();
+    std::optional<TableInfo> table;
+    if (const auto chain = tableOfSelectAll(sql)) {
+        table = findTable(connection, *chain);
+        if (!table)
+            throw PgServerFailure("cannot open the record set: there is no table or view " + *chain, "42P01",
+                                  PgErrorKind::Other);
+    }
+    // Plain and partitioned tables have row identities; views, foreign tables and other queries do not.
+    const bool writable = table && (table->kind == 'r' || (table->kind == 'p' && !table->keys.empty()));
+    if (writable) {
+        std::vector<Field> fields = fieldsOf(connection, "SELECT * FROM " + table->quotedName);
+        std::vector<std::string> quoted;
+        for (const Field& field : fields) quoted.push_back(connection.quoteIdentifier(field.name));
+        auto set =
+            std::make_shared<PgRecordSet>(database, std::move(fields), std::move(quoted), std::move(*table));
+        set->begin();
+        return set;
+    }
+    const std::string source = table ? "SELECT * FROM " + table->quotedName : withoutTrailingSemicolons(sql);
+    auto set =
+        std::make_shared<PgRecordSet>(database, fieldsOf(connection, "SELECT * FROM (" + source + ") AS q"),
+                                      source, table ? table->kind : 0);
+    set->begin();
+    return set;
+}
+
+}  // namespace dbclient::postgres

@@ -1,0 +1,93 @@
+#include "tests/dbclient/pg_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "dbclient/postgres/pg_connect.h"
+#include "tests/support/pg_fixture.h"
+
+namespace pgtest {
+
+std::shared_ptr<dbclient::DbDatabase> openKolva() {
+    const auto& f = testsupport::pgFixture();
+    int code = -1;
+    return dbclient::postgres::open(f.uri(), {f.user, f.password}, code);
+}
+
+OtherUser::OtherUser(bool superuser) {
+    const auto& f = testsupport::pgFixture();
+    const std::string conninfo = superuser ? f.superuserConninfo()
+                                           : "host=" + f.host + " port=" + std::to_string(f.port) +
+                                                 " user=" + f.user + " password=" + f.password +
+                                                 " dbname=" + f.dbname;
+    conn_.reset(PQconnectdb(conninfo.c_str()));
+    if (PQstatus(conn_.get()) != CONNECTION_OK)
+        throw std::runtime_error(std::string("cannot connect as another user: ") +
+                                 PQerrorMessage(conn_.get()));
+}
+
+void OtherUser::exec(const std::string& sql) const {
+    dbclient::postgres::PgResultPtr result(PQexec(conn_.get(), sql.c_str()));
+    const auto status = PQresultStatus(result.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throw std::runtime_error("set-up SQL failed: " + sql + ": " + PQresultErrorMessage(result.get()));
+}
+
+std::string OtherUser::scalar(const std::string& sql) const {
+    dbclient::postgres::PgResultPtr result(PQexec(conn_.get(), sql.c_str()));
+    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK)
+        throw std::runtime_error("query failed: " + sql + ": " + PQresultErrorMessage(result.get()));
+    if (PQntuples(result.get()) == 0) return "<none>";
+    if (PQgetisnull(result.get(), 0, 0)) return "<null>";
+    return PQgetvalue(result.get(), 0, 0);
+}
+
+ScratchSchema::ScratchSchema(const std::string& name) : name_(name) {
+    other_.exec("DROP SCHEMA IF EXISTS " + name_ + " CASCADE");
+    other_.exec("CREATE SCHEMA " + name_);
+}
+
+ScratchSchema::~ScratchSchema() {
+    try {
+        other_.exec("DROP SCHEMA IF EXISTS " + name_ + " CASCADE");
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+}
+
+dbclient::AttributeValue attribute(const dbclient::MetadataObject& object, const std::string& name) {
+    for (int i = 0; i < object.AttributeCount(); ++i) {
+        const auto a = object.Attribute(i);
+        if (a->Name() == name) return a->Value();
+    }
+    ADD_FAILURE() << "no attribute " << name;
+    throw std::runtime_error("no attribute " + name);
+}
+
+dbclient::Value value(const dbclient::MetadataObject& object, const std::string& name) {
+    const auto v = attribute(object, name);
+    if (!std::holds_alternative<dbclient::Value>(v)) throw std::runtime_error(name + " is an object");
+    return std::get<dbclient::Value>(v);
+}
+
+std::shared_ptr<dbclient::MetadataObject> child(const dbclient::MetadataObject& object,
+                                                const std::string& name) {
+    const auto v = attribute(object, name);
+    if (!std::holds_alternative<std::shared_ptr<dbclient::MetadataObject>>(v))
+        throw std::runtime_error(name + " is not an object");
+    return std::get<std::shared_ptr<dbclient::MetadataObject>>(v);
+}
+
+std::string textOf(const dbclient::MetadataObject& object, const std::string& name) {
+    const dbclient::Value v = value(object, name);
+    return dbclient::isNull(v) ? "<null>" : dbclient::toText(v);
+}
+
+std::vector<std::string> attributeNames(const dbclient::MetadataObject& object) {
+    std::vector<std::string> names;
+    for (int i = 0; i < object.AttributeCount(); ++i) names.push_back(object.Attribute(i)->Name());
+    return names;
+}
+
+}  // namespace pgtest
