@@ -7,15 +7,16 @@
 namespace schema {
 
 NodeStore::NodeStore(platform::ImageList images, QObject* parent)
-    : QAbstractItemModel(parent),
-      images_(std::move(images)),
-      parent_{0},
-      row_{0},
-      childSlot_{0},
-      textEnd_{0},
-      image_{0},
-      selectedImage_{0},
-      children_(1) {}
+    : QAbstractItemModel(parent), images_(std::move(images)) {
+    // Entry 0 of every array stands for the top level.
+    parent_.push_back(0);
+    row_.push_back(0);
+    childSlot_.push_back(0);
+    textEnd_.push_back(0);
+    image_.push_back(0);
+    selectedImage_.push_back(0);
+    children_.emplace_back();
+}
 
 NodeStore::Batch::Batch(NodeStore& store) : store_(store) {
     if (store_.batchDepth_++ == 0) store_.firstBatchNode_ = store_.nodeCount() + 1;
@@ -41,6 +42,10 @@ void NodeStore::check(int index) const {
     if (!contains(index)) throw failures::indexOutOfRange();
 }
 
+void NodeStore::checkPicture(int image) {
+    if (image < 0 || image > std::numeric_limits<std::uint8_t>::max()) throw failures::indexOutOfRange();
+}
+
 NodeStore::Children& NodeStore::childrenSlot(int index) {
     auto& slot = childSlot_[static_cast<std::size_t>(index)];
     if (slot < 0) {
@@ -56,7 +61,7 @@ const NodeStore::Children* NodeStore::childrenIfAny(int index) const {
     return slot < 0 ? nullptr : &children_[static_cast<std::size_t>(slot)];
 }
 
-int NodeStore::append(int parentIndex, std::string_view text) {
+int NodeStore::append(int parentIndex, const std::string& text) {
     if (nodeCount() == std::numeric_limits<std::int32_t>::max()) throw failures::overflow();
     const auto node = static_cast<std::int32_t>(parent_.size());
     Children& siblings = childrenSlot(parentIndex);
@@ -70,7 +75,7 @@ int NodeStore::append(int parentIndex, std::string_view text) {
         pendingParents_.push_back(parentIndex);
     }
 
-    text_.append(text);
+    text_.append(text.data(), text.size());
     textEnd_.push_back(text_.size());
     parent_.push_back(parentIndex);
     row_.push_back(row);
@@ -95,7 +100,8 @@ int NodeStore::addChild(int parentIndex, const std::string& text) {
 
 void NodeStore::setImage(int index, int image) {
     check(index);
-    image_[static_cast<std::size_t>(index)] = image;
+    checkPicture(image);
+    image_[static_cast<std::size_t>(index)] = static_cast<std::uint8_t>(image);
     if (batchDepth_ == 0 || index < firstBatchNode_) {
         const QModelIndex changed = indexOf(index);
         emit dataChanged(changed, changed, {Qt::DecorationRole});
@@ -104,7 +110,8 @@ void NodeStore::setImage(int index, int image) {
 
 void NodeStore::setSelectedImage(int index, int image) {
     check(index);
-    selectedImage_[static_cast<std::size_t>(index)] = image;
+    checkPicture(image);
+    selectedImage_[static_cast<std::size_t>(index)] = static_cast<std::uint8_t>(image);
     if (batchDepth_ == 0 || index < firstBatchNode_) {
         const QModelIndex changed = indexOf(index);
         emit dataChanged(changed, changed, {Qt::DecorationRole});
@@ -117,11 +124,13 @@ void NodeStore::setImageList(platform::ImageList images) {
     if (nodeCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DecorationRole});
 }
 
-std::string_view NodeStore::textView(int index) const {
+std::string NodeStore::text(int index) const {
     check(index);
     const auto begin = textEnd_[static_cast<std::size_t>(index - 1)];
     const auto end = textEnd_[static_cast<std::size_t>(index)];
-    return std::string_view(text_).substr(begin, end - begin);
+    std::string text(end - begin, '\0');
+    text_.copyOut(begin, end - begin, text.begin());
+    return text;
 }
 
 int NodeStore::image(int index) const {
@@ -201,8 +210,8 @@ QVariant NodeStore::data(const QModelIndex& index, int role) const {
     if (node == 0) return {};
     switch (role) {
         case Qt::DisplayRole: {
-            const std::string_view text = textView(node);
-            return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+            const std::string utf8 = text(node);
+            return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
         }
         case Qt::DecorationRole: {
             QIcon shown =

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/image_list.h"
+#include "schema/chunked_array.h"
 #include "schema/tree_target.h"
 
 namespace schema {
@@ -35,7 +35,8 @@ class NodeStore : public QAbstractItemModel, public TreeTarget {
         NodeStore& store_;
     };
 
-    // TreeTarget. An unknown index fails with failures::indexOutOfRange.
+    // TreeTarget. An unknown index, or a picture number outside 0 to 255, fails with
+    // failures::indexOutOfRange.
     int addRoot(const std::string& text) override;
     int addChild(int parentIndex, const std::string& text) override;
     void setImage(int index, int image) override;
@@ -46,8 +47,7 @@ class NodeStore : public QAbstractItemModel, public TreeTarget {
     // Node numbers 1 to nodeCount(); 0 stands for the top level.
     int nodeCount() const { return static_cast<int>(parent_.size()) - 1; }
     bool contains(int index) const { return index >= 1 && index <= nodeCount(); }
-    std::string text(int index) const { return std::string(textView(index)); }
-    std::string_view textView(int index) const;
+    std::string text(int index) const;
     int image(int index) const;          // 0 when not set
     int selectedImage(int index) const;  // 0 when not set
     int parentOf(int index) const;       // 0 for a root
@@ -74,7 +74,8 @@ class NodeStore : public QAbstractItemModel, public TreeTarget {
     };
 
     void check(int index) const;
-    int append(int parentIndex, std::string_view text);
+    static void checkPicture(int image);
+    int append(int parentIndex, const std::string& text);
     Children& childrenSlot(int index);
     const Children* childrenIfAny(int index) const;
     QIcon icon(int image, int selectedImage) const;
@@ -83,14 +84,14 @@ class NodeStore : public QAbstractItemModel, public TreeTarget {
     platform::ImageList images_;
 
     // Per node, index 0 being the top level.
-    std::vector<std::int32_t> parent_;
-    std::vector<std::int32_t> row_;
-    std::vector<std::int32_t> childSlot_;  // into children_, -1 for none
-    std::vector<std::uint64_t> textEnd_;   // the node's text ends here in text_, and the next one starts
-    std::vector<std::int32_t> image_;
-    std::vector<std::int32_t> selectedImage_;
-    std::vector<Children> children_;
-    std::string text_;
+    ChunkedArray<std::int32_t> parent_;
+    ChunkedArray<std::int32_t> row_;
+    ChunkedArray<std::int32_t> childSlot_;  // into children_, -1 for none
+    ChunkedArray<std::uint64_t> textEnd_;   // the node's text ends here in text_, and the next one starts
+    ChunkedArray<std::uint8_t> image_;
+    ChunkedArray<std::uint8_t> selectedImage_;
+    ChunkedArray<Children, 12> children_;
+    ChunkedArray<char, 20> text_;
 
     int batchDepth_ = 0;
     int firstBatchNode_ = 0;                    // nodes from here on were added inside the current batch

@@ -88,13 +88,25 @@ TEST(NodeStore, UnknownNodesFailAndAddNothing) {
         EXPECT_TRUE(failsOutOfRange([&] { store.setSelectedImage(bad, 1); })) << bad;
         EXPECT_TRUE(failsOutOfRange([&] { store.text(bad); })) << bad;
     }
+    for (const int picture : {-1, 256}) {
+        EXPECT_TRUE(failsOutOfRange([&] { store.setImage(1, picture); })) << picture;
+        EXPECT_TRUE(failsOutOfRange([&] { store.setSelectedImage(1, picture); })) << picture;
+    }
+    EXPECT_EQ(store.image(1), 0);
     EXPECT_EQ(store.nodeCount(), 1);
     EXPECT_EQ(store.rowCount(store.indexOf(1)), 0);
 }
 
 TEST(NodeStore, TextsKeepEveryByte) {
     NodeStore store;
-    const std::vector<std::string> texts = {"", "Comment   ", "Zeile   Größe", std::string(5000, 'x'), "a"};
+    // The longest texts run over the store's blocks of text.
+    const std::vector<std::string> texts = {"",
+                                            "Comment   ",
+                                            "Zeile   Größe",
+                                            std::string(5000, 'x'),
+                                            "a",
+                                            std::string(3'000'000, 'y') + "end",
+                                            "after"};
     for (const auto& text : texts) store.addRoot(text);
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const int node = static_cast<int>(i) + 1;
