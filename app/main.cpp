@@ -7,6 +7,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("kestrivane");
     QApplication::setOrganizationName("kestrivane");
     QApplication::setQuitOnLastWindowClosed(true);
-    if (!Module1::Main()) return 0;
-    return QApplication::exec();
+    const bool run = Module1::Main();
+    const int status = run ? QApplication::exec() : 0;
+    Module1::DestroyMainWindow();
+    return status;
 }

@@ -1,7 +1,76 @@
 #include "app/module1_main.h"
 
+#include <QApplication>
+#include <QStandardPaths>
+#include <QWidget>
+#include <memory>
+
+#include "app/current_error.h"
+#include "app/shared_state.h"
+#include "app/wiring.h"
+#include "dbclient/sqlite/sqlite_connect.h"
+#include "login/frmLogin_2.h"
+#include "mainwindow/frmMain_2.h"
+#include "platform/app_title.h"
+#include "platform/dialogs.h"
+#include "schema/load_schema_tree.h"
+
 namespace Module1 {
 
-bool Main() { return false; }
+namespace {
+
+std::unique_ptr<frmMain_2>& mainWindowOwner() {
+    static std::unique_ptr<frmMain_2> owner;
+    return owner;
+}
+
+void createMainWindow() {
+    auto& owner = mainWindowOwner();
+    owner = std::make_unique<frmMain_2>(nullptr);
+    MainWindow = owner.get();
+    // Should the window delete itself (delete-on-close), nobody may delete it a second time.
+    QObject::connect(owner.get(), &QObject::destroyed, [] {
+        if (mainWindowOwner()) (void)mainWindowOwner().release();
+        MainWindow = nullptr;
+    });
+}
+
+bool anyWindowOpen() {
+    for (const QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible()) return true;
+    return false;
+}
+
+}  // namespace
+
+bool Main() {
+    bool runEventLoop = false;
+    withHandler(
+        [&] {
+            dbclient::sqlite::setDataFolder(
+                QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString());
+
+            auto login = std::make_unique<frmLogin_2>();
+            login->exec();
+            if (!login->LoginAccepted) return;
+            login.reset();
+
+            createMainWindow();
+            MainWindow->show();
+            wireMainWindow(*MainWindow);
+            LoadSchemaTree();
+            runEventLoop = true;
+        },
+        [&] {
+            platform::dialogs().messageBox("Fatal Error : " + CurrentError::text(), kApplicationTitle);
+            runEventLoop = anyWindowOpen();
+        });
+    return runEventLoop;
+}
+
+void DestroyMainWindow() {
+    mainWindowOwner().reset();
+    MainWindow = nullptr;
+}
 
 }  // namespace Module1

@@ -4,7 +4,11 @@
 namespace Module1 {
 
 // Returns false when the program is to end at once (the login was cancelled or closed, or no
-// window is left open after a fatal error).
+// window is left open after a fatal error); true when the event loop is to run.
 bool Main();
+
+// Destroys the main window that Main made, if it is still there. main() calls it before the
+// application object goes, since widgets must not outlive it.
+void DestroyMainWindow();
 
 }  // namespace Module1

@@ -1,1 +1,12 @@
-// Connects the main window's menus and buttons to their commands.
+#include "app/wiring.h"
+
+#include "about/about_command.h"
+#include "mainwindow/frmMain_2.h"
+#include "schema/schema_object_command.h"
+#include "tabledata/connect_commands.h"
+
+void wireMainWindow(frmMain_2& window) {
+    schema::connectCommands(window);
+    tabledata::connectCommands(window);
+    about::connectCommands(window);
+}

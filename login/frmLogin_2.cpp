@@ -117,12 +117,15 @@ void frmLogin_2::offerDefaultPassword() {
 }
 
 void frmLogin_2::setVisible(bool visible) {
-    if (visible && !loaded_) {
+    const bool firstShow = visible && !loaded_;
+    if (firstShow) {
         loaded_ = true;
         Form_Load();
         centreOnScreen();
     }
     QDialog::setVisible(visible);
+    // Once shown the frame is known, which moves the centre by half its margins.
+    if (firstShow) centreOnScreen();
     if (visible) txtDbname->setFocus();
 }
 

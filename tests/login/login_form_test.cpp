@@ -72,7 +72,7 @@ TEST_F(LoginTest, WindowIsAFixedLoginDialogWithOnlyACloseBoxCentredOnTheScreen) 
 
     const QPoint screenCentre = dialog.screen()->availableGeometry().center();
     const QPoint centre = dialog.frameGeometry().center();
-    EXPECT_LE((centre - screenCentre).manhattanLength(), 2);
+    EXPECT_LE((centre - screenCentre).manhattanLength(), 1);
 }
 
 TEST_F(LoginTest, PasswordIsMaskedWithStars) {

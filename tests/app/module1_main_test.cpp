@@ -1,0 +1,127 @@
+// Start-up as the program runs it: Main shows the login modally; a timer plays the user.
+#include <QApplication>
+#include <QTreeView>
+#include <functional>
+
+#include "app/module1_main.h"
+#include "mainwindow/frmMain_2.h"
+#include "tests/login/login_harness.h"
+#include "tests/support/temp_sqlite.h"
+
+namespace {
+
+template <class T>
+int countTopLevel() {
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qobject_cast<T*>(widget)) ++count;
+    return count;
+}
+
+class MainTest : public logintest::LoginTest {
+  protected:
+    void TearDown() override {
+        Module1::DestroyMainWindow();
+        LoginTest::TearDown();
+    }
+
+    // Once Main's login dialog is up, `act` plays the user on it. Should the dialog still be open
+    // afterwards, it is hidden so that Main cannot hang.
+    void whenLoginShows(std::function<void(frmLogin_2&)> act) {
+        QTimer::singleShot(0, [this, act = std::move(act)] {
+            auto* dialog = qobject_cast<frmLogin_2*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                ADD_FAILURE() << "no modal login dialog";
+                for (QWidget* widget : QApplication::topLevelWidgets())
+                    if (qobject_cast<frmLogin_2*>(widget)) widget->hide();
+                return;
+            }
+            ++loginDialogsSeen;
+            act(*dialog);
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "the login dialog stayed open";
+                dialog->hide();
+            }
+        });
+    }
+
+    int loginDialogsSeen = 0;
+    testsupport::TempSqlite file{"create table emp(empno integer primary key, ename text);", "staff.db"};
+};
+
+TEST_F(MainTest, CancelEscapeAndTheCloseBoxEndTheProgramWithoutAMainWindow) {
+    const std::pair<const char*, std::function<void(frmLogin_2&)>> ways[] = {
+        {"Cancel", [](frmLogin_2& d) { QTest::mouseClick(d.cmdCancel, Qt::LeftButton); }},
+        {"Esc", [](frmLogin_2& d) { QTest::keyClick(d.txtDbname, Qt::Key_Escape); }},
+        {"close box", [](frmLogin_2& d) { d.close(); }},
+    };
+    for (const auto& [name, leave] : ways) {
+        SCOPED_TRACE(name);
+        whenLoginShows(leave);
+        EXPECT_FALSE(Module1::Main());
+        EXPECT_EQ(Module1::MainWindow, nullptr);
+        EXPECT_EQ(countTopLevel<frmMain_2>(), 0);
+        EXPECT_EQ(countTopLevel<frmLogin_2>(), 0) << "the dialog is destroyed";
+    }
+    EXPECT_EQ(loginDialogsSeen, 3);
+    EXPECT_TRUE(boxes->shown().empty());
+}
+
+TEST_F(MainTest, AcceptedLoginOpensTheMainWindowWithTheSchemaTreeLoaded) {
+    whenLoginShows([this](frmLogin_2& d) {
+        fill(d, QString::fromStdString(file.path()), QStringLiteral("kolva"), QString(),
+             QStringLiteral("staff"));
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+    });
+    EXPECT_TRUE(Module1::Main());
+    EXPECT_TRUE(boxes->shown().empty()) << boxes->messages().front();
+
+    ASSERT_NE(Module1::MainWindow, nullptr);
+    EXPECT_TRUE(Module1::MainWindow->isVisible());
+    EXPECT_EQ(countTopLevel<frmLogin_2>(), 0) << "the dialog is destroyed before the main window opens";
+    EXPECT_EQ(countTopLevel<frmMain_2>(), 1);
+
+    const QAbstractItemModel* tree = Module1::MainWindow->tvTreeView->model();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(tree->rowCount(), 1);
+    const QModelIndex root = tree->index(0, 0);
+    EXPECT_EQ(root.data().toString(), "staff");
+    EXPECT_GT(tree->rowCount(root), 0) << "the walk added the schema's attributes";
+}
+
+TEST_F(MainTest, FailedSignInThenASuccessfulOneOpensTheMainWindowAfterOneDialog) {
+    whenLoginShows([this](frmLogin_2& d) {
+        fill(d, QString::fromStdString(file.path()) + QStringLiteral(".missing"), QStringLiteral("kolva"),
+             QString(), QStringLiteral("staff"));
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        ASSERT_TRUE(d.isVisible());
+        d.txtDbname->setText(QString::fromStdString(file.path()));
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+    });
+    EXPECT_TRUE(Module1::Main());
+    EXPECT_EQ(loginDialogsSeen, 1);
+    ASSERT_EQ(boxes->messages().size(), 1u);
+    EXPECT_EQ(boxes->messages().front().rfind("Error: ", 0), 0u) << boxes->messages().front();
+    ASSERT_NE(Module1::MainWindow, nullptr);
+    EXPECT_TRUE(Module1::MainWindow->isVisible());
+}
+
+TEST_F(MainTest, MainWindowIsWiredToItsCommands) {
+    whenLoginShows([this](frmLogin_2& d) {
+        fill(d, QString::fromStdString(file.path()), QStringLiteral("kolva"), QString(),
+             QStringLiteral("staff"));
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+    });
+    ASSERT_TRUE(Module1::Main());
+    ASSERT_NE(Module1::MainWindow, nullptr);
+    frmMain_2& window = *Module1::MainWindow;
+
+    // View > Schema Object asks for a name and loads it as a second root.
+    boxes->answer("emp");
+    window.SchemaObject->trigger();
+    ASSERT_EQ(boxes->shown().size(), 1u);
+    EXPECT_EQ(boxes->shown().front().kind, platform::ScriptedDialogs::Shown::Kind::Input);
+    EXPECT_EQ(window.tvTreeView->model()->rowCount(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// Signing in to real SQLite files through the dialog.
+#include <QApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "app/current_error.h"
+#include "login_harness.h"
+#include "tests/support/temp_sqlite.h"
+
+namespace {
+
+using logintest::LoginTest;
+
+const char kSchema[] =
+    "create table dept(deptno integer primary key, dname text);"
+    "insert into dept values (10, 'Accounting');";
+
+class LoginSqlite : public LoginTest {
+  protected:
+    testsupport::TempSqlite file{kSchema, "sales.db"};
+    QString path() const { return QString::fromStdString(file.path()); }
+};
+
+TEST_F(LoginSqlite, ExistingFileOpensAndTheDialogIsAccepted) {
+    frmLogin_2 dialog;
+    open(dialog);
+    fill(dialog, path(), QStringLiteral("anyone"), QStringLiteral("ignored"), QStringLiteral("sales"));
+    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+
+    EXPECT_TRUE(boxes->shown().empty()) << boxes->messages().front();
+    EXPECT_TRUE(dialog.LoginAccepted);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(Module1::SchemaObjectName, "sales");
+    ASSERT_NE(Module1::CurrentDatabase, nullptr);
+    // The connection is to this file: its table is there.
+    EXPECT_NE(Module1::CurrentDatabase->GetMetadata("dept"), nullptr);
+}
+
+TEST_F(LoginSqlite, MissingPathIsAnErrorNamingThePathAndKeepsTheEarlierConnection) {
+    frmLogin_2 dialog;
+    open(dialog);
+    fill(dialog, path(), QStringLiteral("kolva"), QString(), QString());
+    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);  // connects, then asks for a schema name
+    const auto earlier = Module1::CurrentDatabase;
+    ASSERT_NE(earlier, nullptr);
+    boxes->clear();
+
+    QTemporaryDir elsewhere;
+    const QString missing = elsewhere.filePath(QStringLiteral("no such.db"));
+    fill(dialog, missing, QStringLiteral("kolva"), QString());
+    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+
+    ASSERT_EQ(boxes->shown().size(), 1u);
+    const auto& box = boxes->shown().front();
+    EXPECT_EQ(box.prompt, "Error: " + CurrentError::text());
+    EXPECT_NE(box.prompt.find(missing.toStdString()), std::string::npos) << box.prompt;
+    EXPECT_EQ(box.title, "kestrivane");
+    EXPECT_EQ(CurrentError::number(), 440);
+    EXPECT_FALSE(QFileInfo::exists(missing)) << "a missing file is never created";
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.LoginAccepted);
+    EXPECT_EQ(Module1::CurrentDatabase, earlier);
+}
+
+TEST_F(LoginSqlite, EmptySchemaObjectIsAskedForAfterConnectingAndTheNextOkConnectsAgain) {
+    frmLogin_2 dialog;
+    open(dialog);
+    fill(dialog, path(), QStringLiteral("kolva"), QString(), QString());
+    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+
+    ASSERT_EQ(boxes->shown().size(), 1u);
+    EXPECT_EQ(boxes->shown().front().prompt, "Enter Schema Name  ");
+    EXPECT_EQ(boxes->shown().front().title, "kestrivane");
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.LoginAccepted);
+    const auto first = Module1::CurrentDatabase;
+    ASSERT_NE(first, nullptr) << "the connection stays";
+
+    dialog.txtSchemaName->setText(QStringLiteral("sales"));
+    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+    EXPECT_TRUE(dialog.LoginAccepted);
+    ASSERT_NE(Module1::CurrentDatabase, nullptr);
+    EXPECT_NE(Module1::CurrentDatabase, first) << "the second OK made a new connection";
+    EXPECT_EQ(boxes->shown().size(), 1u);
+}
+
+TEST_F(LoginSqlite, SchemaObjectOfSpacesCountsAsEnteredAndIsKeptAsTyped) {
+    frmLogin_2 dialog;
+    open(dialog);
+    fill(dialog, path(), QStringLiteral("kolva"), QString(), QStringLiteral("   "));
+    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+    EXPECT_TRUE(boxes->shown().empty());
+    EXPECT_TRUE(dialog.LoginAccepted);
+    EXPECT_EQ(Module1::SchemaObjectName, "   ");
+}
+
+TEST_F(LoginSqlite, EnterInAnyBoxActsAsOkAndOnCancelActsAsCancel) {
+    for (const char* boxName :
+         {"txtDbname", "txtUserName", "txtPassword", "txtSchemaName", "cmdOK", "cmdCancel"}) {
+        SCOPED_TRACE(boxName);
+        Module1::CurrentDatabase.reset();
+        frmLogin_2 dialog;
+        open(dialog);
+        fill(dialog, path(), QStringLiteral("kolva"), QString());
+        auto* target = dialog.findChild<QWidget*>(QString::fromLatin1(boxName));
+        ASSERT_NE(target, nullptr);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        const bool cancel = std::string(boxName) == "cmdCancel";
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.LoginAccepted, !cancel);
+        EXPECT_EQ(Module1::CurrentDatabase != nullptr, !cancel);
+    }
+    EXPECT_TRUE(boxes->shown().empty());
+}
+
+TEST_F(LoginSqlite, WithoutASessionOkAcceptsWithoutConnecting) {
+    frmLogin_2 dialog;
+    open(dialog);
+    Module1::CurrentSession.reset();  // as when creating it failed at load
+    fill(dialog, path(), QStringLiteral("kolva"), QString(), QString());
+    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+    ASSERT_EQ(boxes->messages(), std::vector<std::string>{"Enter Schema Name  "})
+        << "a failure other than the component's is not reported";
+    EXPECT_TRUE(dialog.isVisible());
+
+    dialog.txtSchemaName->setText(QStringLiteral("sales"));
+    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+    EXPECT_TRUE(dialog.LoginAccepted);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(Module1::CurrentDatabase, nullptr);
+    EXPECT_NE(CurrentError::number(), 0);
+    EXPECT_NE(CurrentError::number(), 440);
+}
+
+}  // namespace
