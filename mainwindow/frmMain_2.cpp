@@ -151,9 +151,16 @@ void frmMain_2::createMenus() {
     connect(mnuFileClose, &QAction::triggered, this, [this] { close(); });
 }
 
+// The empty picture boxes take no focus (there is nothing in them to use), so only the controls that
+// do are chained; among them the order is the design table's.
 void frmMain_2::chainFocusOrder() {
     QWidget* const order[] = {sbStatusBar, tbToolBar, picTitles,  picSplitter, dlgCommonDialog,
                               DBGrid1,     imlIcons,  tvTreeView, Cmd_insert,  CMD_Del,
                               CMD_upd,     CMD_Ref,   CMD_Sub,    Cmd_Cmt,     Cmd_RBK};
-    for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+    QWidget* previous = nullptr;
+    for (QWidget* control : order) {
+        if (control->focusPolicy() == Qt::NoFocus) continue;
+        if (previous) QWidget::setTabOrder(previous, control);
+        previous = control;
+    }
 }

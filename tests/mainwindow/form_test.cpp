@@ -1,0 +1,279 @@
+// The main window's controls, pictures, focus order and menus, as real widgets on the offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QTreeView>
+
+#include "dbclient/qt/data_control.h"
+#include "dbclient/qt/record_set_model.h"
+#include "mainwindow/frmMain_2.h"
+#include "mainwindow/splitter_image.h"
+#include "platform/twips.h"
+
+namespace {
+
+struct ControlCase {
+    const char* name;
+    const char* kind;
+    double left, top, width, height;
+    bool visible;
+};
+
+// The design table: every control, where it starts and whether it shows.
+const ControlCase kControls[] = {
+    {"Cmd_RBK", "QPushButton", 8400, 1920, 1695, 495, true},
+    {"Cmd_Cmt", "QPushButton", 6360, 1920, 1575, 495, true},
+    {"CMD_Sub", "QPushButton", 4560, 1920, 1575, 495, true},
+    {"CMD_Ref", "QPushButton", 8520, 1320, 975, 495, true},
+    {"CMD_upd", "QPushButton", 7200, 1320, 975, 495, true},
+    {"CMD_Del", "QPushButton", 6120, 1320, 855, 495, true},
+    {"Cmd_insert", "QPushButton", 4800, 1320, 855, 495, true},
+    {"DBGrid1", "QTableView", 4440, 2520, 5655, 3255, false},
+    {"tvTreeView", "QTreeView", 120, 840, 3975, 5175, true},
+    {"tbToolBar", "QFrame", 0, 300, 10275, 420, false},
+    {"VEXDC1", "DataControl", 5640, 840, 3015, 375, false},
+    {"picSplitter", "QFrame", 4200, 840, 64, 4800, false},
+    {"picTitles", "QFrame", 0, 0, 10275, 300, true},
+    {"lblTitle(0)", "QLabel", 120, 15, 2010, 270, true},
+    {"sbStatusBar", "QFrame", 0, 6855, 10275, 270, true},
+    {"dlgCommonDialog", "QFrame", 1740, 1350, 1200, 480, true},
+    {"imlIcons", "QFrame", 1740, 1350, 1200, 480, true},
+    {"imgSplitter", "SplitterImage", 4320, 6240, 150, 465, true},
+};
+
+class MainFormTest : public ::testing::Test {
+  protected:
+    frmMain_2 window;
+};
+
+TEST_F(MainFormTest, EveryControlHasItsNameKindDesignPlaceAndVisibility) {
+    EXPECT_EQ(window.windowTitle(), "kestrivane");
+    EXPECT_EQ(window.centralWidget(), window.inner());
+    // Before the first showing nothing has been laid out: everything sits at its design place.
+    for (const ControlCase& c : kControls) {
+        SCOPED_TRACE(c.name);
+        auto* control = window.findChild<QWidget*>(QString::fromLatin1(c.name));
+        ASSERT_NE(control, nullptr);
+        EXPECT_TRUE(control->inherits(c.kind)) << control->metaObject()->className();
+        EXPECT_EQ(control->geometry(), platform::toPixels(c.left, c.top, c.width, c.height));
+        EXPECT_EQ(!control->isHidden(), c.visible);
+        QWidget* const container =
+            std::string_view(c.name) == "lblTitle(0)" ? window.picTitles : window.inner();
+        EXPECT_EQ(control->parentWidget(), container);
+    }
+    // The members are the controls found by name.
+    EXPECT_EQ(window.lblTitle0, window.findChild<QLabel*>("lblTitle(0)"));
+    EXPECT_EQ(window.imgSplitter, window.findChild<SplitterImage*>("imgSplitter"));
+    EXPECT_FALSE(window.SplitterMoving);
+}
+
+TEST_F(MainFormTest, ControlSettings) {
+    const std::pair<QPushButton*, const char*> buttons[] = {
+        {window.Cmd_RBK, "Rollback Transcation"},
+        {window.Cmd_Cmt, "Commit Transcation"},
+        {window.CMD_Sub, "Begin Transcation"},
+        {window.CMD_Ref, "refresh"},
+        {window.CMD_upd, "Update"},
+        {window.CMD_Del, "Delete"},
+        {window.Cmd_insert, "Insert"},
+    };
+    for (const auto& [button, caption] : buttons) {
+        SCOPED_TRACE(caption);
+        EXPECT_EQ(button->text(), caption);
+        EXPECT_FALSE(button->isDefault());
+        EXPECT_FALSE(button->autoDefault());
+        EXPECT_TRUE(button->isEnabled());
+    }
+
+    EXPECT_EQ(window.lblTitle0->text(), " TreeView:");
+    EXPECT_EQ(window.lblTitle0->frameShape(), QFrame::Box);
+    EXPECT_EQ(window.lblTitle0->lineWidth(), 1);
+
+    auto* bar = qobject_cast<QFrame*>(window.picSplitter);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->frameShape(), QFrame::NoFrame);
+    EXPECT_TRUE(bar->autoFillBackground());
+    EXPECT_EQ(bar->palette().color(QPalette::Window), QColor(128, 128, 128));
+    EXPECT_EQ(qobject_cast<QFrame*>(window.picTitles)->frameShape(), QFrame::NoFrame);
+    EXPECT_NE(qobject_cast<QFrame*>(window.dlgCommonDialog)->frameShape(), QFrame::NoFrame);
+    EXPECT_NE(qobject_cast<QFrame*>(window.imlIcons)->frameShape(), QFrame::NoFrame);
+    EXPECT_TRUE(window.imlIcons->autoFillBackground());
+    EXPECT_EQ(window.imlIcons->backgroundRole(), QPalette::Base);
+
+    EXPECT_EQ(window.imgSplitter->cursor().shape(), Qt::SizeHorCursor);
+    EXPECT_FALSE(window.imgSplitter->autoFillBackground());
+
+    EXPECT_EQ(window.DBGrid1->model(), window.VEXDC1->model());
+    EXPECT_TRUE(window.DBGrid1->editTriggers() & QAbstractItemView::DoubleClicked);
+    EXPECT_EQ(window.DBGrid1->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    EXPECT_TRUE(window.tvTreeView->uniformRowHeights());
+    EXPECT_TRUE(window.tvTreeView->isHeaderHidden());
+}
+
+TEST_F(MainFormTest, TheTwoEmptyBoxesLieBeneathTheTree) {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // The middle of the boxes' shared rectangle lies in the tree's area: the tree is found there.
+    const QPoint middle = window.dlgCommonDialog->geometry().center();
+    QWidget* top = window.inner()->childAt(middle);
+    ASSERT_NE(top, nullptr);
+    EXPECT_TRUE(top == window.tvTreeView || window.tvTreeView->isAncestorOf(top))
+        << top->objectName().toStdString();
+    EXPECT_TRUE(window.dlgCommonDialog->isVisible());
+    EXPECT_TRUE(window.imlIcons->isVisible());
+    EXPECT_TRUE(window.sbStatusBar->isVisible());
+}
+
+TEST_F(MainFormTest, FocusChainFollowsTheTabOrder) {
+    // The controls that take focus, in their tab order; the empty boxes take none.
+    const QStringList order = {"DBGrid1", "tvTreeView", "Cmd_insert", "CMD_Del", "CMD_upd",
+                               "CMD_Ref", "CMD_Sub",    "Cmd_Cmt",    "Cmd_RBK"};
+    for (QWidget* box : {window.sbStatusBar, window.tbToolBar, window.picTitles, window.picSplitter,
+                         window.dlgCommonDialog, window.imlIcons})
+        EXPECT_EQ(box->focusPolicy(), Qt::NoFocus) << box->objectName().toStdString();
+    const QSet<QString> named(order.begin(), order.end());
+    QStringList chain;
+    QWidget* const start = window.DBGrid1;
+    QWidget* w = start;
+    do {
+        if (named.contains(w->objectName())) chain << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != start);
+    EXPECT_EQ(chain, order);
+
+    // With the keyboard: the grid is hidden and the empty boxes take no focus.
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.tvTreeView->setFocus();
+    const QStringList tabbing = {"Cmd_insert", "CMD_Del", "CMD_upd", "CMD_Ref",
+                                 "CMD_Sub",    "Cmd_Cmt", "Cmd_RBK", "tvTreeView"};
+    for (const QString& next : tabbing) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), next);
+    }
+}
+
+TEST_F(MainFormTest, MenusWithTheirCaptionsAndNothingElse) {
+    const struct {
+        QMenu* menu;
+        const char* name;
+        const char* caption;
+        std::vector<std::pair<QAction*, std::pair<const char*, const char*>>> items;
+    } menus[] = {
+        {window.mnuFile, "mnuFile", "&File", {{window.mnuFileClose, {"mnuFileClose", "&Close"}}}},
+        {window.mnuView,
+         "mnuView",
+         "&View",
+         {{window.SchemaObject, {"SchemaObject", "&Schema Object..."}},
+          {window.mnuTableData, {"mnuTableData", "&Table Data..."}}}},
+        {window.mnuHelp,
+         "mnuHelp",
+         "&Help",
+         {{window.mnuHelpAbout, {"mnuHelpAbout", "&About kestrivane..."}}}},
+    };
+    QList<QAction*> bar;
+    for (const auto& m : menus) {
+        SCOPED_TRACE(m.name);
+        ASSERT_NE(m.menu, nullptr);
+        EXPECT_EQ(m.menu->objectName(), m.name);
+        EXPECT_EQ(m.menu->title(), m.caption);
+        bar << m.menu->menuAction();
+        QList<QAction*> items;
+        for (const auto& [action, text] : m.items) {
+            ASSERT_NE(action, nullptr);
+            EXPECT_EQ(action->objectName(), text.first);
+            EXPECT_EQ(action->text(), text.second);
+            EXPECT_TRUE(action->shortcut().isEmpty());
+            EXPECT_FALSE(action->isCheckable());
+            EXPECT_TRUE(action->isEnabled());
+            EXPECT_TRUE(action->isVisible());
+            items << action;
+        }
+        EXPECT_EQ(m.menu->actions(), items);
+    }
+    EXPECT_EQ(window.menuBar()->actions(), bar);
+}
+
+// Alt with the menu's letter opens it; the item's letter then chooses the item.
+TEST_F(MainFormTest, AccessKeysOpenTheMenusAndChooseTheItems) {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const struct {
+        Qt::Key menuKey;
+        QMenu* menu;
+        Qt::Key itemKey;
+        QAction* item;
+    } cases[] = {
+        {Qt::Key_V, window.mnuView, Qt::Key_S, window.SchemaObject},
+        {Qt::Key_V, window.mnuView, Qt::Key_T, window.mnuTableData},
+        {Qt::Key_H, window.mnuHelp, Qt::Key_A, window.mnuHelpAbout},
+        {Qt::Key_F, window.mnuFile, Qt::Key_C, window.mnuFileClose},  // last: it closes the window
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item->objectName().toStdString());
+        QSignalSpy chosen(c.item, &QAction::triggered);
+        QTest::keyClick(&window, c.menuKey, Qt::AltModifier);
+        QTRY_VERIFY(c.menu->isVisible());
+        QTest::keyClick(c.menu, c.itemKey);
+        QTRY_COMPARE(chosen.count(), 1);
+        QTRY_VERIFY(!c.menu->isVisible());
+    }
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(MainFormTest, ImageListHoldsTheThreeNodePictures) {
+    ASSERT_EQ(window.imageList.count(), 3);
+    const QSet<QRgb> sixteen = {
+        qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
+        qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
+        qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
+        qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
+    const struct {
+        int number;
+        QSize size;
+        QRgb body;  // the colour most of the picture's inside is
+    } cases[] = {
+        {1, {17, 15}, qRgb(255, 255, 0)},
+        {2, {18, 16}, qRgb(255, 255, 0)},
+        {3, {16, 15}, qRgb(255, 255, 255)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        const QImage image = window.imageList.picture(c.number).toImage();
+        ASSERT_EQ(image.size(), c.size);
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y) | 0xff000000u];
+        for (auto it = counts.begin(); it != counts.end(); ++it)
+            EXPECT_TRUE(sixteen.contains(it.key())) << it.key();
+        EXPECT_EQ(image.pixel(0, 0) | 0xff000000u, qRgb(255, 255, 255));  // on white
+        EXPECT_GT(counts.value(qRgb(128, 128, 128)), 8);                  // a grey outline or grey lines
+        EXPECT_GT(counts.value(c.body), 30);
+    }
+    // The closed folder has a dark shadow, the page a black outline, and the page's four text lines.
+    const QImage closed = window.imageList.picture(1).toImage();
+    EXPECT_EQ(closed.pixel(16, 6) | 0xff000000u, qRgb(0, 0, 0));
+    const QImage page = window.imageList.picture(3).toImage();
+    int greyRows = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        bool grey = false;
+        for (int x = 0; x < page.width(); ++x)
+            grey |= (page.pixel(x, y) | 0xff000000u) == qRgb(128, 128, 128);
+        greyRows += grey;
+    }
+    EXPECT_EQ(greyRows, 4);
+    EXPECT_TRUE(window.imageList.picture(4).isNull());
+}
+
+}  // namespace
