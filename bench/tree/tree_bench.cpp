@@ -1,0 +1,126 @@
+// LoadSchemaTree of a wide schema into the real main window's tree on the offscreen platform: time
+// to the tree shown, peak memory, and how the shown tree answers expanding a node and scrolling.
+//
+//   kv_bench_tree --sqlite FILE [--schema main] [--postgres URI --user NAME --password TEXT --pg-schema NAME]
+#include <QApplication>
+#include <QTreeView>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/current_error.h"
+#include "app/failure.h"
+#include "app/shared_state.h"
+#include "bench_support.h"
+#include "dbclient/db_session.h"
+#include "mainwindow/frmMain_2.h"
+#include "platform/dialogs.h"
+#include "schema/load_schema_tree.h"
+#include "schema/node_store.h"
+#include "schema/tree_store.h"
+
+namespace {
+
+// Paints what is due now, so a figure includes the layout and drawing the user waits for.
+void settle(QTreeView& view) {
+    QApplication::processEvents();
+    view.viewport()->repaint();
+}
+
+int childWithPrefix(const schema::NodeStore& store, int parent, const std::string& prefix) {
+    for (const int child : store.childrenOf(parent))
+        if (store.text(child).rfind(prefix, 0) == 0) return child;
+    return 0;
+}
+
+bool run(const std::string& name, const std::string& databaseName, const std::string& connectString,
+         const std::string& schemaName) {
+    auto boxes = std::make_shared<platform::ScriptedDialogs>();
+    platform::installDialogs(boxes);
+    Module1::CurrentSession = dbclient::CreateObject("VexmarInProcServer.XVexSession");
+    Module1::CurrentDatabase = Module1::CurrentSession->Connect(databaseName, connectString, 0);
+
+    frmMain_2 window;
+    window.resize(1000, 800);
+    window.show();
+    Module1::MainWindow = &window;
+    QTreeView& view = *window.tvTreeView;
+    schema::NodeStore& store = schema::treeStore(window);
+    settle(view);
+
+    treebench::Stopwatch clock;
+    Module1::SchemaObjectName = schemaName;
+    Module1::LoadSchemaTree();
+    settle(view);
+    const double shown = clock.seconds();
+    for (const auto& message : boxes->messages())
+        std::fprintf(stderr, "%s: box: %s\n", name.c_str(), message.c_str());
+    if (!boxes->messages().empty()) return false;
+    treebench::report(name, "shown_s", shown, "s");
+    treebench::report(name, "nodes", store.nodeCount(), "nodes");
+    treebench::report(name, "peak_rss_mb", treebench::peakRssMb(), "MB");
+
+    const int root = store.childrenOf(0).back();
+    clock.restart();
+    view.expand(store.indexOf(root));
+    settle(view);
+    treebench::report(name, "expand_root_ms", clock.seconds() * 1000, "ms");
+
+    const int objects = childWithPrefix(store, root, "ObjectList   (");
+    if (objects != 0) {
+        clock.restart();
+        view.expand(store.indexOf(objects));
+        settle(view);
+        treebench::report(name, "expand_object_list_ms", clock.seconds() * 1000, "ms");
+        treebench::report(name, "object_list_rows", static_cast<double>(store.childrenOf(objects).size()),
+                          "rows");
+    }
+
+    // A second root, so there is a last root below ten thousand expanded rows.
+    Module1::SchemaObjectName = schemaName;
+    Module1::LoadSchemaTree();
+    settle(view);
+    clock.restart();
+    view.scrollTo(store.indexOf(store.childrenOf(0).back()));
+    settle(view);
+    treebench::report(name, "scroll_last_root_ms", clock.seconds() * 1000, "ms");
+    treebench::report(name, "peak_rss_two_roots_mb", treebench::peakRssMb(), "MB");
+
+    Module1::MainWindow = nullptr;
+    Module1::CurrentDatabase.reset();
+    Module1::CurrentSession.reset();
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("kestrivane");
+
+    std::map<std::string, std::string> options{{"--schema", "main"}, {"--pg-schema", "public"}};
+    for (int i = 1; i + 1 < argc; i += 2) options[argv[i]] = argv[i + 1];
+    if (!options.count("--sqlite") && !options.count("--postgres")) {
+        std::fprintf(stderr,
+                     "usage: %s --sqlite FILE [--schema NAME] [--postgres URI --user NAME --password TEXT]\n",
+                     argv[0]);
+        return 2;
+    }
+
+    bool ok = true;
+    try {
+        if (options.count("--sqlite"))
+            ok = run("tree.sqlite", options["--sqlite"], "/", options["--schema"]) && ok;
+        if (options.count("--postgres"))
+            ok = run("tree.postgres", options["--postgres"], options["--user"] + "/" + options["--password"],
+                     options["--pg-schema"]) &&
+                 ok;
+    } catch (const Failure& failure) {
+        std::fprintf(stderr, "tree bench: %s\n", failure.message.c_str());
+        return 1;
+    }
+    return ok ? 0 : 1;
+}
