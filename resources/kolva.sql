@@ -84,8 +84,9 @@ INSERT INTO emp (empno, ename, job, mgr, hiredate, sal, comm, deptno, email) VAL
     (8012, 'Ines Müller-Lüdenscheidt', 'CLERK', 7782, '2016-01-04', 1200.00, NULL, 10, NULL),
     (8013, 'O''Brien', 'CLERK', 7782, '2018-03-12', 1150.00, NULL, 10, 'obrien@kolva.example'),
     (8014, 'Nguyễn Văn An', 'ENGINEER', 8001, '2020-10-26', 2980.00, NULL, 50, NULL),
-    (8015, 'Aisha Al-Farsi', 'OPERATOR', NULL, NULL, NULL, NULL, 40, NULL),
-    (8016, 'Pedro Alvarez', DEFAULT, 8005, '2022-02-14', 1300.00, NULL, 60, NULL);
+    (8015, 'Aisha Al-Farsi', 'OPERATOR', NULL, NULL, NULL, NULL, 40, NULL);
+-- Job and hire date from their defaults.
+INSERT INTO emp (empno, ename, mgr, sal, deptno) VALUES (8016, 'Pedro Alvarez', 8005, 1300.00, 60);
 
 INSERT INTO salgrade (grade, losal, hisal) VALUES
     (1, 700.00, 1200.00),

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "app/failure.h"
 #include "dbclient/memory_metadata.h"
 #include "dbclient/sqlite/sqlite_catalog.h"
@@ -27,6 +29,9 @@ std::vector<SchemaEntry> listSchemas(const SqliteDatabase& db) {
     std::vector<SchemaEntry> schemas;
     Statement statement(db, "SELECT name, file FROM pragma_database_list ORDER BY seq");
     while (statement.step()) schemas.push_back({statement.columnText(0), statement.columnText(1)});
+    // SQLite lists temp only once something has used it, but it is always there to use.
+    if (std::none_of(schemas.begin(), schemas.end(), [](const SchemaEntry& s) { return s.name == "temp"; }))
+        schemas.insert(schemas.begin() + (schemas.empty() ? 0 : 1), SchemaEntry{"temp", ""});
     return schemas;
 }
 
