@@ -25,6 +25,7 @@ OtherUser::OtherUser(bool superuser) {
     if (PQstatus(conn_.get()) != CONNECTION_OK)
         throw std::runtime_error(std::string("cannot connect as another user: ") +
                                  PQerrorMessage(conn_.get()));
+    exec("SET client_min_messages = warning");
 }
 
 void OtherUser::exec(const std::string& sql) const {

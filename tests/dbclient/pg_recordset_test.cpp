@@ -1,0 +1,304 @@
+// Record sets on the fixture server: paging, identities, writes guarded by the row version, and
+// the user's transaction.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/failure.h"
+#include "dbclient/paged_record_set.h"
+#include "tests/dbclient/pg_test_support.h"
+
+using dbclient::Blob;
+using dbclient::Null;
+using dbclient::RecordSet;
+using dbclient::Value;
+using namespace pgtest;
+
+namespace {
+
+constexpr const char* kChanged =
+    "the row was changed or removed by someone else since it was read; nothing was written";
+
+class PgRecordSets : public testing::Test {
+  protected:
+    void SetUp() override {
+        scratch.other().exec(
+            "CREATE TABLE kv_rs.big (id int PRIMARY KEY, label text);"
+            "INSERT INTO kv_rs.big SELECT g, 'row ' || g FROM generate_series(1, 2500) g;"
+            "CREATE TABLE kv_rs.pair (a int, b text, v int CHECK (v >= 0), PRIMARY KEY (a, b));"
+            "INSERT INTO kv_rs.pair VALUES (1, 'x', 10), (1, 'y', 11), (2, 'x', 20);"
+            "CREATE TABLE kv_rs.loose (name text, n int);"
+            "INSERT INTO kv_rs.loose VALUES ('one', 1), ('same', 2), ('same', 2), ('four', 4);"
+            "CREATE TABLE kv_rs.kinds (id int PRIMARY KEY, i8 bigint, f float8, ok boolean, raw bytea,"
+            " price numeric(9,2), day date, t text, n int CHECK (n <> 13));"
+            "INSERT INTO kv_rs.kinds VALUES (1, 9007199254740993, 0.25, true, '\\x00ff41', 12.50, "
+            "'2024-02-29', '', 1),"
+            " (2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);"
+            "CREATE VIEW kv_rs.big_view AS SELECT id, label FROM kv_rs.big WHERE id <= 10;"
+            "CREATE TABLE kv_rs.\"Quote\"\"d; name\" (id int PRIMARY KEY, v text);"
+            "INSERT INTO kv_rs.\"Quote\"\"d; name\" VALUES (1, 'q')");
+    }
+
+    ScratchSchema scratch{"kv_rs"};
+    std::shared_ptr<dbclient::DbDatabase> db = openKolva();
+    const OtherUser& other = scratch.other();
+
+    std::shared_ptr<RecordSet> open(const std::string& name) {
+        return db->OpenRecordSet("select * from " + name, 0);
+    }
+
+    static std::string cell(RecordSet& rs, std::int64_t row, int column) {
+        const Value& v = rs.row(row).at(static_cast<std::size_t>(column));
+        return dbclient::isNull(v) ? "<null>" : dbclient::toText(v);
+    }
+
+    static void expectFailure(const std::function<void()>& action, const std::string& text) {
+        try {
+            action();
+            ADD_FAILURE() << "no failure; expected: " << text;
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.number, 440);
+            EXPECT_THAT(failure.message, testing::HasSubstr(text));
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(PgRecordSets, PagesByKeyAndReachesTheLastRowWithoutReadingEverything) {
+    const auto rs = open("kv_rs.big");
+    EXPECT_THAT(rs->fields(), testing::SizeIs(2));
+    EXPECT_EQ(rs->fields()[0].name, "id");
+    EXPECT_EQ(rs->fields()[0].typeName, "integer");
+    EXPECT_EQ(rs->fields()[1].typeName, "text");
+    EXPECT_FALSE(rs->isReadOnly());
+    // The first screen is there, and not the whole table.
+    EXPECT_GT(rs->knownRowCount(), 0);
+    EXPECT_LT(rs->knownRowCount(), 2500);
+    EXPECT_FALSE(rs->rowCountExact());
+
+    EXPECT_EQ(rs->countRows(), 2500);
+    EXPECT_EQ(cell(*rs, 2499, 1), "row 2500");
+    EXPECT_EQ(cell(*rs, 2498, 0), "2499");
+    const auto* paged = dynamic_cast<dbclient::PagedRecordSet*>(rs.get());
+    ASSERT_NE(paged, nullptr);
+    EXPECT_LT(paged->cachedRows(), 2500u);
+    // Back in the middle, and every row in order on a full scroll.
+    EXPECT_EQ(cell(*rs, 1234, 0), "1235");
+    for (std::int64_t i = 0; i < 2500; ++i) ASSERT_EQ(std::get<std::int64_t>(rs->row(i).at(0)), i + 1) << i;
+    EXPECT_LE(paged->cachedRows(), 16u * 200u);
+}
+
+TEST_F(PgRecordSets, CompositeKeyAndCtidIdentitiesWriteExactlyTheRowRead) {
+    const auto pair = open("kv_rs.pair");
+    pair->setCurrentRecord(1);
+    EXPECT_EQ(cell(*pair, 1, 1), "y");
+    pair->setField(2, Value(std::int64_t{99}));
+    pair->Update();
+    EXPECT_EQ(other.scalar("SELECT string_agg(a || b || v, ',' ORDER BY a, b) FROM kv_rs.pair"),
+              "1x10,1y99,2x20");
+    // Editing a key column moves the row's identity with it.
+    pair->setCurrentRecord(0);
+    pair->setField(1, Value(std::string("z")));
+    pair->Update();
+    pair->Refresh();
+    EXPECT_EQ(cell(*pair, 1, 1), "z");
+    pair->setCurrentRecord(1);
+    pair->Delete();
+    EXPECT_EQ(other.scalar("SELECT string_agg(a || b || v, ',' ORDER BY a, b) FROM kv_rs.pair"), "1y99,2x20");
+
+    // No primary key: ctid tells the two equal rows apart.
+    const auto loose = open("kv_rs.loose");
+    EXPECT_FALSE(loose->isReadOnly());
+    EXPECT_EQ(loose->countRows(), 4);
+    loose->setCurrentRecord(2);
+    EXPECT_EQ(cell(*loose, 2, 0), "same");
+    loose->setField(1, Value(std::int64_t{3}));
+    loose->Update();
+    EXPECT_EQ(other.scalar("SELECT string_agg(name || n, ',' ORDER BY n, name) FROM kv_rs.loose"),
+              "one1,same2,same3,four4");
+    loose->Refresh();
+    loose->setCurrentRecord(1);
+    EXPECT_EQ(cell(*loose, 1, 0), "same");
+    loose->Delete();
+    EXPECT_EQ(other.scalar("SELECT count(*) FROM kv_rs.loose WHERE name = 'same'"), "1");
+}
+
+TEST_F(PgRecordSets, ValuesKeepTheirKindAndNullStaysApartFromEmptyText) {
+    const auto rs = open("kv_rs.kinds");
+    const auto& first = rs->row(0);
+    EXPECT_EQ(first.at(1), Value(std::int64_t{9007199254740993}));
+    EXPECT_EQ(first.at(2), Value(0.25));
+    EXPECT_EQ(first.at(3), Value(true));
+    EXPECT_EQ(first.at(4), Value(Blob{{0x00, 0xff, 0x41}}));
+    EXPECT_EQ(first.at(5), Value(std::string("12.50")));
+    EXPECT_EQ(first.at(6), Value(std::string("2024-02-29")));
+    EXPECT_EQ(first.at(7), Value(std::string("")));
+    for (std::size_t c = 1; c < 9; ++c) EXPECT_TRUE(dbclient::isNull(rs->row(1).at(c))) << c;
+
+    // NULL to values and back, every kind bound as a parameter.
+    rs->setCurrentRecord(1);
+    rs->setField(1, Value(std::int64_t{-5}));
+    rs->setField(2, Value(1.5));
+    rs->setField(3, Value(false));
+    rs->setField(4, Value(Blob{{0x00, 0x27, 0x5c}}));
+    rs->setField(5, Value(std::string("7.25")));
+    rs->setField(6, Value(std::string("2000-01-01")));
+    rs->setField(7, Value(std::string("")));
+    rs->Update();
+    EXPECT_EQ(other.scalar(
+                  "SELECT concat_ws('|', i8, f, ok, encode(raw, 'hex'), price, day, t IS NOT NULL AND t = '')"
+                  " FROM kv_rs.kinds WHERE id = 2"),
+              "-5|1.5|f|00275c|7.25|2000-01-01|t");
+    rs->setCurrentRecord(0);
+    rs->setField(7, Value(Null{}));
+    rs->setField(4, Value(Null{}));
+    rs->Update();
+    EXPECT_EQ(other.scalar("SELECT (t IS NULL AND raw IS NULL)::text FROM kv_rs.kinds WHERE id = 1"), "true");
+}
+
+TEST_F(PgRecordSets, AChangeByAnotherUserBetweenReadAndWriteIsRefusedAndNothingIsWritten) {
+    const auto rs = open("kv_rs.big");
+    rs->setCurrentRecord(4);
+    EXPECT_EQ(cell(*rs, 4, 1), "row 5");
+    other.exec("UPDATE kv_rs.big SET label = 'theirs' WHERE id = 5");
+    rs->setField(1, Value(std::string("mine")));
+    expectFailure([&] { rs->Update(); }, kChanged);
+    EXPECT_EQ(other.scalar("SELECT label FROM kv_rs.big WHERE id = 5"), "theirs");
+    expectFailure([&] { rs->Delete(); }, kChanged);
+    EXPECT_EQ(other.scalar("SELECT count(*) FROM kv_rs.big"), "2500");
+
+    // A row removed by someone else, on a table identified by ctid.
+    const auto loose = open("kv_rs.loose");
+    loose->setCurrentRecord(0);
+    other.exec("DELETE FROM kv_rs.loose WHERE name = 'one'");
+    loose->setField(1, Value(std::int64_t{100}));
+    expectFailure([&] { loose->Update(); }, kChanged);
+    EXPECT_EQ(other.scalar("SELECT count(*) FROM kv_rs.loose WHERE n = 100"), "0");
+
+    // After a refresh the current version is read, and the write goes through.
+    rs->Refresh();
+    rs->setCurrentRecord(4);
+    EXPECT_EQ(cell(*rs, 4, 1), "theirs");
+    rs->setField(1, Value(std::string("mine")));
+    rs->Update();
+    EXPECT_EQ(other.scalar("SELECT label FROM kv_rs.big WHERE id = 5"), "mine");
+}
+
+TEST_F(PgRecordSets, AFailedWriteInsideATransactionLeavesTheTransactionUsable) {
+    const auto rs = open("kv_rs.kinds");
+    db->BeginTrans();
+    rs->setCurrentRecord(0);
+    rs->setField(8, Value(std::int64_t{13}));  // breaks the check constraint
+    expectFailure([&] { rs->Update(); }, "violates check constraint");
+    EXPECT_NE(db->ServerErrorCode(), 0);
+    rs->setField(8, Value(std::string("not a number")));
+    expectFailure([&] { rs->Update(); }, "invalid input syntax for type integer");
+    // Corrected, the same transaction carries on and commits.
+    rs->setField(8, Value(std::int64_t{14}));
+    rs->Update();
+    rs->setCurrentRecord(1);
+    rs->Delete();
+    EXPECT_EQ(other.scalar(
+                  "SELECT string_agg(id || ':' || coalesce(n::text, '-'), ',' ORDER BY id) FROM kv_rs.kinds"),
+              "1:1,2:-");
+    db->CommitTrans();
+    EXPECT_EQ(other.scalar(
+                  "SELECT string_agg(id || ':' || coalesce(n::text, '-'), ',' ORDER BY id) FROM kv_rs.kinds"),
+              "1:14");
+    // Outside a transaction a failed write changes nothing either.
+    rs->Refresh();
+    rs->setCurrentRecord(0);
+    rs->setField(7, Value(std::string("kept?")));
+    rs->setField(8, Value(std::int64_t{13}));
+    expectFailure([&] { rs->Update(); }, "violates check constraint");
+    EXPECT_EQ(other.scalar("SELECT t FROM kv_rs.kinds WHERE id = 1"), "");
+}
+
+TEST_F(PgRecordSets, BeginDeleteRollbackRefreshBringsTheRowBack) {
+    const auto rs = open("kv_rs.pair");
+    db->BeginTrans();
+    rs->setCurrentRecord(0);
+    rs->Delete();
+    rs->Refresh();
+    EXPECT_EQ(rs->countRows(), 2);
+    EXPECT_EQ(other.scalar("SELECT count(*) FROM kv_rs.pair"), "3");  // not yet committed
+    db->Rollback();
+    rs->Refresh();
+    EXPECT_EQ(rs->countRows(), 3);
+    EXPECT_EQ(cell(*rs, 0, 1), "x");
+
+    db->BeginTrans();
+    rs->setCurrentRecord(0);
+    rs->Delete();
+    db->CommitTrans();
+    rs->Refresh();
+    EXPECT_EQ(rs->countRows(), 2);
+    EXPECT_EQ(other.scalar("SELECT count(*) FROM kv_rs.pair"), "2");
+
+    // Commit or roll back with nothing open, or begin twice, is a failure.
+    expectFailure([&] { db->CommitTrans(); }, "no transaction is open");
+    expectFailure([&] { db->Rollback(); }, "no transaction is open");
+    db->BeginTrans();
+    expectFailure([&] { db->BeginTrans(); }, "already open");
+    db->Rollback();
+}
+
+TEST_F(PgRecordSets, PendingRowsInsertWithDefaults) {
+    const auto rs = open("kv_rs.pair");
+    rs->setPendingNewRows(1);
+    rs->setCurrentRecord(rs->knownRowCount());
+    rs->setField(0, Value(std::int64_t{3}));
+    rs->setField(1, Value(std::string("new")));
+    rs->Update();
+    EXPECT_EQ(rs->pendingNewRows(), 0);
+    EXPECT_EQ(other.scalar("SELECT coalesce(v::text, '<null>') FROM kv_rs.pair WHERE a = 3 AND b = 'new'"),
+              "<null>");
+    rs->setPendingNewRows(1);
+    rs->setCurrentRecord(rs->knownRowCount());
+    rs->setField(2, Value(std::int64_t{-1}));
+    expectFailure([&] { rs->Update(); }, "pair");
+    EXPECT_EQ(other.scalar("SELECT count(*) FROM kv_rs.pair"), "4");
+}
+
+TEST_F(PgRecordSets, ViewsOtherQueriesAndHostileTextAreReadOnlyOrRefused) {
+    const auto view = open("kv_rs.big_view");
+    EXPECT_TRUE(view->isReadOnly());
+    EXPECT_EQ(view->countRows(), 10);
+    EXPECT_EQ(cell(*view, 9, 1), "row 10");
+    view->setCurrentRecord(0);
+    expectFailure([&] { view->Delete(); }, "read-only");
+    expectFailure([&] { view->setField(1, Value(std::string("x"))); }, "read-only");
+
+    const auto query = db->OpenRecordSet("select id * 2 AS twice from kv_rs.big where id < 4 order by id", 0);
+    EXPECT_TRUE(query->isReadOnly());
+    EXPECT_EQ(query->countRows(), 3);
+    EXPECT_EQ(cell(*query, 2, 0), "6");
+
+    // Names are read as the server reads them; the quoted one with a quote and a semicolon works.
+    const auto quoted = open("kv_rs.\"Quote\"\"d; name\"");
+    EXPECT_FALSE(quoted->isReadOnly());
+    EXPECT_EQ(cell(*quoted, 0, 1), "q");
+    quoted->setCurrentRecord(0);
+    quoted->setField(1, Value(std::string("written")));
+    quoted->Update();
+    EXPECT_EQ(other.scalar("SELECT v FROM kv_rs.\"Quote\"\"d; name\""), "written");
+    EXPECT_EQ(cell(*open("KV_RS.BIG"), 0, 1), "row 1");
+
+    const char* hostile[] = {
+        "select * from kv_rs.big; delete from kv_rs.big",
+        "select * from kv_rs.big where true; delete from kv_rs.big",
+        "select * from kv_rs.big) q; delete from kv_rs.big; select * from (select 1",
+        "delete from kv_rs.big",
+    };
+    for (const char* sql : hostile) {
+        SCOPED_TRACE(sql);
+        try {
+            db->OpenRecordSet(sql, 0);
+            ADD_FAILURE() << "opened";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.number, 440);
+        }
+    }
+    expectFailure([&] { open("kv_rs.nosuch"); }, "there is no table or view");
+    EXPECT_EQ(other.scalar("SELECT count(*) FROM kv_rs.big"), "2500");
+}
