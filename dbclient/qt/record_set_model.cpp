@@ -17,6 +17,11 @@ Failure nothingBound() {
 
 RecordSetModel::RecordSetModel(QObject* parent) : QAbstractTableModel(parent) {}
 
+bool RecordSetModel::isShown(const QModelIndex& index) const {
+    return index.isValid() && index.model() == this && !index.parent().isValid() &&
+           index.row() < rowCount() && index.column() < columnCount();
+}
+
 void RecordSetModel::setRecordSet(std::shared_ptr<dbclient::RecordSet> recordSet) {
     beginResetModel();
     recordSet_ = std::move(recordSet);
@@ -118,7 +123,7 @@ int RecordSetModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant RecordSetModel::data(const QModelIndex& index, int role) const {
-    if (!recordSet_ || !checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
+    if (!recordSet_ || !isShown(index)) return {};
     switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
@@ -176,16 +181,14 @@ QVariant RecordSetModel::headerData(int section, Qt::Orientation orientation, in
 }
 
 Qt::ItemFlags RecordSetModel::flags(const QModelIndex& index) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return Qt::NoItemFlags;
+    if (!isShown(index)) return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     if (recordSet_ && !recordSet_->isReadOnly()) flags |= Qt::ItemIsEditable;
     return flags;
 }
 
 bool RecordSetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::EditRole || !recordSet_ || recordSet_->isReadOnly() ||
-        !checkIndex(index, CheckIndexOption::IndexIsValid))
-        return false;
+    if (role != Qt::EditRole || !recordSet_ || recordSet_->isReadOnly() || !isShown(index)) return false;
     try {
         const std::int64_t row = recordRow(index.row());
         const auto column = static_cast<std::size_t>(index.column());

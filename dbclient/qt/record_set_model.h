@@ -66,6 +66,7 @@ class RecordSetModel : public QAbstractTableModel {
 
   private:
     void report(const Failure& failure) const;
+    bool isShown(const QModelIndex& index) const;
     int shownLimit() const;
 
     std::shared_ptr<dbclient::RecordSet> recordSet_;

@@ -1,0 +1,55 @@
+// The text typed into a cell, turned into the value written back.
+#include <gtest/gtest.h>
+
+#include "dbclient/qt/value_edit.h"
+
+namespace {
+
+using dbclient::Blob;
+using dbclient::Null;
+using dbclient::Value;
+using dbclient::qt::valueFromEdit;
+
+struct Case {
+    const char* what;
+    std::string text;
+    Value current;
+    std::string typeName;
+    Value expected;
+};
+
+class ValueEditTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ValueEditTest, KeepsTheCellsKind) {
+    const Case& c = GetParam();
+    EXPECT_EQ(valueFromEdit(c.text, c.current, c.typeName), c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, ValueEditTest,
+    ::testing::Values(
+        Case{"empty edit of NULL stays NULL", "", Value{Null{}}, "TEXT", Value{Null{}}},
+        Case{"empty edit of text is the empty text", "", Value{std::string("x")}, "TEXT",
+             Value{std::string()}},
+        Case{"empty edit of a number is NULL", "", Value{std::int64_t{4}}, "INTEGER", Value{Null{}}},
+        Case{"NULL integer column takes a number", "7", Value{Null{}}, "INTEGER", Value{std::int64_t{7}}},
+        Case{"NULL PostgreSQL int4 column", "-12", Value{Null{}}, "int4", Value{std::int64_t{-12}}},
+        Case{"integer cell, integer text", "42", Value{std::int64_t{1}}, "", Value{std::int64_t{42}}},
+        Case{"integer cell, other text left to the database", "4x", Value{std::int64_t{1}}, "",
+             Value{std::string("4x")}},
+        Case{"integer cell, decimal text", "2.5", Value{std::int64_t{1}}, "", Value{std::string("2.5")}},
+        Case{"real cell", "2.5", Value{1.0}, "REAL", Value{2.5}},
+        Case{"NULL double column", "1e3", Value{Null{}}, "double precision", Value{1000.0}},
+        Case{"exact decimals stay text", "10.10", Value{Null{}}, "NUMERIC(8,2)", Value{std::string("10.10")}},
+        Case{"text cell keeps digits as text", "0012", Value{std::string("a")}, "TEXT",
+             Value{std::string("0012")}},
+        Case{"the word NULL is text", "NULL", Value{std::string("a")}, "TEXT", Value{std::string("NULL")}},
+        Case{"truth value", "false", Value{true}, "bool", Value{false}},
+        Case{"NULL boolean column", "True", Value{Null{}}, "boolean", Value{true}},
+        Case{"bytes in the form shown", "00FF10", Value{Blob{{1}}}, "BLOB", Value{Blob{{0x00, 0xFF, 0x10}}}},
+        Case{"bytes with a 0x prefix", "0xab", Value{Null{}}, "BLOB", Value{Blob{{0xAB}}}},
+        Case{"odd hex left as text", "ABC", Value{Blob{{1}}}, "BLOB", Value{std::string("ABC")}},
+        Case{"date column is text", "2024-02-29", Value{Null{}}, "DATE", Value{std::string("2024-02-29")}}),
+    [](const ::testing::TestParamInfo<Case>& info) { return "case" + std::to_string(info.index); });
+
+}  // namespace
