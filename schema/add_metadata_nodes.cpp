@@ -51,7 +51,9 @@ bool AddMetadataNodes(schema::TreeTarget& tree, const std::shared_ptr<MetadataOb
 
     int lastIndex = -1;
     try {
-        lastIndex = need(metadata).AttributeCount() - 1;
+        // A negative count gives no rounds, and cannot overflow on the way.
+        const int count = need(metadata).AttributeCount();
+        lastIndex = count > 0 ? count - 1 : -1;
     } catch (const Failure& failure) {
         addErrorNode(failure);
     }
