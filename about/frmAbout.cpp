@@ -8,6 +8,7 @@
 #include "about/line_control.h"
 #include "about/start_sys_info.h"
 #include "platform/app_title.h"
+#include "platform/open_windows.h"
 #include "platform/twips.h"
 
 namespace {
@@ -87,6 +88,8 @@ frmAbout::frmAbout(QWidget* owner)
     cmdOK->setFocus();
 
     Form_Load();
+    // Listed, so that closing the main window closes this one too.
+    platform::OpenWindows::add(this);
 }
 
 void frmAbout::Form_Load() {

@@ -8,10 +8,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 #include "about/about_command.h"
 #include "about/frmAbout.h"
+#include "mainwindow/frmMain_2.h"
+#include "platform/open_windows.h"
 
 namespace {
 
@@ -95,6 +98,65 @@ TEST_F(AboutCommandTest, TheOwnerTakesNoInputWhileTheDialogIsOpen) {
     });
     QTest::mouseClick(owner.windowHandle(), Qt::LeftButton, {}, onButton);
     EXPECT_EQ(ownerClicks, 2);
+}
+
+bool listedAsOpen(const QWidget* window) {
+    const auto open = platform::OpenWindows::list();
+    return std::find(open.begin(), open.end(), window) != open.end();
+}
+
+// The command as the program wires it: Help > About of the real main window.
+class AboutFromMainWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        about::connectCommands(window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    // Triggers Help > About; during runs while the dialog is up and must close it one way or another.
+    void showAbout(const std::function<void(frmAbout&)>& during) {
+        bool ran = false;
+        QTimer::singleShot(0, &window, [&] {
+            auto* dialog = qobject_cast<frmAbout*>(QApplication::activeModalWidget());
+            EXPECT_NE(dialog, nullptr) << "no modal about dialog";
+            if (!dialog) dialog = window.findChild<frmAbout*>();
+            if (!dialog) return;
+            during(*dialog);
+            ran = true;
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "the dialog is still open";
+                dialog->reject();
+            }
+        });
+        ASSERT_NE(window.mnuHelpAbout, nullptr);
+        window.mnuHelpAbout->trigger();
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(window.findChildren<frmAbout*>().size(), 0);
+    }
+
+    frmMain_2 window;
+};
+
+TEST_F(AboutFromMainWindow, HelpAboutShowsTheDialogOverTheMainWindow) {
+    showAbout([&](frmAbout& dialog) {
+        EXPECT_EQ(dialog.parentWidget(), &window);
+        EXPECT_EQ(dialog.windowModality(), Qt::ApplicationModal);
+        EXPECT_EQ(dialog.lblTitle->text(), "kestrivane");
+        EXPECT_TRUE(listedAsOpen(&dialog));
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    EXPECT_TRUE(listedAsOpen(&window));
+    EXPECT_EQ(platform::OpenWindows::count(), 1);
+}
+
+TEST_F(AboutFromMainWindow, ClosingTheMainWindowClosesTheDialog) {
+    showAbout([&](frmAbout& dialog) {
+        QPointer<frmAbout> guard(&dialog);
+        window.close();
+        EXPECT_TRUE(guard.isNull() || !guard->isVisible());
+    });
+    EXPECT_FALSE(window.isVisible());
 }
 
 }  // namespace
