@@ -1,9 +1,16 @@
 // Start-up as the program runs it: Main shows the login modally; a timer plays the user.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTableView>
 #include <QTreeView>
 #include <functional>
 
+#include "app/failure.h"
 #include "app/module1_main.h"
+#include "app/shared_state.h"
 #include "mainwindow/frmMain_2.h"
 #include "tests/login/login_harness.h"
 #include "tests/support/temp_sqlite.h"
@@ -122,6 +129,75 @@ TEST_F(MainTest, MainWindowIsWiredToItsCommands) {
     ASSERT_EQ(boxes->shown().size(), 1u);
     EXPECT_EQ(boxes->shown().front().kind, platform::ScriptedDialogs::Shown::Kind::Input);
     EXPECT_EQ(window.tvTreeView->model()->rowCount(), 2);
+
+    // View > Table Data with the root "emp" selected opens the table into the grid.
+    window.tvTreeView->setCurrentIndex(window.tvTreeView->model()->index(1, 0));
+    window.mnuTableData->trigger();
+    EXPECT_EQ(boxes->shown().size(), 1u) << boxes->shown().back().prompt;
+    EXPECT_TRUE(window.DBGrid1->isVisible());
+    EXPECT_NE(Module1::CurrentRecordSet, nullptr);
+
+    // Help > About shows a modal dialog over the main window.
+    QString aboutClass;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            aboutClass = QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+        }
+    });
+    window.mnuHelpAbout->trigger();
+    EXPECT_EQ(aboutClass, "frmAbout");
+}
+
+TEST_F(MainTest, PrefilledLoginOpensTheDemoDatabaseInTheDataFolder) {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString demo = QDir(folder).filePath(QStringLiteral("kolva.db"));
+    QFile::remove(demo);
+    whenLoginShows([](frmLogin_2& d) { QTest::mouseClick(d.cmdOK, Qt::LeftButton); });
+    EXPECT_TRUE(Module1::Main());
+    EXPECT_TRUE(boxes->shown().empty()) << boxes->messages().front();
+    EXPECT_TRUE(QFileInfo::exists(demo)) << demo.toStdString();
+    ASSERT_NE(Module1::MainWindow, nullptr);
+    const QAbstractItemModel* tree = Module1::MainWindow->tvTreeView->model();
+    ASSERT_EQ(tree->rowCount(), 1);
+    EXPECT_EQ(tree->index(0, 0).data().toString(), "kolva");
+    EXPECT_GT(tree->rowCount(tree->index(0, 0)), 0);
+}
+
+// Boxes whose showing fails once, for the first prompt starting with `prefix`: a failure raised
+// inside a handler, which passes to the handler's caller.
+class BoxFailsOnce : public platform::ScriptedDialogs {
+  public:
+    explicit BoxFailsOnce(std::string prefix) : prefix_(std::move(prefix)) {}
+    void messageBox(const std::string& prompt, const std::string& title) override {
+        ScriptedDialogs::messageBox(prompt, title);
+        if (!failed_ && prompt.rfind(prefix_, 0) == 0) {
+            failed_ = true;
+            throw Failure(7, "Out of memory while showing the box");
+        }
+    }
+
+  private:
+    std::string prefix_;
+    bool failed_ = false;
+};
+
+TEST_F(MainTest, FailureEscapingTheTreeLoadIsFatalAndTheMainWindowStaysOpen) {
+    // With no connection the walk fails, and its handler's box fails in turn.
+    auto failing = std::make_shared<BoxFailsOnce>("Object variable not set");
+    platform::installDialogs(failing);
+    whenLoginShows([](frmLogin_2& d) {
+        Module1::CurrentSession.reset();
+        d.txtSchemaName->setText(QStringLiteral("staff"));
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+    });
+    EXPECT_TRUE(Module1::Main()) << "a window is still open, so the program runs on";
+    ASSERT_FALSE(failing->messages().empty());
+    EXPECT_EQ(failing->messages().back(), "Fatal Error : Out of memory while showing the box");
+    EXPECT_EQ(failing->shown().back().title, "kestrivane");
+    ASSERT_NE(Module1::MainWindow, nullptr);
+    EXPECT_TRUE(Module1::MainWindow->isVisible());
+    EXPECT_EQ(Module1::MainWindow->tvTreeView->model()->rowCount(), 1) << "the tree keeps its root";
 }
 
 }  // namespace
