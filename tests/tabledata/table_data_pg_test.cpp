@@ -1,0 +1,175 @@
+// The Table Data command and the seven buttons on a real main window over the PostgreSQL fixture.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTreeView>
+
+#include "app/shared_state.h"
+#include "dbclient/qt/data_control.h"
+#include "dbclient/qt/record_set_model.h"
+#include "mainwindow/frmMain_2.h"
+#include "platform/dialogs.h"
+#include "schema/load_schema_tree.h"
+#include "schema/node_store.h"
+#include "schema/tree_store.h"
+#include "tabledata/connect_commands.h"
+#include "tests/dbclient/pg_test_support.h"
+
+namespace {
+
+using platform::ScriptedDialogs;
+
+class TableDataPgTest : public ::testing::Test {
+  protected:
+    TableDataPgTest() {
+        platform::installDialogs(dialogs);
+        Module1::CurrentDatabase = pgtest::openKolva();
+        Module1::CurrentRecordSet.reset();
+        Module1::SchemaObjectName = "public";
+        window = std::make_unique<frmMain_2>();
+        Module1::MainWindow = window.get();
+        tabledata::connectCommands(*window);
+        window->show();
+        Module1::LoadSchemaTree();
+        dialogs->clear();
+    }
+
+    ~TableDataPgTest() override {
+        Module1::MainWindow = nullptr;
+        window.reset();
+        Module1::CurrentRecordSet.reset();
+        Module1::CurrentDatabase.reset();
+        platform::installDialogs(std::make_shared<ScriptedDialogs>());
+    }
+
+    schema::NodeStore& store() { return schema::treeStore(*window); }
+    void select(const std::string& text) {
+        const QModelIndexList found =
+            store().match(store().index(0, 0), Qt::DisplayRole, QString::fromStdString(text), 1,
+                          Qt::MatchExactly | Qt::MatchRecursive | Qt::MatchWrap);
+        ASSERT_EQ(found.size(), 1) << "no node " << text;
+        window->tvTreeView->setCurrentIndex(found.front());
+    }
+    void type(const std::string& name) {
+        window->tvTreeView->setCurrentIndex(store().indexOf(store().addRoot("")));
+        dialogs->answer(name);
+        window->mnuTableData->trigger();
+    }
+    void press(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    RecordSetModel& model() { return *window->VEXDC1->model(); }
+    QStringList headers() {
+        QStringList names;
+        for (int c = 0; c < model().columnCount(); ++c)
+            names << model().headerData(c, Qt::Horizontal).toString();
+        return names;
+    }
+    QStringList column(int c) {
+        while (model().canFetchMore({})) model().fetchMore({});
+        QStringList values;
+        for (int r = 0; r < model().rowCount(); ++r) values << model().index(r, c).data().toString();
+        return values;
+    }
+    void chooseRow(int row) {
+        window->DBGrid1->setCurrentIndex(model().index(row, model().columnCount() - 1));
+        ASSERT_EQ(window->VEXDC1->BoundRecordSet()->currentRecord(), row);
+    }
+
+    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+    std::unique_ptr<frmMain_2> window;
+};
+
+TEST_F(TableDataPgTest, TablesAndViewsOpenAndAProcedureIsRefused) {
+    select("emp   (Table)");
+    window->mnuTableData->trigger();
+    EXPECT_TRUE(dialogs->messages().empty());
+    EXPECT_TRUE(window->DBGrid1->isVisible() && window->VEXDC1->isVisible());
+    EXPECT_EQ(headers().mid(0, 3), QStringList({"empno", "ename", "job"}));
+    EXPECT_EQ(column(0).size(), 18);
+
+    select("emp_dept   (View)");
+    window->mnuTableData->trigger();
+    EXPECT_EQ(headers(), QStringList({"empno", "ename", "job", "dname", "loc"}));
+    const auto view = window->VEXDC1->BoundRecordSet();
+
+    select("raise_salary   (Procedure)");
+    window->mnuTableData->trigger();
+    EXPECT_EQ(dialogs->messages(), std::vector<std::string>{"raise_salary is not a table or a view"});
+    EXPECT_EQ(window->VEXDC1->BoundRecordSet(), view);
+
+    // Mixed case and a quote in the name, from their nodes: the name the database resolved is quoted.
+    for (const std::string node : {"Emp   (Table)", "it's   (Table)"}) {
+        dialogs->clear();
+        select(node);
+        window->mnuTableData->trigger();
+        EXPECT_TRUE(dialogs->messages().empty()) << node;
+        EXPECT_EQ(headers().front(), "id") << node;
+    }
+}
+
+class TableDataPgWriteTest : public TableDataPgTest {
+  protected:
+    TableDataPgWriteTest() {
+        scratch.other().exec(
+            "CREATE TABLE kv_tabledata.t (id integer PRIMARY KEY, n integer CHECK (n > 0));"
+            "INSERT INTO kv_tabledata.t VALUES (1, 10), (2, 20), (3, 30);"
+            "CREATE TABLE kv_tabledata.nokey (n integer); INSERT INTO kv_tabledata.nokey VALUES (1), (2);"
+            "GRANT USAGE ON SCHEMA kv_tabledata TO kolva;"
+            "GRANT ALL ON ALL TABLES IN SCHEMA kv_tabledata TO kolva;");
+    }
+    std::string count(const std::string& table) const {
+        return scratch.other().scalar("SELECT count(*) FROM kv_tabledata." + table);
+    }
+    pgtest::ScratchSchema scratch{"kv_tabledata"};
+};
+
+TEST_F(TableDataPgWriteTest, TransactionsAndAFailedWriteInsideOne) {
+    type("kv_tabledata.t");
+    ASSERT_EQ(headers(), QStringList({"id", "n"}));
+    ASSERT_TRUE(dialogs->messages().empty());
+
+    press(window->CMD_Sub);
+    chooseRow(0);
+    press(window->CMD_Del);
+    EXPECT_EQ(column(0), QStringList({"2", "3"}));
+    press(window->Cmd_RBK);
+    press(window->CMD_Ref);
+    EXPECT_EQ(column(0), QStringList({"1", "2", "3"}));
+    EXPECT_EQ(count("t"), "3");
+    EXPECT_TRUE(dialogs->messages().empty());
+
+    // Inside a transaction a refused Update is reported, and the transaction still commits.
+    press(window->CMD_Sub);
+    chooseRow(0);
+    press(window->CMD_Del);
+    chooseRow(0);
+    ASSERT_TRUE(model().setData(model().index(0, 1), QStringLiteral("-5")));
+    press(window->CMD_upd);
+    ASSERT_EQ(dialogs->messages().size(), 1u);
+    EXPECT_FALSE(dialogs->messages().front().empty());
+    press(window->Cmd_Cmt);
+    EXPECT_EQ(dialogs->messages().size(), 1u) << dialogs->messages().back();
+    EXPECT_EQ(count("t"), "2");
+    EXPECT_EQ(scratch.other().scalar("SELECT n FROM kv_tabledata.t WHERE id = 2"), "20");
+    press(window->CMD_Ref);
+    EXPECT_EQ(column(1), QStringList({"20", "30"}));
+}
+
+TEST_F(TableDataPgWriteTest, ATableWithoutKeyIsStillWrittenRowByRow) {
+    type("kv_tabledata.nokey");
+    ASSERT_EQ(headers(), QStringList({"n"}));
+    chooseRow(1);
+    ASSERT_TRUE(model().setData(model().index(1, 0), QStringLiteral("7")));
+    press(window->CMD_upd);
+    EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
+    EXPECT_EQ(scratch.other().scalar("SELECT string_agg(n::text, ',' ORDER BY n) FROM kv_tabledata.nokey"),
+              "1,7");
+    chooseRow(0);
+    press(window->CMD_Del);
+    EXPECT_EQ(count("nokey"), "1");
+    EXPECT_EQ(column(0), QStringList({"7"}));
+}
+
+}  // namespace
