@@ -121,7 +121,9 @@ void NodeStore::setSelectedImage(int index, int image) {
 void NodeStore::setImageList(platform::ImageList images) {
     images_ = std::move(images);
     icons_.clear();
-    if (nodeCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DecorationRole});
+    // Every node's picture may change; one range cannot name nodes at every level, a layout change can.
+    emit layoutAboutToBeChanged();
+    emit layoutChanged();
 }
 
 std::string NodeStore::text(int index) const {
