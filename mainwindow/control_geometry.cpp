@@ -1,5 +1,7 @@
 #include "mainwindow/control_geometry.h"
 
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QWidget>
 #include <cmath>
 #include <limits>
@@ -120,6 +122,12 @@ void setOuterHeight(QWidget& window, float twips) {
     checkSizable(window);
     const int frame = window.frameGeometry().height() - window.height();
     window.resize(window.width(), std::max(0, sizePixelsY(twips) - frame));
+}
+
+float innerHeight(const QMainWindow& window) {
+    const QWidget* bar = window.menuWidget();
+    const int menu = bar && !bar->isHidden() ? bar->geometry().bottom() + 1 : 0;
+    return twipsY(std::max(0, window.height() - menu));
 }
 
 }  // namespace mainwindow

@@ -1,6 +1,7 @@
 // Positions and sizes of controls and of the window's outer rectangle, in twips.
 #pragma once
 
+class QMainWindow;
 class QWidget;
 
 namespace mainwindow {
@@ -28,5 +29,9 @@ void setOuterLeft(QWidget& window, float twips);
 void setOuterTop(QWidget& window, float twips);
 void setOuterWidth(QWidget& window, float twips);
 void setOuterHeight(QWidget& window, float twips);
+
+// The height of the inner area below the menu bar. When the window is too low to hold it, the main
+// window leaves its central widget where it was, so it is measured from the window, not the widget.
+float innerHeight(const QMainWindow& window);
 
 }  // namespace mainwindow

@@ -37,7 +37,7 @@ void frmMain_2::SizeControls(double requested) {
     input.x = static_cast<float>(requested);
     input.outerWidth = outerWidth(*this);
     input.outerHeight = outerHeight(*this);
-    input.innerHeight = heightOf(*inner_);
+    input.innerHeight = innerHeight(*this);
     input.titlesTop = topOf(*picTitles);
     input.titlesHeight = heightOf(*picTitles);
     input.statusHeight = heightOf(*sbStatusBar);
