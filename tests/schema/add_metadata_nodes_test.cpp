@@ -61,6 +61,11 @@ std::vector<WalkCase> walkCases() {
          .depth = 0,
          .outline = {},
          .flag = false},
+        {.name = "NegativeDepthReadsNothing",
+         .metadata = [] { return failingCount(obj(21)); },
+         .depth = -1,
+         .outline = {},
+         .flag = false},
         {.name = "NoAttributes",
          .metadata = [] { return obj(21); },
          .depth = 10,
@@ -271,7 +276,7 @@ TEST_P(Walk, AddsTheNodesAndReturnsTheFlag) {
     if (walk.failureNumber == 0) {
         EXPECT_EQ(flag, walk.flag);
     }
-    if (walk.depth == 0 && metadata) {
+    if (walk.depth <= 0 && metadata) {
         EXPECT_EQ(static_cast<ScriptedObject&>(*metadata).reads, 0);
     }
 }

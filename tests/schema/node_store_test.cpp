@@ -10,6 +10,7 @@
 #include <QTreeView>
 
 #include "app/failure.h"
+#include "dbclient/memory_metadata.h"
 #include "schema/add_metadata_nodes.h"
 #include "scripted_metadata.h"
 
@@ -191,6 +192,24 @@ TEST(NodeStore, WalkIntoTheStoreAgreesWithTheRecordingTree) {
         EXPECT_EQ(store.image(node), recorded.node(node).image);
         EXPECT_EQ(store.selectedImage(node), recorded.node(node).selectedImage);
     }
+}
+
+TEST(NodeStore, WalkGoesOnPastSixteenBitIndexes) {
+    // 40,000 columns under one list: attribute and node indexes past 32,767 must not end the walk.
+    auto columns = std::make_shared<dbclient::MemoryObject>(dbclient::type_code::kColumnList);
+    for (int i = 0; i < 40000; ++i) {
+        std::string name = "c";  // appended, as GCC 12 warns falsely about operator+ here
+        name += std::to_string(i);
+        columns->add(std::move(name), std::int64_t{i});
+    }
+    NodeStore store;
+    const int root = store.addRoot("wide");
+    EXPECT_TRUE(Module1::AddMetadataNodes(store, columns, root, 10));
+    ASSERT_EQ(store.nodeCount(), 40001);
+    EXPECT_EQ(store.text(32769), "c32767   32767");
+    EXPECT_EQ(store.text(32770), "c32768   32768");
+    EXPECT_EQ(store.text(40001), "c39999   39999");
+    EXPECT_EQ(store.rowCount(store.indexOf(root)), 40000);
 }
 
 TEST(NodeStore, DecorationShowsTheSelectedPictureWhileSelected) {
