@@ -1,6 +1,7 @@
 #include "dbclient/postgres/pg_metadata.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <unordered_map>
 
@@ -79,6 +80,7 @@ class SchemaReader {
     // name -> object, sorted by name.
     std::vector<std::pair<std::string, ObjectPtr>> all() {
         readColumns();
+        readIndexes();
         std::vector<std::pair<std::string, ObjectPtr>> objects;
         readRelations(objects);
         readTypes(objects);
@@ -89,6 +91,7 @@ class SchemaReader {
     }
     ObjectPtr relation() {
         readColumns();
+        readIndexes();
         std::vector<std::pair<std::string, ObjectPtr>> objects;
         readRelations(objects);
         return single(objects);
@@ -117,17 +120,68 @@ class SchemaReader {
         return objects.front().second;
     }
 
+    // Per relation: its primary key's columns and the description of its indexes.
+    void readIndexes() {
+        const PgResultPtr result = query(catalog_sql::kIndexes, "indexes");
+        const PGresult* r = result.get();
+        std::unordered_map<unsigned long, std::vector<std::pair<std::string, std::string>>> described;
+        for (int i = 0, rows = PQntuples(r); i < rows; ++i) {
+            const unsigned long relation = std::strtoul(PQgetvalue(r, i, 0), nullptr, 10);
+            const auto names = columnNames(relation);
+            const int keyColumns = std::atoi(PQgetvalue(r, i, 6));
+            std::string columns;
+            const char* numbers = PQgetvalue(r, i, 5);
+            for (int k = 0; k < keyColumns && *numbers; ++k) {
+                char* end = nullptr;
+                const long attnum = std::strtol(numbers, &end, 10);
+                numbers = end;
+                const auto name = names.find(static_cast<int>(attnum));
+                columns += (k ? ", " : "") + (name != names.end() ? name->second : std::string("expression"));
+            }
+            const std::string index = text(r, i, 1);
+            const bool primary = flag(r, i, 2);
+            if (primary) primaryKeys_[relation] = columns;
+            std::string description = index;
+            if (primary)
+                description += " PRIMARY KEY";
+            else if (flag(r, i, 3))
+                description += " UNIQUE";
+            if (std::string_view(PQgetvalue(r, i, 4)) != "btree") description += " USING " + text(r, i, 4);
+            description += " (" + columns + ")";
+            if (flag(r, i, 7)) description += " partial";
+            described[relation].emplace_back(index, std::move(description));
+        }
+        for (auto& [relation, list] : described) {
+            std::sort(list.begin(), list.end());
+            std::string joined;
+            for (const auto& [name, description] : list) joined += (joined.empty() ? "" : "; ") + description;
+            indexes_[relation] = std::move(joined);
+        }
+    }
+
+    std::unordered_map<int, std::string> columnNames(unsigned long relation) const {
+        std::unordered_map<int, std::string> names;
+        if (const auto found = columnRows_.find(relation); found != columnRows_.end())
+            for (const int i : found->second)
+                names.emplace(std::atoi(PQgetvalue(columns_.get(), i, 2)), text(columns_.get(), i, 1));
+        return names;
+    }
+
+    static Value lookup(const std::unordered_map<unsigned long, std::string>& map, unsigned long relation) {
+        const auto found = map.find(relation);
+        return found == map.end() ? Value(Null{}) : Value(found->second);
+    }
+
     void readColumns() {
         columns_ = query(catalog_sql::kColumns, "columns");
         const PGresult* r = columns_.get();
         const int rows = PQntuples(r);
-        for (int i = 0; i < rows;) {
-            const std::string relation = text(r, i, 0);
-            int end = i;
-            while (end < rows && std::string_view(PQgetvalue(r, end, 0)) == relation) ++end;
-            columnRanges_.emplace(relation, std::make_pair(i, end));
-            i = end;
-        }
+        for (int i = 0; i < rows; ++i)
+            columnRows_[std::strtoul(PQgetvalue(r, i, 0), nullptr, 10)].push_back(i);
+        for (auto& [relation, indexes] : columnRows_)
+            std::sort(indexes.begin(), indexes.end(), [r](int a, int b) {
+                return std::atoi(PQgetvalue(r, a, 2)) < std::atoi(PQgetvalue(r, b, 2));
+            });
     }
 
     ObjectPtr columnList(const std::string& relationOid, const std::string& relation, bool typeAttributes,
@@ -135,11 +189,10 @@ class SchemaReader {
         auto list = std::make_shared<MemoryObject>(typeAttributes ? tc::kAttributeList : tc::kColumnList,
                                                    schema_, relation);
         count = 0;
-        const auto range = columnRanges_.find(relationOid);
-        if (range == columnRanges_.end()) return list;
-        const auto [from, to] = range->second;
-        list->reserve(static_cast<std::size_t>(to - from));
-        for (int i = from; i < to; ++i) {
+        const auto found = columnRows_.find(std::strtoul(relationOid.c_str(), nullptr, 10));
+        if (found == columnRows_.end()) return list;
+        list->reserve(found->second.size());
+        for (const int i : found->second) {
             ObjectPtr column = makeColumn(columns_.get(), i, schema_, typeAttributes);
             list->add(text(columns_.get(), i, 1), std::move(column));
             ++count;
@@ -180,9 +233,10 @@ class SchemaReader {
                         .add("IsUpdatable", flag(r, i, 6))
                         .add("IsMaterialized", kind == 'm');
                 } else {
-                    object->add("PrimaryKey", textOrNull(r, i, 7))
+                    const unsigned long oid = std::strtoul(PQgetvalue(r, i, 0), nullptr, 10);
+                    object->add("PrimaryKey", lookup(primaryKeys_, oid))
                         .add("IsTemporary", flag(r, i, 3))
-                        .add("Indexes", textOrNull(r, i, 8))
+                        .add("Indexes", lookup(indexes_, oid))
                         .add("ForeignKeys", textOrNull(r, i, 9));
                 }
                 object->add("Comment", textOrNull(r, i, 4));
@@ -273,7 +327,9 @@ class SchemaReader {
     const std::string schema_;
     const std::optional<std::string> oid_;
     PgResultPtr columns_;
-    std::unordered_map<std::string, std::pair<int, int>> columnRanges_;
+    std::unordered_map<unsigned long, std::vector<int>> columnRows_;  // relation oid -> its rows
+    std::unordered_map<unsigned long, std::string> primaryKeys_;
+    std::unordered_map<unsigned long, std::string> indexes_;
 };
 
 // A schema whose catalog is read when its attributes are first asked for. The connection is

@@ -51,7 +51,7 @@ TEST_F(PgMetadata, TableColumnsCarryTypeNullabilityDefaultKeyAndComment) {
     EXPECT_EQ(textOf(*emp, "IsTemporary"), "False");
     EXPECT_EQ(textOf(*emp, "Comment"), "<null>");
     EXPECT_THAT(textOf(*emp, "Indexes"),
-                testing::HasSubstr("CREATE INDEX emp_deptno_idx ON public.emp USING btree (deptno)"));
+                testing::HasSubstr("emp_deptno_idx (deptno); emp_ename_idx (ename); emp_pkey PRIMARY KEY (empno)"));
     EXPECT_THAT(textOf(*emp, "ForeignKeys"),
                 testing::HasSubstr("emp_mgr_fkey: FOREIGN KEY (mgr) REFERENCES emp(empno)"));
 
