@@ -66,16 +66,18 @@ bool AddMetadataNodes(schema::TreeTarget& tree, const std::shared_ptr<MetadataOb
 
             if (current->IsMetadataObject()) {
                 const auto nested = nestedObject(current->Value());
-                const std::string name = current->Name();
+                std::string text = current->Name();
                 const std::string typeName = MetadataTypeName(need(nested).Type());
-                const int node = tree.addChild(parentIndex, name + "   (" + typeName + ")");
+                text.append("   (").append(typeName).append(")");
+                const int node = tree.addChild(parentIndex, text);
                 tree.setImage(node, 1);
                 tree.setSelectedImage(node, 2);
                 flag = AddMetadataNodes(tree, nested, node, depth - 1);
             } else {
-                const std::string text = valueText(current->Value());
-                const std::string name = current->Name();
-                const int node = tree.addChild(parentIndex, name + "   " + text);
+                const std::string value = valueText(current->Value());
+                std::string text = current->Name();
+                text.append("   ").append(value);
+                const int node = tree.addChild(parentIndex, text);
                 tree.setImage(node, 3);
             }
         } catch (const Failure& failure) {

@@ -1,11 +1,15 @@
 // LoadSchemaTree of a wide schema into the real main window's tree on the offscreen platform: time
 // to the tree shown, peak memory, and how the shown tree answers expanding a node and scrolling.
 //
-//   kv_bench_tree --sqlite FILE [--schema main] [--postgres URI --user NAME --password TEXT --pg-schema NAME]
+// One database per run, so each peak is its own:
+//   kv_bench_tree --sqlite FILE [--schema main]
+//   kv_bench_tree --pg-env FIXTURE_ENV [--pg-schema wide]   (the test server's fixture.env; the wide
+//                                                             schema is made there if it is missing)
 #include <QApplication>
 #include <QTreeView>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,8 +17,10 @@
 #include "app/current_error.h"
 #include "app/failure.h"
 #include "app/shared_state.h"
+#include "bench/metadata_pg/pg_wide_schema.h"
 #include "bench_support.h"
 #include "dbclient/db_session.h"
+#include "dbclient/postgres/pg_handles.h"
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
 #include "schema/load_schema_tree.h"
@@ -94,6 +100,29 @@ bool run(const std::string& name, const std::string& databaseName, const std::st
     return true;
 }
 
+std::map<std::string, std::string> readEnv(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw failures::component("cannot read " + path + "; start the server with pg_cluster.sh");
+    std::map<std::string, std::string> values;
+    for (std::string line; std::getline(in, line);)
+        if (const auto eq = line.find('='); eq != std::string::npos)
+            values[line.substr(0, eq)] = line.substr(eq + 1);
+    return values;
+}
+
+bool runPostgres(const std::string& envFile, const std::string& schemaName) {
+    const auto env = readEnv(envFile);
+    const std::string conninfo =
+        "host=" + env.at("HOST") + " port=" + env.at("PORT") + " dbname=" + env.at("DBNAME");
+    {
+        const std::string signIn = conninfo + " user=" + env.at("USER") + " password=" + env.at("PASSWORD");
+        dbclient::postgres::PgConnPtr conn(PQconnectdb(signIn.c_str()));
+        if (PQstatus(conn.get()) != CONNECTION_OK) throw failures::component(PQerrorMessage(conn.get()));
+        bench::ensureWideSchema(conn.get(), schemaName, {});
+    }
+    return run("tree.postgres", conninfo, env.at("USER") + "/" + env.at("PASSWORD"), schemaName);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,25 +130,24 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("kestrivane");
 
-    std::map<std::string, std::string> options{{"--schema", "main"}, {"--pg-schema", "public"}};
+    std::map<std::string, std::string> options{{"--schema", "main"}, {"--pg-schema", "wide"}};
     for (int i = 1; i + 1 < argc; i += 2) options[argv[i]] = argv[i + 1];
-    if (!options.count("--sqlite") && !options.count("--postgres")) {
+    if (options.count("--sqlite") == options.count("--pg-env")) {
         std::fprintf(stderr,
-                     "usage: %s --sqlite FILE [--schema NAME] [--postgres URI --user NAME --password TEXT]\n",
+                     "usage: %s --sqlite FILE [--schema NAME] | --pg-env FIXTURE_ENV [--pg-schema NAME]\n",
                      argv[0]);
         return 2;
     }
 
-    bool ok = true;
+    bool ok = false;
     try {
-        if (options.count("--sqlite"))
-            ok = run("tree.sqlite", options["--sqlite"], "/", options["--schema"]) && ok;
-        if (options.count("--postgres"))
-            ok = run("tree.postgres", options["--postgres"], options["--user"] + "/" + options["--password"],
-                     options["--pg-schema"]) &&
-                 ok;
+        ok = options.count("--sqlite") ? run("tree.sqlite", options["--sqlite"], "/", options["--schema"])
+                                       : runPostgres(options["--pg-env"], options["--pg-schema"]);
     } catch (const Failure& failure) {
         std::fprintf(stderr, "tree bench: %s\n", failure.message.c_str());
+        return 1;
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "tree bench: %s\n", failure.what());
         return 1;
     }
     return ok ? 0 : 1;
