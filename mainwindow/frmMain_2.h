@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPoint>
+#include <optional>
 
 #include "platform/image_list.h"
 
@@ -56,6 +58,10 @@ class frmMain_2 : public QMainWindow {
 
     bool SplitterMoving = false;
 
+    // Showing runs the load handling first; a platform that moves the window while it first shows it
+    // is overruled.
+    void setVisible(bool visible) override;
+
     // The client area in which the controls are placed ("inner area").
     QWidget* inner() const { return inner_; }
 
@@ -77,5 +83,6 @@ class frmMain_2 : public QMainWindow {
     void imgSplitter_MouseUp();
 
     QWidget* inner_ = nullptr;
-    bool loaded_ = false;  // the load handling runs before the first showing only
+    bool loaded_ = false;             // the load handling runs before the first showing only
+    std::optional<QPoint> placedAt_;  // where the load handling put the frame, until the window shows
 };

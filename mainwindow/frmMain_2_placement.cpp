@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QPointer>
 #include <QShowEvent>
+#include <QWindow>
 
 #include "app/current_error.h"
 #include "mainwindow/control_geometry.h"
@@ -44,6 +45,18 @@ void frmMain_2::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
 }
 
+void frmMain_2::setVisible(bool visible) {
+    QMainWindow::setVisible(visible);
+    if (visible && placedAt_) {
+        const QPoint wanted = *placedAt_;
+        placedAt_.reset();
+        // Some platforms nudge a window that starts partly off the screen; the saved place wins. The
+        // window handle knows where the platform put it before the widget hears of it.
+        QWindow* const handle = windowHandle();
+        if (handle && handle->framePosition() != wanted) handle->setFramePosition(wanted);
+    }
+}
+
 void frmMain_2::loadPlacement() {
     // A value the window cannot take (a hand-edited negative width, say) is passed over rather than
     // ending the program.
@@ -54,6 +67,7 @@ void frmMain_2::loadPlacement() {
         const float value = placementValue(text, entry.fallback);
         skip.step([&] { entry.apply(*this, value); });
     }
+    placedAt_ = frameGeometry().topLeft();
 }
 
 void frmMain_2::closeEvent(QCloseEvent* event) {
