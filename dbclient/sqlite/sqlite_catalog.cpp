@@ -12,6 +12,7 @@
 #include "app/failure.h"
 #include "dbclient/sqlite/sqlite_database.h"
 #include "dbclient/sqlite/sqlite_statement.h"
+#include "dbclient/sqlite/sqlite_table_sql.h"
 
 namespace dbclient::sqlite {
 
@@ -50,8 +51,7 @@ struct ObjectRow {
     std::string name;
     bool isView = false;
     Value sql;
-    bool withoutRowid = false;
-    bool strict = false;
+    CreateTableFacts facts;
     bool hasTriggers = false;
     std::vector<ColumnRow> columns;
     std::optional<Failure> columnFailure;
@@ -79,6 +79,27 @@ std::string upper(std::string text) {
     return text;
 }
 
+bool containsIgnoringCase(const std::string& text, std::string_view word) {
+    if (word.size() > text.size()) return false;
+    for (std::size_t i = 0; i + word.size() <= text.size(); ++i)
+        if (sqlite3_strnicmp(text.data() + i, word.data(), static_cast<int>(word.size())) == 0) return true;
+    return false;
+}
+
+// Only a table whose text mentions one of these words needs reading closely; for the rest the
+// defaults hold (BINARY everywhere, a rowid, no STRICT, no AUTOINCREMENT).
+CreateTableFacts tableFacts(const Value& sql) {
+    const auto* text = std::get_if<std::string>(&sql);
+    if (!text) return {};
+    // A virtual table's text is its module's arguments; SQLite is asked about it column by column.
+    if (text->size() > 14 && sqlite3_strnicmp(text->c_str(), "CREATE VIRTUAL", 14) == 0) return {};
+    for (const char* word : {"COLLATE", "ROWID", "STRICT", "AUTOINCREMENT"})
+        if (containsIgnoringCase(*text, word)) return parseCreateTable(*text);
+    CreateTableFacts facts;
+    facts.parsed = true;
+    return facts;
+}
+
 // Each bulk query joins sqlite_schema with a table-valued pragma. `filter` narrows it to one
 // object when set. When the bulk read fails (a view over a dropped table, a virtual table whose
 // module is missing), each object is read alone, so one broken object does not hide the rest.
@@ -93,7 +114,6 @@ class Reader {
     std::vector<ObjectRow> read() {
         readObjects();
         if (objects_.empty()) return {};
-        readTableFlags();
         readTriggers();
         perObject(
             "SELECT m.name, c.name, c.type, c.\"notnull\", c.dflt_value, c.pk, c.hidden FROM " +
@@ -124,7 +144,8 @@ class Reader {
                 schemaTable_ +
                 " AS m JOIN pragma_index_list(m.name, ?1) AS il LEFT JOIN pragma_index_info(il.name, ?1) AS "
                 "ii"
-                " WHERE m.type = 'table'",
+                " WHERE m.type = 'table' AND (m.name IN (SELECT tbl_name FROM " +
+                schemaTable_ + " WHERE type = 'index') OR m.sql LIKE '%without%rowid%')",
             [](ObjectRow& object, const Statement& row) {
                 const std::string name = row.columnText(1);
                 if (object.indexes.empty() || object.indexes.back().name != name) {
@@ -146,7 +167,9 @@ class Reader {
             });
         perObject(
             "SELECT m.name, fk.id, fk.\"table\", fk.\"from\", fk.\"to\", fk.on_update, fk.on_delete FROM " +
-                schemaTable_ + " AS m JOIN pragma_foreign_key_list(m.name, ?1) AS fk WHERE m.type = 'table'",
+                schemaTable_ +
+                " AS m JOIN pragma_foreign_key_list(m.name, ?1) AS fk"
+                " WHERE m.type = 'table' AND m.sql LIKE '%references%'",
             [](ObjectRow& object, const Statement& row) {
                 const std::int64_t id = row.columnInt(1);
                 if (object.foreignKeys.empty() || object.foreignKeys.back().id != id) {
@@ -199,22 +222,13 @@ class Reader {
             }
             object.isView = statement.columnText(0) == "view";
             object.sql = statement.column(2);
+            if (!object.isView) object.facts = tableFacts(object.sql);
             objects_.push_back(std::move(object));
         }
         std::sort(objects_.begin(), objects_.end(),
                   [](const ObjectRow& a, const ObjectRow& b) { return a.name < b.name; });
         byName_.reserve(objects_.size());
         for (std::size_t i = 0; i < objects_.size(); ++i) byName_.emplace(objects_[i].name, i);
-    }
-
-    void readTableFlags() {
-        Statement statement(db_, "SELECT name, wr, \"strict\" FROM pragma_table_list WHERE schema = ?1");
-        statement.bindText(1, schema_);
-        while (statement.step())
-            if (ObjectRow* object = find(statement.columnText(0))) {
-                object->withoutRowid = statement.columnInt(1) != 0;
-                object->strict = statement.columnInt(2) != 0;
-            }
     }
 
     // A view can be written through only by its INSTEAD OF triggers.
@@ -300,13 +314,14 @@ std::string describeIndex(const IndexRow& index) {
 }
 
 std::string describeForeignKey(const ForeignKeyRow& key) {
-    std::vector<std::string> to = key.to;
     const bool toPrimaryKey =
-        std::all_of(to.begin(), to.end(), [](const std::string& c) { return c.empty(); });
-    std::string text = "(" + joined(key.from) + ") REFERENCES " + key.table;
-    if (!toPrimaryKey) text += " (" + joined(to) + ")";
-    if (!key.onUpdate.empty() && key.onUpdate != "NO ACTION") text += " ON UPDATE " + key.onUpdate;
-    if (!key.onDelete.empty() && key.onDelete != "NO ACTION") text += " ON DELETE " + key.onDelete;
+        std::all_of(key.to.begin(), key.to.end(), [](const std::string& c) { return c.empty(); });
+    // Appended piece by piece: GCC 12 misreads "(" + text as an overlapping copy.
+    std::string text;
+    text.append("(").append(joined(key.from)).append(") REFERENCES ").append(key.table);
+    if (!toPrimaryKey) text.append(" (").append(joined(key.to)).append(")");
+    if (!key.onUpdate.empty() && key.onUpdate != "NO ACTION") text.append(" ON UPDATE ").append(key.onUpdate);
+    if (!key.onDelete.empty() && key.onDelete != "NO ACTION") text.append(" ON DELETE ").append(key.onDelete);
     return text;
 }
 
@@ -329,9 +344,9 @@ class Builder {
         }
         o.add("PrimaryKey", primaryKey(row));
         o.add("IsTemporary", schema_ == "temp");
-        o.add("WithoutRowid", row.withoutRowid);
-        o.add("Strict", row.strict);
-        o.add("AutoIncrement", autoIncrement(row));
+        o.add("WithoutRowid", row.facts.withoutRowid);
+        o.add("Strict", row.facts.strict);
+        o.add("AutoIncrement", row.facts.autoIncrement && isRowidAlias(row));
         if (row.sequence) o.add("Sequence", sequence(row));
         addKeys(o, row);
         o.add("Definition", row.sql);
@@ -361,7 +376,7 @@ class Builder {
         o.reserve(10);
         const DeclaredTypeSize size = parseDeclaredType(c.declaredType);
         // A rowid alias and every key column of a WITHOUT ROWID table refuse NULL without saying so.
-        const bool nullable = !c.notNull && !(c.pkOrder > 0 && (rowidAlias || row.withoutRowid));
+        const bool nullable = !c.notNull && !(c.pkOrder > 0 && (rowidAlias || row.facts.withoutRowid));
         o.add("Name", c.name);
         o.add("Position", position);
         o.add("DataType", textOrNull(c.declaredType));
@@ -371,13 +386,18 @@ class Builder {
         o.add("IsNullable", nullable);
         o.add("DefaultValue", c.defaultValue);
         o.add("IsPrimaryKey", c.pkOrder > 0);
-        o.add("Collation", row.isView ? Value(Null{}) : collation(row.name, c.name));
+        o.add("Collation", row.isView ? Value(Null{}) : collation(row, c.name));
         return object;
     }
 
-    Value collation(const std::string& table, const std::string& column) const {
+    Value collation(const ObjectRow& row, const std::string& column) const {
+        if (row.facts.parsed) {
+            for (const auto& [name, collation] : row.facts.collations)
+                if (sqlite3_stricmp(name.c_str(), column.c_str()) == 0) return collation;
+            return std::string("BINARY");
+        }
         const char* collation = nullptr;
-        if (sqlite3_table_column_metadata(db_.handle(), schema_.c_str(), table.c_str(), column.c_str(),
+        if (sqlite3_table_column_metadata(db_.handle(), schema_.c_str(), row.name.c_str(), column.c_str(),
                                           nullptr, &collation, nullptr, nullptr, nullptr) != SQLITE_OK ||
             !collation)
             return Null{};
@@ -385,7 +405,7 @@ class Builder {
     }
 
     static bool isRowidAlias(const ObjectRow& row) {
-        if (row.isView || row.withoutRowid) return false;
+        if (row.isView || row.facts.withoutRowid) return false;
         const ColumnRow* key = nullptr;
         for (const auto& c : row.columns) {
             if (c.pkOrder == 0) continue;
@@ -405,19 +425,6 @@ class Builder {
         std::vector<std::string> names;
         for (const auto* c : keys) names.push_back(c->name);
         return joined(names);
-    }
-
-    bool autoIncrement(const ObjectRow& row) const {
-        if (!isRowidAlias(row)) return false;
-        for (const auto& c : row.columns) {
-            if (c.pkOrder == 0) continue;
-            int autoinc = 0;
-            return sqlite3_table_column_metadata(db_.handle(), schema_.c_str(), row.name.c_str(),
-                                                 c.name.c_str(), nullptr, nullptr, nullptr, nullptr,
-                                                 &autoinc) == SQLITE_OK &&
-                   autoinc != 0;
-        }
-        return false;
     }
 
     std::shared_ptr<MemoryObject> sequence(const ObjectRow& row) const {

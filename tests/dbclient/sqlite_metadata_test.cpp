@@ -1,6 +1,7 @@
 // GetMetadata over real SQLite files: what each kind of object holds, and how names resolve.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QTemporaryDir>
 #include <functional>
@@ -11,6 +12,7 @@
 #include "dbclient/sqlite/sqlite_database.h"
 #include "dbclient/sqlite/sqlite_metadata.h"
 #include "dbclient/sqlite/sqlite_statement.h"
+#include "dbclient/sqlite/sqlite_table_sql.h"
 #include "tests/support/temp_sqlite.h"
 
 namespace {
@@ -385,6 +387,88 @@ TEST(SqliteMetadata, DeclaredTypeSizes) {
         EXPECT_EQ(parsed.precision, c.precision) << c.type;
         EXPECT_EQ(parsed.scale, c.scale) << c.type;
     }
+}
+
+TEST(SqliteMetadata, CreateTableTextGivesCollationsAndOptions) {
+    using Collations = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* sql;
+        bool withoutRowid, strict, autoIncrement;
+        Collations collations;
+    };
+    const std::vector<Case> cases = {
+        {"CREATE TABLE t (a TEXT COLLATE NOCASE, b TEXT)", false, false, false, {{"a", "NOCASE"}}},
+        // Commas, parentheses and keywords inside strings, quoted names, comments and CHECKs are no
+        // structure.
+        {"CREATE TABLE \"x, y\" (\"a,b\" TEXT DEFAULT 'p, COLLATE q)' COLLATE RTRIM, -- c COLLATE x, (\n"
+         " [c d] CHECK (c COLLATE NOCASE <> ''), `e` INT /* , f COLLATE g */ COLLATE \"BINARY\")",
+         false,
+         false,
+         false,
+         {{"a,b", "RTRIM"}, {"e", "BINARY"}}},
+        {"CREATE TABLE s (k INTEGER PRIMARY KEY AUTOINCREMENT, v ANY) STRICT", false, true, true, {}},
+        {"create table w (k text primary key, v) without rowid, strict", true, true, false, {}},
+        // A table constraint is no column, and the word "rowid" in a column name means nothing.
+        {"CREATE TABLE p (rowid_note TEXT, CONSTRAINT u UNIQUE (rowid_note COLLATE NOCASE))",
+         false,
+         false,
+         false,
+         {}},
+        {"CREATE TABLE g (a INT, b INT GENERATED ALWAYS AS (a COLLATE NOCASE) STORED COLLATE NOCASE)",
+         false,
+         false,
+         false,
+         {{"b", "NOCASE"}}},
+    };
+    for (const Case& c : cases) {
+        const auto facts = dbclient::sqlite::parseCreateTable(c.sql);
+        EXPECT_TRUE(facts.parsed) << c.sql;
+        EXPECT_EQ(facts.withoutRowid, c.withoutRowid) << c.sql;
+        EXPECT_EQ(facts.strict, c.strict) << c.sql;
+        EXPECT_EQ(facts.autoIncrement, c.autoIncrement) << c.sql;
+        EXPECT_EQ(facts.collations, c.collations) << c.sql;
+    }
+    EXPECT_FALSE(dbclient::sqlite::parseCreateTable("CREATE TABLE t").parsed);
+    EXPECT_FALSE(dbclient::sqlite::parseCreateTable("CREATE TABLE t (a, (b)").parsed);
+}
+
+TEST(SqliteMetadata, CollationsAndOptionsAgreeWithSqlite) {
+    // The same tables through GetMetadata, checked against what SQLite itself reports.
+    const testsupport::TempSqlite file(
+        "CREATE TABLE \"x, y\" (\"a,b\" TEXT COLLATE RTRIM, [c d] CHECK (\"c d\" COLLATE NOCASE <> ''),"
+        " e INT /* , f COLLATE g */ COLLATE \"BINARY\");"
+        "CREATE TABLE w (k TEXT PRIMARY KEY, v TEXT COLLATE nocase) WITHOUT ROWID, STRICT;"
+        "CREATE TABLE s (k INTEGER PRIMARY KEY AUTOINCREMENT, v);"
+        "CREATE TABLE plain (a, b);"
+        "CREATE VIRTUAL TABLE docs USING fts5(body);");
+    const auto db = openPath(file.path());
+    const auto x = child(*db->GetMetadata("x, y"), "ColumnList");
+    EXPECT_EQ(value(*child(*x, "a,b"), "Collation"), text("RTRIM"));
+    EXPECT_EQ(value(*child(*x, "c d"), "Collation"), text("BINARY"));
+    EXPECT_EQ(value(*child(*x, "e"), "Collation"), text("BINARY"));
+    const auto w = db->GetMetadata("w");
+    EXPECT_EQ(value(*w, "WithoutRowid"), Value(true));
+    EXPECT_EQ(value(*w, "Strict"), Value(true));
+    EXPECT_EQ(value(*child(*child(*w, "ColumnList"), "v"), "Collation"), text("nocase"));
+    EXPECT_EQ(value(*db->GetMetadata("s"), "AutoIncrement"), Value(true));
+    EXPECT_EQ(value(*db->GetMetadata("plain"), "AutoIncrement"), Value(false));
+    EXPECT_EQ(value(*db->GetMetadata("plain"), "WithoutRowid"), Value(false));
+    for (const char* table : {"x, y", "w", "s", "plain", "docs"}) {
+        const auto columns = child(*db->GetMetadata(table), "ColumnList");
+        for (int i = 0; i < columns->AttributeCount(); ++i) {
+            const std::string name = columns->Attribute(i)->Name();
+            const char* collation = nullptr;
+            if (sqlite3_table_column_metadata(db->handle(), "main", table, name.c_str(), nullptr, &collation,
+                                              nullptr, nullptr, nullptr) != SQLITE_OK)
+                collation = nullptr;
+            EXPECT_EQ(value(*child(*columns, name), "Collation"),
+                      collation ? Value(std::string(collation)) : Value(Null{}))
+                << table << "." << name;
+        }
+    }
+    const auto docs = db->GetMetadata("docs");
+    EXPECT_EQ(names(*child(*docs, "ColumnList")), std::vector<std::string>{"body"});
+    EXPECT_EQ(value(*docs, "WithoutRowid"), Value(false));
 }
 
 }  // namespace
