@@ -163,6 +163,8 @@ int main(int argc, char** argv) {
             int code = 0;
             const auto db = dbclient::postgres::open(conninfo, {user, password}, code);
             const auto schema = db->GetMetadata(kSchema);
+            schema->AttributeCount();  // reads the schema's catalog
+            report("describe_s", secondsSince(start), "s");
             const std::int64_t attributes = walk(*schema, 10);
             const double seconds = secondsSince(start);
             const double peak = peakRssMb();

@@ -1,6 +1,7 @@
 // One libpq connection: statements with bound text parameters, and the server's transaction state.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@ class PgConnection {
     // Runs `sql` with `params` bound as $1, $2 ...; throws PgServerFailure naming `what`.
     PgResultPtr exec(const std::string& sql, const std::vector<PgParam>& params = {},
                      const std::string& what = "the query failed") const;
+    // Runs `sql` and hands each row to `onRow` as it arrives (a one-row result), so the caller
+    // works while the server still sends the rest.
+    void stream(const std::string& sql, const std::vector<PgParam>& params, const std::string& what,
+                const std::function<void(const PGresult*)>& onRow) const;
     // Runs one statement without parameters (BEGIN, SAVEPOINT ...).
     void command(const std::string& sql, const std::string& what) const;
 
@@ -33,6 +38,32 @@ class PgConnection {
 
   private:
     PgConnPtr conn_;
+};
+
+// Several queries sent at once in libpq's pipeline mode, so the server works on the next one while
+// we read the results of the last. Results come back in order; a failure throws, and the
+// destructor reads what is left and leaves pipeline mode.
+class PgPipeline {
+  public:
+    struct Query {
+        const char* sql;
+        std::vector<PgParam> params;
+        std::string what;
+    };
+    PgPipeline(const PgConnection& connection, std::vector<Query> queries);
+    ~PgPipeline();
+    PgPipeline(const PgPipeline&) = delete;
+    PgPipeline& operator=(const PgPipeline&) = delete;
+
+    PgResultPtr next();
+
+  private:
+    void finish() noexcept;
+
+    PGconn* conn_;
+    std::vector<Query> queries_;
+    std::size_t read_ = 0;
+    bool open_ = false;
 };
 
 // The text of a field, or nullopt for NULL.

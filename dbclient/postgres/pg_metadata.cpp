@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <unordered_map>
 
@@ -79,6 +80,8 @@ class SchemaReader {
 
     // name -> object, sorted by name.
     std::vector<std::pair<std::string, ObjectPtr>> all() {
+        start({catalog_sql::kIndexes, catalog_sql::kRelations, catalog_sql::kTypes, catalog_sql::kRoutines,
+               catalog_sql::kArguments});
         readColumns();
         readIndexes();
         std::vector<std::pair<std::string, ObjectPtr>> objects;
@@ -90,6 +93,7 @@ class SchemaReader {
         return objects;
     }
     ObjectPtr relation() {
+        start({catalog_sql::kIndexes, catalog_sql::kRelations});
         readColumns();
         readIndexes();
         std::vector<std::pair<std::string, ObjectPtr>> objects;
@@ -97,20 +101,34 @@ class SchemaReader {
         return single(objects);
     }
     ObjectPtr type() {
+        start({catalog_sql::kTypes});
         readColumns();
         std::vector<std::pair<std::string, ObjectPtr>> objects;
         readTypes(objects);
         return single(objects);
     }
     ObjectPtr routine() {
+        start({catalog_sql::kRoutines, catalog_sql::kArguments});
         std::vector<std::pair<std::string, ObjectPtr>> objects;
         readRoutines(objects);
         return single(objects);
     }
 
   private:
-    PgResultPtr query(const char* sql, const char* what) const {
-        return connection_.exec(sql, {{schema_}, {oid_}}, std::string("cannot read the catalog of ") + what);
+    // The small catalog reads go to the server at once, in one round trip; the large one, the
+    // columns, follows on its own and is built row by row as it arrives.
+    void start(std::initializer_list<const char*> queries) {
+        std::vector<PgPipeline::Query> list;
+        for (const char* sql : queries) list.push_back({sql, {{schema_}, {oid_}}, "cannot read the catalog"});
+        PgPipeline pipeline(connection_, std::move(list));
+        for (std::size_t i = 0; i < queries.size(); ++i) results_.push_back(pipeline.next());
+    }
+
+    PgResultPtr query(const char* what) const {
+        if (results_.empty()) throw failures::component(std::string("no catalog read of ") + what);
+        PgResultPtr result = std::move(results_.front());
+        results_.pop_front();
+        return result;
     }
 
     ObjectPtr single(const std::vector<std::pair<std::string, ObjectPtr>>& objects) const {
@@ -122,7 +140,7 @@ class SchemaReader {
 
     // Per relation: its primary key's columns and the description of its indexes.
     void readIndexes() {
-        const PgResultPtr result = query(catalog_sql::kIndexes, "indexes");
+        const PgResultPtr result = query("indexes");
         const PGresult* r = result.get();
         std::unordered_map<unsigned long, std::vector<std::pair<std::string, std::string>>> described;
         for (int i = 0, rows = PQntuples(r); i < rows; ++i) {
@@ -161,9 +179,8 @@ class SchemaReader {
 
     std::unordered_map<int, std::string> columnNames(unsigned long relation) const {
         std::unordered_map<int, std::string> names;
-        if (const auto found = columnRows_.find(relation); found != columnRows_.end())
-            for (const int i : found->second)
-                names.emplace(std::atoi(PQgetvalue(columns_.get(), i, 2)), text(columns_.get(), i, 1));
+        if (const auto found = columns_.find(relation); found != columns_.end())
+            for (const BuiltColumn& c : found->second) names.emplace(c.position, c.name);
         return names;
     }
 
@@ -172,16 +189,18 @@ class SchemaReader {
         return found == map.end() ? Value(Null{}) : Value(found->second);
     }
 
+    // Columns arrive row by row and are built while the server still produces the rest.
     void readColumns() {
-        columns_ = query(catalog_sql::kColumns, "columns");
-        const PGresult* r = columns_.get();
-        const int rows = PQntuples(r);
-        for (int i = 0; i < rows; ++i)
-            columnRows_[std::strtoul(PQgetvalue(r, i, 0), nullptr, 10)].push_back(i);
-        for (auto& [relation, indexes] : columnRows_)
-            std::sort(indexes.begin(), indexes.end(), [r](int a, int b) {
-                return std::atoi(PQgetvalue(r, a, 2)) < std::atoi(PQgetvalue(r, b, 2));
-            });
+        connection_.stream(catalog_sql::kColumns, {{schema_}, {oid_}}, "cannot read the catalog of columns",
+                           [this](const PGresult* r) {
+                               const bool typeAttribute = PQgetvalue(r, 0, 12)[0] == 'c';
+                               columns_[std::strtoul(PQgetvalue(r, 0, 0), nullptr, 10)].push_back(
+                                   {std::atoi(PQgetvalue(r, 0, 2)), text(r, 0, 1),
+                                    makeColumn(r, 0, schema_, typeAttribute)});
+                           });
+        for (auto& [relation, list] : columns_)
+            std::sort(list.begin(), list.end(),
+                      [](const BuiltColumn& a, const BuiltColumn& b) { return a.position < b.position; });
     }
 
     ObjectPtr columnList(const std::string& relationOid, const std::string& relation, bool typeAttributes,
@@ -189,19 +208,18 @@ class SchemaReader {
         auto list = std::make_shared<MemoryObject>(typeAttributes ? tc::kAttributeList : tc::kColumnList,
                                                    schema_, relation);
         count = 0;
-        const auto found = columnRows_.find(std::strtoul(relationOid.c_str(), nullptr, 10));
-        if (found == columnRows_.end()) return list;
+        const auto found = columns_.find(std::strtoul(relationOid.c_str(), nullptr, 10));
+        if (found == columns_.end()) return list;
         list->reserve(found->second.size());
-        for (const int i : found->second) {
-            ObjectPtr column = makeColumn(columns_.get(), i, schema_, typeAttributes);
-            list->add(text(columns_.get(), i, 1), std::move(column));
+        for (const BuiltColumn& c : found->second) {
+            list->add(c.name, c.column);
             ++count;
         }
         return list;
     }
 
     void readRelations(std::vector<std::pair<std::string, ObjectPtr>>& out) const {
-        const PgResultPtr result = query(catalog_sql::kRelations, "tables and views");
+        const PgResultPtr result = query("tables and views");
         const PGresult* r = result.get();
         for (int i = 0, rows = PQntuples(r); i < rows; ++i) {
             const std::string name = text(r, i, 1);
@@ -246,7 +264,7 @@ class SchemaReader {
     }
 
     void readTypes(std::vector<std::pair<std::string, ObjectPtr>>& out) const {
-        const PgResultPtr result = query(catalog_sql::kTypes, "types");
+        const PgResultPtr result = query("types");
         const PGresult* r = result.get();
         for (int i = 0, rows = PQntuples(r); i < rows; ++i) {
             const std::string name = text(r, i, 1);
@@ -270,8 +288,8 @@ class SchemaReader {
     }
 
     void readRoutines(std::vector<std::pair<std::string, ObjectPtr>>& out) const {
-        const PgResultPtr routines = query(catalog_sql::kRoutines, "functions and procedures");
-        const PgResultPtr arguments = query(catalog_sql::kArguments, "routine arguments");
+        const PgResultPtr routines = query("functions and procedures");
+        const PgResultPtr arguments = query("routine arguments");
         const PGresult* a = arguments.get();
         std::unordered_map<std::string, std::pair<int, int>> ranges;
         for (int i = 0, rows = PQntuples(a); i < rows;) {
@@ -326,8 +344,13 @@ class SchemaReader {
     const PgConnection& connection_;
     const std::string schema_;
     const std::optional<std::string> oid_;
-    PgResultPtr columns_;
-    std::unordered_map<unsigned long, std::vector<int>> columnRows_;  // relation oid -> its rows
+    mutable std::deque<PgResultPtr> results_;
+    struct BuiltColumn {
+        int position;
+        std::string name;
+        ObjectPtr column;
+    };
+    std::unordered_map<unsigned long, std::vector<BuiltColumn>> columns_;  // by relation oid
     std::unordered_map<unsigned long, std::string> primaryKeys_;
     std::unordered_map<unsigned long, std::string> indexes_;
 };
