@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "app/failure.h"
 #include "dbclient/postgres/pg_connect.h"
 #include "dbclient/postgres/pg_errors.h"
@@ -203,4 +205,41 @@ TEST(PgErrors, ServerCodesKeepSignInRefusalsApartFromEverythingElse) {
         EXPECT_NE(serverErrorCode(state), 1017);
     }
     EXPECT_NE(serverErrorCode("42704"), serverErrorCode("42P01"));
+}
+
+TEST(PgConnect, SessionsChooseThePostgresBackendAndReportRefusals) {
+    const auto& f = pgFixture();
+    const auto session = dbclient::CreateObject("VexmarInProcServer.XVexSession");
+    const auto db = session->Connect(keywords(), f.user + "/" + f.password, 0);
+    EXPECT_EQ(session->ServerErrorCode(), 0);
+    EXPECT_EQ(db->GetMetadata("emp")->TypeCode(), dbclient::type_code::kTable);
+    try {
+        session->Connect(f.uri(), f.user + "/not-the-password", 0);
+        FAIL() << "connected with a wrong password";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.number, 440);
+        EXPECT_EQ(session->ServerErrorCode(), dbclient::kRefusedSignIn);
+        EXPECT_EQ(failure.message.find("not-the-password"), std::string::npos);
+    }
+}
+
+TEST(PgConnect, AConnectionEndedByTheServerFailsCleanlyAndStaysFailed) {
+    const auto db = pgtest::openKolva();
+    const auto rs = db->OpenRecordSet("select * from (select pg_backend_pid()) p", 0);
+    const std::string pid = dbclient::toText(rs->row(0).at(0));
+    pgtest::OtherUser(true).exec("SELECT pg_terminate_backend(" + pid + ")");
+    const std::function<void()> steps[] = {
+        [&] { db->GetMetadata("emp"); },
+        [&] { db->BeginTrans(); },
+        [&] { db->OpenRecordSet("select * from emp", 0); },
+    };
+    for (const auto& step : steps) {
+        try {
+            step();
+            ADD_FAILURE() << "worked on a terminated connection";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.number, 440);
+            EXPECT_FALSE(failure.message.empty());
+        }
+    }
 }
