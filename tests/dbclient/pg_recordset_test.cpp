@@ -81,7 +81,8 @@ TEST_F(PgRecordSets, PagesByKeyAndReachesTheLastRowWithoutReadingEverything) {
     EXPECT_EQ(cell(*rs, 2498, 0), "2499");
     const auto* paged = dynamic_cast<dbclient::PagedRecordSet*>(rs.get());
     ASSERT_NE(paged, nullptr);
-    EXPECT_LT(paged->cachedRows(), 2500u);
+    // The end was read backwards from the last key: the first page and the last one, nothing between.
+    EXPECT_LE(paged->cachedRows(), 400u);
     // Back in the middle, and every row in order on a full scroll.
     EXPECT_EQ(cell(*rs, 1234, 0), "1235");
     for (std::int64_t i = 0; i < 2500; ++i) ASSERT_EQ(std::get<std::int64_t>(rs->row(i).at(0)), i + 1) << i;
