@@ -83,6 +83,27 @@ TEST_F(SplitterTest, ResizingKeepsTheMinimumWidthAndTheRightMargin) {
     }
 }
 
+TEST_F(SplitterTest, SizeControlsLimitsTheSplitItIsGiven) {
+    const float outer = outerTwips(window->frameGeometry().width());
+    const struct {
+        double x;
+        double split;
+    } cases[] = {
+        {0, 1500},
+        {1499, 1500},
+        {1500, 1500},
+        {2400, 2400},
+        {outer - 1500.0, outer - 1500.0},
+        {outer, outer - 1500.0},
+        {-7000, 1500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        window->SizeControls(c.x);
+        expectLaidOutAt(px(c.split));
+    }
+}
+
 TEST_F(SplitterTest, TheGridIsLaidOutOnlyWhileVisible) {
     const QRect design = window->DBGrid1->geometry();
     setOuterWidthPixels(*window, px(8000));
