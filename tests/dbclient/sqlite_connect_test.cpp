@@ -93,6 +93,16 @@ TEST(SqliteConnect, UriAsksForItsOwnMode) {
     openAs("file:" + fresh + "?cache=private&mode=rwc", DatabaseKind::SqliteUri)
         ->execute("CREATE TABLE n (x)");
     EXPECT_TRUE(fs::exists(fresh));
+
+    // In-memory databases leave nothing on disk, under any spelling.
+    for (const char* uri : {"file::memory:", "file:scratch?mode=memory&cache=shared"}) {
+        const auto memory = openAs(uri, DatabaseKind::SqliteUri);
+        memory->execute("CREATE TABLE m (x)");
+        EXPECT_EQ(memory->GetMetadata("m")->TypeCode(), 1) << uri;
+        EXPECT_EQ(memory->filePath(), "") << uri;
+    }
+    EXPECT_FALSE(fs::exists("scratch"));
+    EXPECT_FALSE(fs::exists(":memory:"));
 }
 
 TEST(SqliteConnect, FileThatIsNoDatabaseFailsAtConnect) {
