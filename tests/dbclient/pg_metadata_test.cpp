@@ -50,8 +50,9 @@ TEST_F(PgMetadata, TableColumnsCarryTypeNullabilityDefaultKeyAndComment) {
     EXPECT_EQ(textOf(*emp, "PrimaryKey"), "empno");
     EXPECT_EQ(textOf(*emp, "IsTemporary"), "False");
     EXPECT_EQ(textOf(*emp, "Comment"), "<null>");
-    EXPECT_THAT(textOf(*emp, "Indexes"),
-                testing::HasSubstr("emp_deptno_idx (deptno); emp_ename_idx (ename); emp_pkey PRIMARY KEY (empno)"));
+    EXPECT_THAT(
+        textOf(*emp, "Indexes"),
+        testing::HasSubstr("emp_deptno_idx (deptno); emp_ename_idx (ename); emp_pkey PRIMARY KEY (empno)"));
     EXPECT_THAT(textOf(*emp, "ForeignKeys"),
                 testing::HasSubstr("emp_mgr_fkey: FOREIGN KEY (mgr) REFERENCES emp(empno)"));
 
