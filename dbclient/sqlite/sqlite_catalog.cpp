@@ -6,7 +6,6 @@
 #include <cctype>
 #include <functional>
 #include <limits>
-#include <set>
 #include <unordered_map>
 
 #include "app/failure.h"
