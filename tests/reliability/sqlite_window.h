@@ -1,0 +1,105 @@
+// A real main window over a real SQLite file, signed in the way the login dialog does it, for the
+// fault tests: open a table, pick a row, edit a cell, press a button, read what the grid shows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QStringList>
+#include <QTableView>
+#include <QTest>
+#include <QTreeView>
+#include <memory>
+#include <string>
+
+#include "app/shared_state.h"
+#include "dbclient/db_session.h"
+#include "dbclient/qt/data_control.h"
+#include "dbclient/qt/record_set_model.h"
+#include "mainwindow/frmMain_2.h"
+#include "platform/dialogs.h"
+#include "schema/load_schema_tree.h"
+#include "schema/node_store.h"
+#include "schema/tree_store.h"
+#include "tabledata/connect_commands.h"
+
+namespace reliability {
+
+class SqliteWindow {
+  public:
+    SqliteWindow() {
+        platform::installDialogs(boxes);
+        Module1::CurrentSession = dbclient::CreateObject("VexmarInProcServer.XVexSession");
+    }
+    ~SqliteWindow() {
+        Module1::MainWindow = nullptr;
+        window.reset();
+        Module1::CurrentRecordSet.reset();
+        Module1::CurrentDatabase.reset();
+        Module1::CurrentSession.reset();
+        platform::installDialogs(std::make_shared<platform::ScriptedDialogs>());
+    }
+    SqliteWindow(const SqliteWindow&) = delete;
+    SqliteWindow& operator=(const SqliteWindow&) = delete;
+
+    // Connects to `databaseName`, shows the main window and loads the tree.
+    void signIn(const std::string& databaseName, const std::string& schemaObject) {
+        Module1::CurrentDatabase = Module1::CurrentSession->Connect(databaseName, "/", 0);
+        Module1::SchemaObjectName = schemaObject;
+        window = std::make_unique<frmMain_2>();
+        Module1::MainWindow = window.get();
+        tabledata::connectCommands(*window);
+        window->show();
+        Module1::LoadSchemaTree();
+    }
+
+    schema::NodeStore& store() { return schema::treeStore(*window); }
+    int nodeCount() {
+        int count = 0;
+        countBelow(QModelIndex(), count);
+        return count;
+    }
+
+    // Selects the tree node with this text and runs Table Data; true when the grid shows it.
+    bool openTable(const std::string& nodeText) {
+        const QModelIndexList found =
+            store().match(store().index(0, 0), Qt::DisplayRole, QString::fromStdString(nodeText), 1,
+                          Qt::MatchExactly | Qt::MatchRecursive | Qt::MatchWrap);
+        if (found.size() != 1) return false;
+        window->tvTreeView->setCurrentIndex(found.front());
+        window->mnuTableData->trigger();
+        return window->DBGrid1->isVisible() && window->VEXDC1->isVisible();
+    }
+
+    RecordSetModel& model() { return *window->VEXDC1->model(); }
+    void chooseRow(int row) { window->DBGrid1->setCurrentIndex(model().index(row, 1)); }
+    bool edit(int row, int column, const QString& text) {
+        chooseRow(row);
+        return model().setData(model().index(row, column), text);
+    }
+    void press(QPushButton* button) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        // Failures the grid meets while reading are reported through a queued signal.
+        QCoreApplication::processEvents();
+    }
+    QStringList column(int c) {
+        while (model().canFetchMore({})) model().fetchMore({});
+        QCoreApplication::processEvents();
+        QStringList values;
+        for (int r = 0; r < model().rowCount(); ++r) values << model().index(r, c).data().toString();
+        return values;
+    }
+
+    std::shared_ptr<platform::ScriptedDialogs> boxes = std::make_shared<platform::ScriptedDialogs>();
+    std::unique_ptr<frmMain_2> window;
+
+  private:
+    void countBelow(const QModelIndex& parent, int& count) {
+        for (int r = 0; r < store().rowCount(parent); ++r) {
+            ++count;
+            countBelow(store().index(r, 0, parent), count);
+        }
+    }
+};
+
+}  // namespace reliability
