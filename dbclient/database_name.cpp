@@ -26,6 +26,7 @@ bool looksLikeKeywords(const std::string& text) {
 
 DatabaseKind classifyDatabaseName(const std::string& name) {
     if (startsWith(name, "postgresql://") || startsWith(name, "postgres://")) return DatabaseKind::PostgresUri;
+    if (startsWith(name, "mariadb://") || startsWith(name, "mysql://")) return DatabaseKind::MariaDbUri;
     if (startsWith(name, "file:")) return DatabaseKind::SqliteUri;
     if (looksLikeKeywords(name)) return DatabaseKind::PostgresKeywords;
     if (name.find('/') != std::string::npos) return DatabaseKind::SqlitePath;

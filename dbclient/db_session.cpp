@@ -2,6 +2,7 @@
 
 #include "app/failure.h"
 #include "dbclient/database_name.h"
+#include "dbclient/mariadb/mariadb_connect.h"
 #include "dbclient/postgres/pg_connect.h"
 #include "dbclient/sqlite/sqlite_connect.h"
 
@@ -15,6 +16,8 @@ std::shared_ptr<DbDatabase> DbSession::Connect(const std::string& databaseName, 
         case DatabaseKind::PostgresUri:
         case DatabaseKind::PostgresKeywords:
             return postgres::open(databaseName, splitConnectString(connectString), serverErrorCode_);
+        case DatabaseKind::MariaDbUri:
+            return mariadb::open(databaseName, splitConnectString(connectString), serverErrorCode_);
         case DatabaseKind::SqliteUri:
         case DatabaseKind::SqlitePath:
         case DatabaseKind::SqliteBareName:

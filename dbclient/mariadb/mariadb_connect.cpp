@@ -1,0 +1,122 @@
+#include "dbclient/mariadb/mariadb_connect.h"
+
+#include <charconv>
+#include <functional>
+#include <map>
+
+#include "dbclient/mariadb/mariadb_connection.h"
+#include "dbclient/mariadb/mariadb_database.h"
+#include "dbclient/mariadb/mariadb_errors.h"
+#include "dbclient/mariadb/mariadb_uri.h"
+
+namespace dbclient::mariadb {
+
+namespace {
+
+constexpr unsigned int kDefaultConnectTimeout = 10;
+
+unsigned int seconds(const std::string& key, const std::string& value) {
+    unsigned int n = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (value.empty() || error != std::errc() || end != value.data() + value.size())
+        throw failures::component("the option " + key + " of the database name takes a number of seconds");
+    return n;
+}
+
+void setOption(MYSQL* conn, mysql_option option, const void* value, const std::string& key) {
+    if (mysql_optionsv(conn, option, value) != 0)
+        throw failures::component("the client library does not take the option " + key);
+}
+
+// TLS options go to the library as they are; ssl_mode chooses whether TLS is required and checked.
+void applyOptions(MYSQL* conn, const std::map<std::string, std::string>& options) {
+    static const std::map<std::string, mysql_option> paths{
+        {"ssl_ca", MYSQL_OPT_SSL_CA},           {"ssl_capath", MYSQL_OPT_SSL_CAPATH},
+        {"ssl_cert", MYSQL_OPT_SSL_CERT},       {"ssl_key", MYSQL_OPT_SSL_KEY},
+        {"ssl_cipher", MYSQL_OPT_SSL_CIPHER},   {"ssl_crl", MYSQL_OPT_SSL_CRL},
+        {"ssl_crlpath", MYSQL_OPT_SSL_CRLPATH}, {"tls_version", MARIADB_OPT_TLS_VERSION},
+    };
+    static const std::map<std::string, mysql_option> timeouts{
+        {"connect_timeout", MYSQL_OPT_CONNECT_TIMEOUT},
+        {"read_timeout", MYSQL_OPT_READ_TIMEOUT},
+        {"write_timeout", MYSQL_OPT_WRITE_TIMEOUT},
+    };
+    for (const auto& [key, value] : options) {
+        if (const auto path = paths.find(key); path != paths.end()) {
+            setOption(conn, path->second, value.c_str(), key);
+        } else if (const auto timeout = timeouts.find(key); timeout != timeouts.end()) {
+            const unsigned int n = seconds(key, value);
+            setOption(conn, timeout->second, &n, key);
+        } else if (key == "ssl_mode") {
+            std::string mode;
+            for (const char c : value) mode += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            const my_bool yes = 1;
+            if (mode == "required" || mode == "verify_ca" || mode == "verify_identity") {
+                setOption(conn, MYSQL_OPT_SSL_ENFORCE, &yes, key);
+                if (mode != "required") setOption(conn, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &yes, key);
+            } else if (mode != "disabled" && mode != "preferred") {
+                throw failures::component(
+                    "ssl_mode in the database name is one of disabled, preferred, required, "
+                    "verify_ca or verify_identity");
+            }
+        } else {
+            throw failures::component("the database name has an option this program does not know: " + key);
+        }
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<DbDatabase> open(const std::string& databaseName, const Credentials& credentials,
+                                 int& serverErrorCode) {
+    serverErrorCode = 0;
+    ConnectTarget target;
+    try {
+        target = parseDatabaseUri(databaseName);
+    } catch (const Failure&) {
+        serverErrorCode = -1;
+        throw;
+    }
+    const std::string user = !credentials.user.empty() ? credentials.user : target.user.value_or("");
+    const std::string password =
+        !credentials.password.empty() ? credentials.password : target.password.value_or("");
+    const auto secretFree = [&](std::string text) {
+        return redact(redact(std::move(text), password), target.password.value_or(""));
+    };
+
+    ConnPtr conn(mysql_init(nullptr));
+    if (!conn) {
+        serverErrorCode = -1;
+        throw failures::component("cannot connect to MariaDB: out of memory");
+    }
+    try {
+        const unsigned int timeout = kDefaultConnectTimeout;
+        setOption(conn.get(), MYSQL_OPT_CONNECT_TIMEOUT, &timeout, "connect_timeout");
+        setOption(conn.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4", "charset");
+        // A server must not make the client send its files (LOAD DATA LOCAL INFILE).
+        const my_bool no = 0;
+        setOption(conn.get(), MYSQL_OPT_LOCAL_INFILE, &no, "local_infile");
+        applyOptions(conn.get(), target.options);
+    } catch (const Failure& f) {
+        serverErrorCode = -1;
+        throw failures::component(secretFree(f.message));
+    }
+
+    const char* host =
+        target.socket.empty() ? (target.host.empty() ? "localhost" : target.host.c_str()) : nullptr;
+    // With a socket, "localhost" makes the library use it.
+    if (!target.socket.empty()) host = "localhost";
+    // Found rows, not changed rows: an UPDATE that writes a row's own values still counts it.
+    if (!mysql_real_connect(conn.get(), host, user.empty() ? nullptr : user.c_str(),
+                            password.empty() ? nullptr : password.c_str(),
+                            target.database.empty() ? nullptr : target.database.c_str(), target.port,
+                            target.socket.empty() ? nullptr : target.socket.c_str(), CLIENT_FOUND_ROWS)) {
+        const unsigned int number = mysql_errno(conn.get());
+        serverErrorCode = mariadb::serverErrorCode(number);
+        throw failures::component(
+            secretFree("cannot connect to MariaDB at " + target.label() + ": " + mysql_error(conn.get())));
+    }
+    return MariaDbDatabase::create(std::make_shared<Connection>(std::move(conn), target.label()));
+}
+
+}  // namespace dbclient::mariadb

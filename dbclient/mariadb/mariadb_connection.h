@@ -1,0 +1,54 @@
+// One Connector/C connection: prepared statements with bound values, and the transaction state.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dbclient/mariadb/mariadb_handles.h"
+#include "dbclient/record_set.h"
+#include "dbclient/value.h"
+
+namespace dbclient::mariadb {
+
+struct ResultColumn {
+    std::string name;
+    std::string typeName;
+};
+
+struct Rows {
+    std::vector<ResultColumn> columns;
+    std::vector<std::vector<Value>> rows;
+    std::uint64_t affected = 0;  // rows found by an UPDATE (the connection asks for found rows), or deleted
+};
+
+class Connection {
+  public:
+    Connection(ConnPtr conn, std::string label) : conn_(std::move(conn)), label_(std::move(label)) {}
+
+    // Runs `sql` as a prepared statement with `params` bound to its "?" in order; throws
+    // ServerFailure naming `what`.
+    Rows run(const std::string& sql, const std::vector<Value>& params = {},
+             const std::string& what = "the query failed") const;
+    // Runs one statement without parameters and without rows (START TRANSACTION, SAVEPOINT ...).
+    void command(const std::string& sql, const std::string& what) const;
+
+    bool inTransaction() const;
+    std::string currentDatabase() const;  // empty when none is chosen
+    std::string serverVersion() const;
+    // How the server stores table names: 0 as written, else folded to lower case.
+    int lowerCaseTableNames() const;
+    // The server as the database name named it: host:port, or the socket's path.
+    const std::string& label() const { return label_; }
+    MYSQL* raw() const { return conn_.get(); }
+
+  private:
+    ConnPtr conn_;
+    std::string label_;
+    mutable int lowerCaseTableNames_ = -1;
+};
+
+// Identifier quoting in MariaDB's rules: backticks, a backtick inside doubled.
+std::string quoteIdentifier(const std::string& name);
+
+}  // namespace dbclient::mariadb

@@ -1,0 +1,41 @@
+// The one place where Connector/C's outcomes become Failures and server error codes.
+#pragma once
+
+#include <string>
+
+#include "app/failure.h"
+
+namespace dbclient::mariadb {
+
+// What the program acts on, whatever the server's exact error number.
+enum class ErrorKind {
+    RefusedSignIn,   // 1045 and its relatives: wrong password, no such user
+    ConnectionLost,  // the client could not reach the server, or lost it
+    Conflict,        // deadlock, lock wait timeout
+    Other,
+};
+
+ErrorKind classify(unsigned int errorNumber);
+
+// The code DbDatabase::ServerErrorCode reports: 1017 for a refused sign-in, else the server's or
+// the client library's own error number (never 0 for an error).
+int serverErrorCode(unsigned int errorNumber);
+
+// A failure of the component (440) that the server or Connector/C reported, with its number.
+struct ServerFailure : Failure {
+    unsigned int errorNumber;
+    ErrorKind kind;
+    ServerFailure(std::string message, unsigned int errorNumber)
+        : Failure(failures::kComponent, std::move(message)),
+          errorNumber(errorNumber),
+          kind(classify(errorNumber)) {}
+    int serverErrorCode() const { return mariadb::serverErrorCode(errorNumber); }
+};
+
+// "what: the library's text", the failure for a statement or connection that went wrong.
+ServerFailure failure(const std::string& what, unsigned int errorNumber, const char* text);
+
+// Removes a secret from a message that might echo it.
+std::string redact(std::string message, const std::string& secret);
+
+}  // namespace dbclient::mariadb

@@ -1,0 +1,365 @@
+#include "dbclient/mariadb/mariadb_metadata.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "dbclient/mariadb/mariadb_catalog_sql.h"
+#include "dbclient/mariadb/mariadb_connection.h"
+#include "dbclient/mariadb/mariadb_errors.h"
+#include "dbclient/mariadb/mariadb_resolve.h"
+#include "dbclient/memory_metadata.h"
+
+namespace dbclient::mariadb {
+
+namespace {
+
+using ObjectPtr = std::shared_ptr<MemoryObject>;
+namespace tc = type_code;
+
+std::string textOf(const Value& value) {
+    return isNull(value) ? std::string() : toText(value);
+}
+bool yes(const Value& value) {
+    return textOf(value) == "YES";
+}
+
+// A routine is known by its name and kind: a function and a procedure may share a name.
+using RoutineKey = std::pair<std::string, std::string>;
+
+// Every fact of one database (or of one object in it), read in a few bulk queries.
+class SchemaReader {
+  public:
+    SchemaReader(const Connection& connection, std::string schema, std::optional<std::string> only)
+        : connection_(connection), schema_(std::move(schema)), only_(std::move(only)) {}
+
+    // name -> object, sorted by name.
+    std::vector<std::pair<std::string, ObjectPtr>> all() {
+        std::vector<std::pair<std::string, ObjectPtr>> objects;
+        readRelations(objects);
+        readRoutines(objects);
+        std::stable_sort(objects.begin(), objects.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        return objects;
+    }
+    ObjectPtr relation() {
+        std::vector<std::pair<std::string, ObjectPtr>> objects;
+        readRelations(objects);
+        return single(objects);
+    }
+    ObjectPtr routine() {
+        std::vector<std::pair<std::string, ObjectPtr>> objects;
+        readRoutines(objects);
+        return single(objects);
+    }
+
+  private:
+    // The rows of one catalog query for this database, narrowed to the one object when asked.
+    std::vector<std::vector<Value>> read(const char* sql, const char* nameColumn, const char* what) const {
+        std::string text = sql;
+        std::vector<Value> params{schema_};
+        if (only_) {
+            text += std::string(" AND ") + nameColumn + " = ?";
+            params.push_back(*only_);
+        }
+        Rows rows = connection_.run(text, params, std::string("cannot read the catalog of ") + what);
+        // The catalog compares names without regard to case; keep the object's exact spelling.
+        if (only_)
+            std::erase_if(rows.rows, [&](const std::vector<Value>& row) { return textOf(row[0]) != *only_; });
+        return std::move(rows.rows);
+    }
+
+    ObjectPtr single(const std::vector<std::pair<std::string, ObjectPtr>>& objects) const {
+        if (objects.empty())
+            throw ServerFailure("the schema object was dropped while it was being read", 1146);
+        return objects.front().second;
+    }
+
+    void readIndexes() {
+        struct Index {
+            bool unique = false;
+            std::string type;
+            std::vector<std::string> columns;
+        };
+        std::map<std::string, std::map<std::string, Index>> byTable;
+        for (const auto& row : read(catalog_sql::kIndexes, "TABLE_NAME", "indexes")) {
+            Index& index = byTable[textOf(row[0])][textOf(row[1])];
+            index.unique = textOf(row[2]) == "0";
+            index.type = textOf(row[5]);
+            const auto seq = static_cast<std::size_t>(std::get<std::int64_t>(row[3]));
+            if (index.columns.size() < seq) index.columns.resize(seq);
+            index.columns[seq - 1] = textOf(row[4]);
+        }
+        for (const auto& [table, indexes] : byTable) {
+            std::string described;
+            for (const auto& [name, index] : indexes) {
+                std::string columns;
+                for (const std::string& column : index.columns)
+                    columns += (columns.empty() ? "" : ", ") + column;
+                if (name == "PRIMARY") {
+                    primaryKeys_[table] = columns;
+                    for (const std::string& column : index.columns) primaryColumns_[table].push_back(column);
+                }
+                std::string text = name == "PRIMARY" ? "PRIMARY KEY" : name + (index.unique ? " UNIQUE" : "");
+                if (index.type != "BTREE") text += " USING " + index.type;
+                described += (described.empty() ? "" : "; ") + text + " (" + columns + ")";
+            }
+            indexes_[table] = described;
+        }
+    }
+
+    void readForeignKeys() {
+        std::map<std::string, std::map<std::string, std::pair<std::string, std::string>>> byTable;
+        std::map<std::string, std::map<std::string, std::string>> targets;
+        for (const auto& row : read(catalog_sql::kForeignKeys, "TABLE_NAME", "foreign keys")) {
+            auto& [from, to] = byTable[textOf(row[0])][textOf(row[1])];
+            from += (from.empty() ? "" : ", ") + textOf(row[2]);
+            to += (to.empty() ? "" : ", ") + textOf(row[5]);
+            const std::string target =
+                textOf(row[3]) == schema_ ? textOf(row[4]) : textOf(row[3]) + "." + textOf(row[4]);
+            targets[textOf(row[0])][textOf(row[1])] = target;
+        }
+        for (const auto& [table, keys] : byTable) {
+            std::string described;
+            for (const auto& [name, columns] : keys)
+                described += (described.empty() ? "" : "; ") + name + " (" + columns.first + ") REFERENCES " +
+                             targets[table][name] + " (" + columns.second + ")";
+            foreignKeys_[table] = described;
+        }
+    }
+
+    void readColumns() {
+        for (const auto& row : read(catalog_sql::kColumns, "TABLE_NAME", "columns")) {
+            const std::string table = textOf(row[0]);
+            const std::string name = textOf(row[1]);
+            const auto& keys = primaryColumns_[table];
+            auto column = std::make_shared<MemoryObject>(tc::kColumn, schema_, name);
+            // The catalog writes "NULL" for a column without a default; a default of the text NULL is quoted.
+            const Value defaultValue = textOf(row[8]) == "NULL" ? Value(Null{}) : row[8];
+            column->reserve(12);
+            column->add("Name", name)
+                .add("Position", row[2])
+                .add("DataType", row[3])
+                .add("DataSize", row[4])
+                .add("Precision", row[5])
+                .add("Scale", row[6])
+                .add("IsNullable", yes(row[7]))
+                .add("DefaultValue", defaultValue)
+                .add("IsPrimaryKey", std::find(keys.begin(), keys.end(), name) != keys.end())
+                .add("Collation", row[9])
+                .add("Comment", textOf(row[10]).empty() ? Value(Null{}) : row[10])
+                .add("Extra", textOf(row[11]).empty() ? Value(Null{}) : row[11]);
+            columns_[table].emplace_back(std::get<std::int64_t>(row[2]), std::move(column));
+        }
+        for (auto& [table, list] : columns_)
+            std::sort(list.begin(), list.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+
+    ObjectPtr columnList(const std::string& table, std::int64_t& count) const {
+        auto list = std::make_shared<MemoryObject>(tc::kColumnList, schema_, table);
+        count = 0;
+        const auto found = columns_.find(table);
+        if (found == columns_.end()) return list;
+        list->reserve(found->second.size());
+        for (const auto& [position, column] : found->second) {
+            list->add(column->objectName(), column);
+            ++count;
+        }
+        return list;
+    }
+
+    static Value lookup(const std::map<std::string, std::string>& map, const std::string& key) {
+        const auto found = map.find(key);
+        return found == map.end() ? Value(Null{}) : Value(found->second);
+    }
+
+    ObjectPtr sequence(const std::string& name, const Value& comment) const {
+        auto object = std::make_shared<MemoryObject>(tc::kSequence, schema_, name);
+        std::vector<Value> values(6, Null{});
+        try {
+            // A sequence is a one-row table of its own; only identifiers go into this text.
+            const Rows rows = connection_.run(
+                "SELECT start_value, increment, minimum_value, maximum_value, cycle_option, cache_size "
+                "FROM " +
+                    quoteIdentifier(schema_) + "." + quoteIdentifier(name),
+                {}, "cannot read the sequence " + name);
+            if (!rows.rows.empty()) values = rows.rows.front();
+        } catch (const ServerFailure&) {
+            // Without the right to read it, the sequence is still listed.
+        }
+        object->add("ObjectName", name)
+            .add("SchemaName", schema_)
+            .add("StartValue", values[0])
+            .add("Increment", values[1])
+            .add("MinValue", values[2])
+            .add("MaxValue", values[3])
+            .add("Cycles", !isNull(values[4]) && textOf(values[4]) == "1")
+            // The server caches values per connection, so no value is the last one handed out.
+            .add("LastValue", Null{})
+            .add("CacheSize", values[5])
+            .add("Comment", comment);
+        return object;
+    }
+
+    void readRelations(std::vector<std::pair<std::string, ObjectPtr>>& out) {
+        const auto tables = read(catalog_sql::kTables, "TABLE_NAME", "tables and views");
+        if (tables.empty()) return;
+        readIndexes();
+        readForeignKeys();
+        readColumns();
+        std::map<std::string, std::pair<Value, Value>> views;
+        for (const auto& row : read(catalog_sql::kViews, "TABLE_NAME", "views"))
+            views[textOf(row[0])] = {row[1], Value(yes(row[2]))};
+        for (const auto& row : tables) {
+            const std::string name = textOf(row[0]);
+            const std::string type = textOf(row[1]);
+            const Value comment = textOf(row[2]).empty() || type == "VIEW" ? Value(Null{}) : row[2];
+            if (type == "SEQUENCE") {
+                out.emplace_back(name, sequence(name, comment));
+                continue;
+            }
+            const bool view = type == "VIEW" || type == "SYSTEM VIEW";
+            auto object = std::make_shared<MemoryObject>(view ? tc::kView : tc::kTable, schema_, name);
+            std::int64_t count = 0;
+            ObjectPtr columns = columnList(name, count);
+            object->add("ObjectName", name)
+                .add("SchemaName", schema_)
+                .add("ColumnCount", count)
+                .add("ColumnList", std::move(columns));
+            if (view) {
+                const auto found = views.find(name);
+                object->add("Definition", found == views.end() ? Value(Null{}) : found->second.first)
+                    .add("IsUpdatable", found == views.end() ? Value(false) : found->second.second);
+            } else {
+                object->add("PrimaryKey", lookup(primaryKeys_, name))
+                    .add("IsTemporary", type == "TEMPORARY")
+                    .add("Indexes", lookup(indexes_, name))
+                    .add("ForeignKeys", lookup(foreignKeys_, name))
+                    .add("Engine", row[3])
+                    .add("AutoIncrement", row[4]);
+            }
+            object->add("Comment", comment);
+            out.emplace_back(name, std::move(object));
+        }
+    }
+
+    void readRoutines(std::vector<std::pair<std::string, ObjectPtr>>& out) const {
+        const auto routines = read(catalog_sql::kRoutines, "ROUTINE_NAME", "functions and procedures");
+        if (routines.empty()) return;
+        std::map<RoutineKey, std::vector<std::vector<Value>>> arguments;
+        for (auto& row : read(catalog_sql::kParameters, "SPECIFIC_NAME", "routine arguments"))
+            arguments[{textOf(row[0]), textOf(row[1])}].push_back(std::move(row));
+        for (const auto& row : routines) {
+            const std::string name = textOf(row[0]);
+            const std::string kind = textOf(row[1]);
+            const bool procedure = kind == "PROCEDURE";
+            auto object =
+                std::make_shared<MemoryObject>(procedure ? tc::kProcedure : tc::kFunction, schema_, name);
+            auto list = std::make_shared<MemoryObject>(tc::kArgumentList, schema_, name);
+            std::int64_t count = 0;
+            auto found = arguments.find({name, kind});
+            if (found != arguments.end()) {
+                auto& rows = found->second;
+                std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+                    return std::get<std::int64_t>(a[2]) < std::get<std::int64_t>(b[2]);
+                });
+                for (const auto& argument : rows) {
+                    // Position 0 of a function is its result, not an argument.
+                    if (std::get<std::int64_t>(argument[2]) == 0) continue;
+                    const std::string label =
+                        isNull(argument[4]) ? "$" + textOf(argument[2]) : textOf(argument[4]);
+                    auto item = std::make_shared<MemoryObject>(tc::kArgument, schema_, label);
+                    item->add("Name", argument[4])
+                        .add("Position", argument[2])
+                        .add("DataType", argument[5])
+                        .add("Mode", isNull(argument[3]) ? Value(std::string("IN")) : argument[3]);
+                    list->add(label, std::move(item));
+                    ++count;
+                }
+            }
+            object->add("ObjectName", name)
+                .add("SchemaName", schema_)
+                .add("Language", row[3])
+                .add("ArgumentCount", count)
+                .add("ArgumentList", std::move(list));
+            if (!procedure) {
+                auto result = std::make_shared<MemoryObject>(tc::kResult, schema_, name);
+                result->add("DataType", row[2]).add("ReturnsSet", false);
+                object->add("Result", std::move(result)).add("IsDeterministic", yes(row[6]));
+            }
+            object->add("DataAccess", row[7])
+                .add("Source", row[4])
+                .add("Comment", textOf(row[5]).empty() ? Value(Null{}) : row[5]);
+            out.emplace_back(name, std::move(object));
+        }
+    }
+
+    const Connection& connection_;
+    const std::string schema_;
+    const std::optional<std::string> only_;
+    std::map<std::string, std::vector<std::pair<std::int64_t, ObjectPtr>>> columns_;  // by table, by position
+    std::map<std::string, std::vector<std::string>> primaryColumns_;
+    std::map<std::string, std::string> primaryKeys_;
+    std::map<std::string, std::string> indexes_;
+    std::map<std::string, std::string> foreignKeys_;
+};
+
+// A database whose catalog is read when its attributes are first asked for. The connection is
+// shared, so a tree walked later still reads through the session that made it.
+ObjectPtr lazySchema(const std::shared_ptr<Connection>& connection, const std::string& schema) {
+    auto object = std::make_shared<MemoryObject>(tc::kSchema, schema, schema);
+    object->setLoader([weak = std::weak_ptr<Connection>(connection), schema](MemoryObject& self) {
+        const auto connection = weak.lock();
+        if (!connection) throw failures::component("the connection to the database is closed");
+        auto objects = SchemaReader(*connection, schema, std::nullopt).all();
+        auto list = std::make_shared<MemoryObject>(tc::kObjectList, schema, schema);
+        list->reserve(objects.size());
+        for (auto& [name, object] : objects) list->add(name, std::move(object));
+        self.add("SchemaName", schema)
+            .add("ObjectCount", static_cast<std::int64_t>(objects.size()))
+            .add("ObjectList", std::move(list));
+    });
+    return object;
+}
+
+ObjectPtr server(const std::shared_ptr<Connection>& connection) {
+    const Rows schemas = connection->run(catalog_sql::kSchemas, {}, "cannot read the list of databases");
+    const std::string name = connection->label();
+    auto list = std::make_shared<MemoryObject>(tc::kSchemaList, std::string(), name);
+    for (const auto& row : schemas.rows) list->add(textOf(row[0]), lazySchema(connection, textOf(row[0])));
+    auto object = std::make_shared<MemoryObject>(tc::kDatabase, std::string(), name);
+    const std::string current = connection->currentDatabase();
+    object->add("DatabaseName", name)
+        .add("ServerVersion", connection->serverVersion())
+        .add("CurrentSchema", current.empty() ? Value(Null{}) : Value(current))
+        .add("SchemaCount", static_cast<std::int64_t>(schemas.rows.size()))
+        .add("SchemaList", std::move(list));
+    return object;
+}
+
+}  // namespace
+
+std::shared_ptr<MetadataObject> describe(const std::shared_ptr<Connection>& connection,
+                                         const std::string& name) {
+    const auto resolved = resolveName(*connection, name);
+    if (!resolved) {
+        const std::string current = connection->currentDatabase();
+        throw ServerFailure(
+            "no schema object named \"" + name + "\" in " + (current.empty() ? connection->label() : current),
+            1146);
+    }
+    switch (resolved->kind) {
+        case ResolvedName::Kind::Database:
+            return server(connection);
+        case ResolvedName::Kind::Schema:
+            return lazySchema(connection, resolved->name);
+        case ResolvedName::Kind::Relation:
+            return SchemaReader(*connection, resolved->schema, resolved->name).relation();
+        case ResolvedName::Kind::Routine:
+            return SchemaReader(*connection, resolved->schema, resolved->name).routine();
+    }
+    throw failures::component("unknown kind of schema object");
+}
+
+}  // namespace dbclient::mariadb

@@ -1,0 +1,322 @@
+#include "dbclient/mariadb/mariadb_record_set.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <optional>
+
+#include "dbclient/mariadb/mariadb_connection.h"
+#include "dbclient/mariadb/mariadb_database.h"
+#include "dbclient/mariadb/mariadb_errors.h"
+#include "dbclient/mariadb/mariadb_names.h"
+#include "dbclient/mariadb/mariadb_resolve.h"
+#include "dbclient/paged_record_set.h"
+
+namespace dbclient::mariadb {
+
+namespace {
+
+const char* const kChangedByOthers =
+    "the row was changed or removed by someone else since it was read; nothing was written";
+
+std::string textOf(const Value& value) {
+    return isNull(value) ? std::string() : toText(value);
+}
+
+std::string joined(const std::vector<std::string>& items, const std::string& separator) {
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? separator : "") + items[i];
+    return out;
+}
+
+// The table behind "select * from NAME", as the server resolves NAME.
+struct TableInfo {
+    std::string type;               // BASE TABLE, VIEW, SEQUENCE ...
+    std::string quotedName;         // `schema`.`table`
+    std::vector<std::string> keys;  // the identity's columns, in key order; empty: no identity
+};
+
+// The primary key, else the narrowest unique key whose columns are all NOT NULL (a NULL in a
+// unique key does not single out a row).
+std::vector<std::string> identityOf(const Connection& connection, const ResolvedName& table) {
+    const Rows indexes = connection.run(
+        "SELECT TABLE_NAME, INDEX_NAME, COLUMN_NAME, SEQ_IN_INDEX FROM information_schema.STATISTICS"
+        " WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ? AND NON_UNIQUE = 0 ORDER BY INDEX_NAME, SEQ_IN_INDEX",
+        {table.schema, table.name}, "cannot read the table's keys");
+    const Rows columns = connection.run(
+        "SELECT TABLE_NAME, COLUMN_NAME, IS_NULLABLE FROM information_schema.COLUMNS"
+        " WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ?",
+        {table.schema, table.name}, "cannot read the table's columns");
+    std::map<std::string, bool> nullable;
+    for (const auto& row : columns.rows)
+        if (textOf(row[0]) == table.name) nullable[textOf(row[1])] = textOf(row[2]) == "YES";
+    std::map<std::string, std::vector<std::string>> keys;
+    for (const auto& row : indexes.rows)
+        if (textOf(row[0]) == table.name) keys[textOf(row[1])].push_back(textOf(row[2]));
+    if (const auto primary = keys.find("PRIMARY"); primary != keys.end()) return primary->second;
+    const std::vector<std::string>* best = nullptr;
+    for (const auto& [name, list] : keys) {
+        const bool notNull = std::all_of(list.begin(), list.end(), [&](const std::string& column) {
+            const auto found = nullable.find(column);
+            return found != nullable.end() && !found->second;
+        });
+        if (notNull && (!best || list.size() < best->size())) best = &list;
+    }
+    return best ? *best : std::vector<std::string>{};
+}
+
+class MariaDbRecordSet final : public PagedRecordSet {
+  public:
+    // A table with identity: its key columns are read ahead of the table's own.
+    MariaDbRecordSet(std::shared_ptr<MariaDbDatabase> database, std::vector<Field> fields, TableInfo table)
+        : PagedRecordSet(std::move(fields), true),
+          database_(std::move(database)),
+          connection_(database_->connection()),
+          table_(std::move(table)) {
+        for (const std::string& key : table_.keys) keyColumns_.push_back("t." + quoteIdentifier(key));
+        for (const Field& field : this->fields()) quotedFields_.push_back(quoteIdentifier(field.name));
+    }
+
+    // Any other query: read-only, paged by position.
+    MariaDbRecordSet(std::shared_ptr<MariaDbDatabase> database, std::vector<Field> fields, std::string source,
+                     std::string type)
+        : PagedRecordSet(std::move(fields), false),
+          database_(std::move(database)),
+          connection_(database_->connection()),
+          table_(TableInfo{std::move(type), {}, {}}),
+          source_(std::move(source)) {}
+
+    void begin() {
+        database_->guarded([&] { start(); });
+    }
+
+    std::shared_ptr<DbDatabase> database() const override { return database_; }
+
+  protected:
+    std::vector<StoredRow> readForward(const RowKey* after, std::int64_t skip, int limit) override {
+        return database_->guarded([&] { return read(after, skip, limit, false); });
+    }
+    std::vector<StoredRow> readBackward(const RowKey* before, std::int64_t skip, int limit) override {
+        return database_->guarded([&] { return read(before, skip, limit, true); });
+    }
+    std::int64_t countAll() override {
+        return database_->guarded([&] {
+            const std::string from = isReadOnly() ? "(" + source_ + ") AS q" : table_.quotedName;
+            const Rows rows = connection_->run("SELECT COUNT(*) FROM " + from, {}, "cannot count the rows");
+            return std::get<std::int64_t>(rows.rows.at(0).at(0));
+        });
+    }
+
+    RowKey updateRow(const RowKey& key, const std::vector<FieldChange>& changes) override {
+        return database_->guarded([&] {
+            std::vector<Value> params;
+            std::vector<std::string> sets;
+            for (const FieldChange& change : changes) {
+                sets.push_back(quotedFields_.at(static_cast<std::size_t>(change.column)) + " = ?");
+                params.push_back(change.edited);
+            }
+            std::string where = keyCondition(key, params);
+            // Only if no one else changed the edited fields since they were read.
+            for (const FieldChange& change : changes) {
+                where += " AND t." + quotedFields_.at(static_cast<std::size_t>(change.column)) + " <=> ?";
+                params.push_back(change.original);
+            }
+            writeOne("UPDATE " + table_.quotedName + " AS t SET " + joinedSets(sets) + " WHERE " + where,
+                     params, "cannot update the row");
+            RowKey newKey = key;
+            for (const FieldChange& change : changes)
+                for (std::size_t k = 0; k < table_.keys.size(); ++k)
+                    if (fields().at(static_cast<std::size_t>(change.column)).name == table_.keys[k])
+                        newKey[k] = change.edited;
+            return newKey;
+        });
+    }
+
+    void deleteRow(const RowKey& key, const std::vector<Value>& original) override {
+        database_->guarded([&] {
+            std::vector<Value> params;
+            std::string where = keyCondition(key, params);
+            for (std::size_t i = 0; i < original.size() && i < quotedFields_.size(); ++i) {
+                where += " AND t." + quotedFields_[i] + " <=> ?";
+                params.push_back(original[i]);
+            }
+            writeOne("DELETE t FROM " + table_.quotedName + " AS t WHERE " + where, params,
+                     "cannot delete the row");
+        });
+    }
+
+    void insertRow(const std::vector<std::pair<int, Value>>& values) override {
+        database_->guarded([&] {
+            std::vector<Value> params;
+            std::vector<std::string> columns, marks;
+            for (const auto& [column, value] : values) {
+                columns.push_back(quotedFields_.at(static_cast<std::size_t>(column)));
+                marks.push_back("?");
+                params.push_back(value);
+            }
+            writeOne("INSERT INTO " + table_.quotedName + " (" + joined(columns, ", ") + ") VALUES (" +
+                         joined(marks, ", ") + ")",
+                     params, "cannot insert the row");
+        });
+    }
+
+    std::string readOnlyMessage() const override {
+        if (table_.type == "VIEW" || table_.type == "SYSTEM VIEW")
+            return "the record set is read-only: a view's rows have no identity to write them back by";
+        if (!table_.type.empty())
+            return "the record set is read-only: the table has no primary key and no unique key of NOT NULL "
+                   "columns to write its rows back by";
+        return "the record set is read-only: its rows have no identity to write them back by";
+    }
+
+  private:
+    // The SET list with the target's alias, so a column named like a keyword stays a column.
+    static std::string joinedSets(const std::vector<std::string>& sets) {
+        std::vector<std::string> qualified;
+        for (const std::string& set : sets) qualified.push_back("t." + set);
+        return joined(qualified, ", ");
+    }
+
+    // "k1 = ? AND k2 = ?": the row as read.
+    std::string keyCondition(const RowKey& key, std::vector<Value>& params) const {
+        std::vector<std::string> parts;
+        for (std::size_t i = 0; i < keyColumns_.size(); ++i) {
+            parts.push_back(keyColumns_[i] + " = ?");
+            params.push_back(key.at(i));
+        }
+        return joined(parts, " AND ");
+    }
+
+    // (k1, k2) > (a, b) spelt out, as "k1 > a OR (k1 = a AND k2 > b)", which the optimizer reads as
+    // ranges of the key's index.
+    std::string keysetCondition(const RowKey& bound, bool backward, std::vector<Value>& params) const {
+        std::vector<std::string> alternatives;
+        for (std::size_t i = 0; i < keyColumns_.size(); ++i) {
+            std::vector<std::string> terms;
+            for (std::size_t j = 0; j < i; ++j) {
+                terms.push_back(keyColumns_[j] + " = ?");
+                params.push_back(bound.at(j));
+            }
+            terms.push_back(keyColumns_[i] + (backward ? " < ?" : " > ?"));
+            params.push_back(bound.at(i));
+            alternatives.push_back("(" + joined(terms, " AND ") + ")");
+        }
+        return "(" + joined(alternatives, " OR ") + ")";
+    }
+
+    // Runs one write that must touch exactly one row. Outside a transaction it gets one of its
+    // own, inside the user's it gets a savepoint, so a failed write leaves no trace and the
+    // user's transaction goes on.
+    void writeOne(const std::string& sql, const std::vector<Value>& params, const std::string& what) {
+        const bool nested = connection_->inTransaction();
+        connection_->command(nested ? "SAVEPOINT kestrivane_write" : "START TRANSACTION",
+                             "cannot start the write");
+        try {
+            const Rows result = connection_->run(sql, params, what);
+            if (result.affected != 1) throw failures::component(kChangedByOthers);
+            connection_->command(nested ? "RELEASE SAVEPOINT kestrivane_write" : "COMMIT",
+                                 "cannot finish the write");
+        } catch (const Failure&) {
+            undo(nested);
+            throw;
+        }
+    }
+
+    void undo(bool nested) const noexcept {
+        try {
+            if (nested) {
+                connection_->command("ROLLBACK TO SAVEPOINT kestrivane_write", "cannot undo the write");
+                connection_->command("RELEASE SAVEPOINT kestrivane_write", "cannot undo the write");
+            } else if (connection_->inTransaction()) {
+                connection_->command("ROLLBACK", "cannot undo the write");
+            }
+        } catch (const Failure&) {
+            // The connection is gone, or a deadlock ended the transaction; the server has rolled back.
+        }
+    }
+
+    std::vector<StoredRow> read(const RowKey* bound, std::int64_t skip, int limit, bool backward) {
+        std::vector<Value> params;
+        std::string sql;
+        if (isReadOnly()) {
+            sql = "SELECT * FROM (" + source_ + ") AS q";
+        } else {
+            sql = "SELECT " + joined(keyColumns_, ", ") + ", t.* FROM " + table_.quotedName + " AS t";
+            if (bound) sql += " WHERE " + keysetCondition(*bound, backward, params);
+            std::vector<std::string> order = keyColumns_;
+            if (backward)
+                for (std::string& column : order) column += " DESC";
+            sql += " ORDER BY " + joined(order, ", ");
+        }
+        sql += " LIMIT " + std::to_string(limit);
+        if (skip > 0) sql += " OFFSET " + std::to_string(skip);
+        Rows rows = connection_->run(sql, params, "cannot read the rows");
+        const std::size_t hidden = isReadOnly() ? 0 : keyColumns_.size();
+        std::vector<StoredRow> out(rows.rows.size());
+        for (std::size_t i = 0; i < rows.rows.size(); ++i) {
+            auto& values = rows.rows[i];
+            out[i].key.assign(std::make_move_iterator(values.begin()),
+                              std::make_move_iterator(values.begin() + static_cast<std::ptrdiff_t>(hidden)));
+            out[i].values.assign(
+                std::make_move_iterator(values.begin() + static_cast<std::ptrdiff_t>(hidden)),
+                std::make_move_iterator(values.end()));
+        }
+        return out;
+    }
+
+    const std::shared_ptr<MariaDbDatabase> database_;
+    const std::shared_ptr<Connection> connection_;
+    const TableInfo table_;
+    const std::string source_;
+    std::vector<std::string> keyColumns_;    // t.`k1`, t.`k2` ...
+    std::vector<std::string> quotedFields_;  // `c1`, `c2` ...
+};
+
+// The fields of a query, from a read of no rows, with the types as the server names them.
+std::vector<Field> fieldsOf(const Connection& connection, const std::string& select) {
+    const Rows empty = connection.run(select + " LIMIT 0", {}, "cannot open the record set");
+    std::vector<Field> fields;
+    for (const ResultColumn& column : empty.columns) fields.push_back({column.name, column.typeName});
+    return fields;
+}
+
+std::string withoutTrailingSemicolons(std::string sql) {
+    while (!sql.empty() && (sql.back() == ';' || std::isspace(static_cast<unsigned char>(sql.back()))))
+        sql.pop_back();
+    return sql;
+}
+
+}  // namespace
+
+std::shared_ptr<RecordSet> openRecordSet(const std::shared_ptr<MariaDbDatabase>& database,
+                                         const std::string& sql) {
+    const Connection& connection = *database->connection();
+    std::optional<TableInfo> table;
+    if (const auto parts = tableOfSelectAll(sql)) {
+        const auto found = findRelation(connection, *parts);
+        if (!found) {
+            std::vector<std::string> names;
+            for (const NamePart& part : *parts) names.push_back(part.text);
+            throw ServerFailure("cannot open the record set: there is no table or view " + joined(names, "."),
+                                1146);
+        }
+        table =
+            TableInfo{found->type, quoteIdentifier(found->schema) + "." + quoteIdentifier(found->name), {}};
+        if (found->type == "BASE TABLE" || found->type == "SYSTEM VERSIONED")
+            table->keys = identityOf(connection, *found);
+    }
+    if (table && !table->keys.empty()) {
+        std::vector<Field> fields = fieldsOf(connection, "SELECT * FROM " + table->quotedName);
+        auto set = std::make_shared<MariaDbRecordSet>(database, std::move(fields), std::move(*table));
+        set->begin();
+        return set;
+    }
+    const std::string source = table ? "SELECT * FROM " + table->quotedName : withoutTrailingSemicolons(sql);
+    auto set = std::make_shared<MariaDbRecordSet>(database,
+                                                  fieldsOf(connection, "SELECT * FROM (" + source + ") AS q"),
+                                                  source, table ? table->type : std::string());
+    set->begin();
+    return set;
+}
+
+}  // namespace dbclient::mariadb
