@@ -16,7 +16,6 @@ int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     QApplication::setApplicationName("kestrivane");
-    QApplication::setOrganizationName("kestrivane");
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
