@@ -14,6 +14,8 @@ namespace dbclient::mariadb {
 namespace {
 
 constexpr unsigned int kDefaultConnectTimeout = 10;
+// Connector/C's CR_SSL_CONNECTION_ERROR.
+constexpr unsigned int kTlsRequired = 2026;
 
 unsigned int seconds(const std::string& key, const std::string& value) {
     unsigned int n = 0;
@@ -29,7 +31,9 @@ void setOption(MYSQL* conn, mysql_option option, const void* value, const std::s
 }
 
 // TLS options go to the library as they are; ssl_mode chooses whether TLS is required and checked.
-void applyOptions(MYSQL* conn, const std::map<std::string, std::string>& options) {
+// Returns whether the connection must be encrypted.
+bool applyOptions(MYSQL* conn, const std::map<std::string, std::string>& options) {
+    bool requireTls = false;
     static const std::map<std::string, mysql_option> paths{
         {"ssl_ca", MYSQL_OPT_SSL_CA},           {"ssl_capath", MYSQL_OPT_SSL_CAPATH},
         {"ssl_cert", MYSQL_OPT_SSL_CERT},       {"ssl_key", MYSQL_OPT_SSL_KEY},
@@ -53,6 +57,7 @@ void applyOptions(MYSQL* conn, const std::map<std::string, std::string>& options
             const my_bool yes = 1;
             if (mode == "required" || mode == "verify_ca" || mode == "verify_identity") {
                 setOption(conn, MYSQL_OPT_SSL_ENFORCE, &yes, key);
+                requireTls = true;
                 if (mode != "required") setOption(conn, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &yes, key);
             } else if (mode != "disabled" && mode != "preferred") {
                 throw failures::component(
@@ -63,6 +68,7 @@ void applyOptions(MYSQL* conn, const std::map<std::string, std::string>& options
             throw failures::component("the database name has an option this program does not know: " + key);
         }
     }
+    return requireTls;
 }
 
 }  // namespace
@@ -89,6 +95,7 @@ std::shared_ptr<DbDatabase> open(const std::string& databaseName, const Credenti
         serverErrorCode = -1;
         throw failures::component("cannot connect to MariaDB: out of memory");
     }
+    bool requireTls = false;
     try {
         const unsigned int timeout = kDefaultConnectTimeout;
         setOption(conn.get(), MYSQL_OPT_CONNECT_TIMEOUT, &timeout, "connect_timeout");
@@ -96,7 +103,7 @@ std::shared_ptr<DbDatabase> open(const std::string& databaseName, const Credenti
         // A server must not make the client send its files (LOAD DATA LOCAL INFILE).
         const my_bool no = 0;
         setOption(conn.get(), MYSQL_OPT_LOCAL_INFILE, &no, "local_infile");
-        applyOptions(conn.get(), target.options);
+        requireTls = applyOptions(conn.get(), target.options);
     } catch (const Failure& f) {
         serverErrorCode = -1;
         throw failures::component(secretFree(f.message));
@@ -115,6 +122,12 @@ std::shared_ptr<DbDatabase> open(const std::string& databaseName, const Credenti
         serverErrorCode = mariadb::serverErrorCode(number);
         throw failures::component(
             secretFree("cannot connect to MariaDB at " + target.label() + ": " + mysql_error(conn.get())));
+    }
+    // The library lets an enforced TLS without certificate checks fall back to plain text; we do not.
+    if (requireTls && !mysql_get_ssl_cipher(conn.get())) {
+        serverErrorCode = static_cast<int>(kTlsRequired);
+        throw failures::component("cannot connect to MariaDB at " + target.label() +
+                                  ": TLS is required, but the server does not offer it");
     }
     return MariaDbDatabase::create(std::make_shared<Connection>(std::move(conn), target.label()));
 }
