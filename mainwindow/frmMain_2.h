@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QPoint>
+#include <QRect>
 #include <optional>
 
 #include "platform/image_list.h"
@@ -78,11 +79,14 @@ class frmMain_2 : public QMainWindow {
     void loadPlacement();
     void savePlacement();
     void closeOtherWindows();
+    void correctForFrame();
     void imgSplitter_MouseDown();
     void imgSplitter_MouseMove(float x);
     void imgSplitter_MouseUp();
 
     QWidget* inner_ = nullptr;
-    bool loaded_ = false;             // the load handling runs before the first showing only
-    std::optional<QPoint> placedAt_;  // where the load handling put the frame, until the window shows
+    bool loaded_ = false;               // the load handling runs before the first showing only
+    std::optional<QPoint> placedAt_;    // where the load handling put the frame, until the window shows
+    std::optional<QRect> placedOuter_;  // the outer rectangle loaded, until the window's frame is known
+    int frameChecks_ = 0;
 };

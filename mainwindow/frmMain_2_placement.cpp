@@ -3,7 +3,9 @@
 #include <QCloseEvent>
 #include <QPointer>
 #include <QShowEvent>
+#include <QTimer>
 #include <QWindow>
+#include <algorithm>
 
 #include "app/current_error.h"
 #include "mainwindow/control_geometry.h"
@@ -54,7 +56,28 @@ void frmMain_2::setVisible(bool visible) {
         // window handle knows where the platform put it before the widget hears of it.
         QWindow* const handle = windowHandle();
         if (handle && handle->framePosition() != wanted) handle->setFramePosition(wanted);
+        if (placedOuter_) QTimer::singleShot(0, this, &frmMain_2::correctForFrame);
     }
+}
+
+// A window manager tells its frame's size only after the window is mapped, so the outer size set
+// before the first showing lacked the frame, and the window would grow by it every session. Once the
+// frame is known the loaded outer rectangle is applied again, once.
+void frmMain_2::correctForFrame() {
+    if (!placedOuter_) return;
+    const QRect wanted = *placedOuter_;
+    const QRect frame = frameGeometry();
+    const bool frameKnown = frame.size() != size();
+    if (frameKnown || ++frameChecks_ > 40) {
+        placedOuter_.reset();
+        if (frameKnown && frame != wanted && windowState() == Qt::WindowNoState) {
+            resize(std::max(0, wanted.width() - (frame.width() - width())),
+                   std::max(0, wanted.height() - (frame.height() - height())));
+            if (QWindow* const handle = windowHandle()) handle->setFramePosition(wanted.topLeft());
+        }
+        return;
+    }
+    QTimer::singleShot(25, this, &frmMain_2::correctForFrame);
 }
 
 void frmMain_2::loadPlacement() {
@@ -68,6 +91,7 @@ void frmMain_2::loadPlacement() {
         skip.step([&] { entry.apply(*this, value); });
     }
     placedAt_ = frameGeometry().topLeft();
+    placedOuter_ = frameGeometry();
 }
 
 void frmMain_2::closeEvent(QCloseEvent* event) {
