@@ -94,7 +94,9 @@ TEST(Soak, AThousandTablesOpenedOneAfterAnother) {
                     descriptorsAtEnd, threads());
         EXPECT_EQ(descriptorsAtEnd, descriptorsAfterWarmUp) << descriptorTargets();
         // 900 more tables may cost the odd page of allocator slack, not a record set each.
-        if (kMemoryIsMeasurable) EXPECT_LT(atEnd - afterWarmUp, 4 * 1024);
+        if (kMemoryIsMeasurable) {
+            EXPECT_LT(atEnd - afterWarmUp, 4 * 1024);
+        }
     }
     std::printf("soak: descriptors before sign-in %d, after sign-out %d\n", descriptorsBefore,
                 openDescriptors());
@@ -131,7 +133,9 @@ TEST(Soak, AHundredSchemaRootsInOneWindow) {
                     nodesPerRoot, after[10], after[55], after[100], firstHalf, secondHalf);
         // Each root holds its nodes, so memory grows with the roots, but evenly: the second 45 roots
         // cost no more than the first 45 did, and nothing else piles up.
-        if (kMemoryIsMeasurable) EXPECT_LE(secondHalf, firstHalf + 2 * 1024);
+        if (kMemoryIsMeasurable) {
+            EXPECT_LE(secondHalf, firstHalf + 2 * 1024);
+        }
         EXPECT_EQ(openDescriptors(), descriptorsBefore + 1) << "the database file, and nothing more";
     }
     EXPECT_EQ(openDescriptors(), descriptorsBefore);
