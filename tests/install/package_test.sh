@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Makes the Debian package from a build folder, checks what it holds and declares, unpacks it into a
+# scratch root and starts the unpacked program there, away from the build and source folders.
+#   package_test.sh BUILD_DIR SCRATCH_DIR VERSION DEMO_SCRIPT
+set -euo pipefail
+build=$1 scratch=$2 version=$3 demo_script=$4
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+rm -rf "$scratch"
+mkdir -p "$scratch/pkg" "$scratch/root" "$scratch/home"
+
+if ! cpack --config "$build/CPackConfig.cmake" -B "$scratch/pkg" >"$scratch/cpack.log" 2>&1; then
+    cat "$scratch/cpack.log" >&2
+    echo "FAIL: cpack" >&2
+    exit 1
+fi
+arch=$(dpkg --print-architecture)
+deb=$scratch/pkg/kestrivane_${version}_${arch}.deb
+[[ -f $deb ]] || { ls -l "$scratch/pkg" >&2; echo "FAIL: no $(basename "$deb")" >&2; exit 1; }
+
+# --- what the package declares ----------------------------------------------------------------
+field() { dpkg-deb -f "$deb" "$1"; }
+[[ $(field Package) == kestrivane ]] || fail "Package is '$(field Package)'"
+[[ $(field Version) == "$version" ]] || fail "Version is '$(field Version)'"
+[[ $(field Architecture) == "$arch" ]] || fail "Architecture is '$(field Architecture)'"
+[[ $(field Maintainer) == "kestrivane developers" ]] || fail "Maintainer is '$(field Maintainer)'"
+depends=$(field Depends)
+for package in libqt6widgets6 libqt6gui6 libqt6core6 libqt6keychain1 libsqlite3-0 libpq5 libmariadb3; do
+    [[ ", $depends," == *", $package "* || ", $depends," == *", $package,"* ]] ||
+        fail "Depends lacks $package: $depends"
+done
+
+# --- what it holds: exactly the program, its menu entry, its icons and the demo script ----------
+icon_sizes=(16 22 24 32 48 64 128 256)
+expected=(./usr/bin/kestrivane ./usr/share/applications/kestrivane.desktop ./usr/share/kestrivane/kolva.sql)
+for size in "${icon_sizes[@]}"; do
+    expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/kestrivane.png")
+done
+dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sort >"$scratch/files"
+printf '%s\n' "${expected[@]}" | sort >"$scratch/expected"
+if ! diff -u "$scratch/expected" "$scratch/files" >&2; then fail "file list (- expected, + packaged)"; fi
+# Installed files belong to root, whoever built the package.
+if dpkg-deb -c "$deb" | awk '$2 != "root/root"' | grep -q .; then
+    fail "files not owned by root/root"
+fi
+
+# --- the unpacked files -----------------------------------------------------------------------
+dpkg -x "$deb" "$scratch/root"
+usr=$scratch/root/usr
+bin=$usr/bin/kestrivane
+[[ -x $bin ]] || fail "usr/bin/kestrivane is not executable"
+# The installed program must not reach back into a build folder for libraries.
+if readelf -d "$bin" | grep -Eq 'R(UN)?PATH'; then fail "binary keeps an RPATH: $(readelf -d "$bin" | grep -E 'R(UN)?PATH')"; fi
+if ldd "$bin" | grep -q 'not found'; then fail "unresolved libraries: $(ldd "$bin" | grep 'not found')"; fi
+cmp -s "$demo_script" "$usr/share/kestrivane/kolva.sql" || fail "share/kestrivane/kolva.sql differs from the source"
+
+desktop=$usr/share/applications/kestrivane.desktop
+for line in '[Desktop Entry]' 'Type=Application' 'Name=kestrivane' 'Exec=kestrivane' 'Icon=kestrivane' 'Terminal=false'; do
+    grep -qxF "$line" "$desktop" || fail "desktop entry lacks '$line'"
+done
+for size in "${icon_sizes[@]}"; do
+    png=$usr/share/icons/hicolor/${size}x${size}/apps/kestrivane.png
+    file -b "$png" | grep -q "^PNG image data, $size x $size, 8-bit/color RGBA" ||
+        fail "${size}x${size} icon is: $(file -b "$png")"
+done
+
+# --- the unpacked program starts: it shows its login dialog and waits there -------------------
+# A home of its own, so no settings or data of the user running the test are read or written.
+export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config XDG_DATA_HOME=$scratch/home/.local/share
+export XDG_RUNTIME_DIR=$scratch/home/run
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+(cd "$scratch/home" && exec env -u LD_LIBRARY_PATH "$bin" >"$scratch/run.log" 2>&1) &
+pid=$!
+sleep 2
+if kill -0 "$pid" 2>/dev/null; then
+    kill -TERM "$pid"
+    wait "$pid" 2>/dev/null || true
+else
+    status=0
+    wait "$pid" || status=$?
+    fail "the installed program ended at once with status $status: $(cat "$scratch/run.log")"
+fi
+# Nothing but the sign-in makes the demo database: waiting at the login dialog leaves none.
+[[ ! -e $XDG_DATA_HOME/kestrivane/kolva.db ]] || fail "kolva.db made before any sign-in"
+
+if ((failures)); then
+    echo "$failures check(s) failed; the package is $deb" >&2
+    exit 1
+fi
+echo "package $(basename "$deb"): $(wc -l <"$scratch/files") files, Depends: $depends"
