@@ -8,12 +8,12 @@ MemoryObject::MemoryObject(int typeCode, std::string schemaName, std::string obj
     : typeCode_(typeCode), schemaName_(std::move(schemaName)), objectName_(std::move(objectName)) {}
 
 MemoryObject& MemoryObject::add(std::string name, dbclient::Value value) {
-    entries_.emplace_back(std::move(name), AttributeValue(std::move(value)));
+    entries_.emplace_back(std::move(name), std::move(value));
     return *this;
 }
 
 MemoryObject& MemoryObject::add(std::string name, std::shared_ptr<MetadataObject> object) {
-    entries_.emplace_back(std::move(name), AttributeValue(std::move(object)));
+    entries_.emplace_back(std::move(name), std::move(object));
     return *this;
 }
 

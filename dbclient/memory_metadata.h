@@ -11,7 +11,7 @@
 namespace dbclient {
 
 class MemoryObject : public MetadataObject, public std::enable_shared_from_this<MemoryObject> {
-public:
+  public:
     MemoryObject(int typeCode, std::string schemaName = {}, std::string objectName = {});
 
     // Attributes in the order they are added.
@@ -29,11 +29,14 @@ public:
     std::string schemaName() const override { return schemaName_; }
     std::string objectName() const override { return objectName_; }
 
-private:
+  private:
     struct Entry final : MetadataAttribute {
         std::string name;
         AttributeValue value;
-        Entry(std::string n, AttributeValue v) : name(std::move(n)), value(std::move(v)) {}
+        Entry(std::string n, dbclient::Value v)
+            : name(std::move(n)), value(std::in_place_index<0>, std::move(v)) {}
+        Entry(std::string n, std::shared_ptr<MetadataObject> o)
+            : name(std::move(n)), value(std::in_place_index<1>, std::move(o)) {}
         std::string Name() const override { return name; }
         bool IsMetadataObject() const override;
         AttributeValue Value() const override { return value; }
