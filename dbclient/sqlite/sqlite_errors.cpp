@@ -19,6 +19,9 @@ std::string reasonFor(int rc, sqlite3* db) {
         case SQLITE_READONLY:
             if (reason.find("readonly") == std::string::npos)
                 reason = "attempt to write a readonly database (" + reason + ")";
+            // SQLite refuses to write to a file that is no longer where it was opened; say why.
+            if (rc == SQLITE_READONLY_DBMOVED)
+                reason += ": the database file was moved, replaced or deleted while it was open";
             break;
         case SQLITE_NOTADB:
         case SQLITE_CORRUPT:

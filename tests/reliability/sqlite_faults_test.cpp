@@ -235,8 +235,11 @@ TEST_F(SqliteFaults, AFileDeletedOrReplacedWhileOpenTakesNoWritesAndTheNewFileIs
         session.press(session.window->CMD_Del);
         const auto messages = session.boxes->messages();
         ASSERT_EQ(messages.size(), 2u);
-        for (const std::string& message : messages)
+        for (const std::string& message : messages) {
             EXPECT_NE(message.find("readonly database"), std::string::npos) << message;
+            EXPECT_NE(message.find("moved, replaced or deleted while it was open"), std::string::npos)
+                << message;
+        }
         session.press(session.window->CMD_Ref);
 
         if (replaced) {
