@@ -1,12 +1,13 @@
 // The bulk reads of one database's catalog. Each takes the database's name and, after it, an
-// optional object name that a filter appended by the reader binds.
+// optional object name that a filter appended by the reader binds. None asks for a table's
+// statistics (AUTO_INCREMENT, row counts), which would make the server open every table.
 #pragma once
 
 namespace dbclient::mariadb::catalog_sql {
 
 inline constexpr const char* kTables =
-    "SELECT TABLE_NAME, TABLE_TYPE, TABLE_COMMENT, ENGINE, AUTO_INCREMENT"
-    " FROM information_schema.TABLES WHERE TABLE_SCHEMA = ?";
+    "SELECT TABLE_NAME, TABLE_TYPE, TABLE_COMMENT, ENGINE FROM information_schema.TABLES WHERE TABLE_SCHEMA "
+    "= ?";
 inline constexpr const char* kColumns =
     "SELECT TABLE_NAME, COLUMN_NAME, ORDINAL_POSITION, COLUMN_TYPE, CHARACTER_MAXIMUM_LENGTH,"
     " NUMERIC_PRECISION, NUMERIC_SCALE, IS_NULLABLE, COLUMN_DEFAULT, COLLATION_NAME, COLUMN_COMMENT, EXTRA"

@@ -109,10 +109,8 @@ std::shared_ptr<DbDatabase> open(const std::string& databaseName, const Credenti
         throw failures::component(secretFree(f.message));
     }
 
-    const char* host =
-        target.socket.empty() ? (target.host.empty() ? "localhost" : target.host.c_str()) : nullptr;
     // With a socket, "localhost" makes the library use it.
-    if (!target.socket.empty()) host = "localhost";
+    const char* host = !target.socket.empty() || target.host.empty() ? "localhost" : target.host.c_str();
     // Found rows, not changed rows: an UPDATE that writes a row's own values still counts it.
     if (!mysql_real_connect(conn.get(), host, user.empty() ? nullptr : user.c_str(),
                             password.empty() ? nullptr : password.c_str(),

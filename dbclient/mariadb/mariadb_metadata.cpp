@@ -236,8 +236,7 @@ class SchemaReader {
                     .add("IsTemporary", type == "TEMPORARY")
                     .add("Indexes", lookup(indexes_, name))
                     .add("ForeignKeys", lookup(foreignKeys_, name))
-                    .add("Engine", row[3])
-                    .add("AutoIncrement", row[4]);
+                    .add("Engine", row[3]);
             }
             object->add("Comment", comment);
             out.emplace_back(name, std::move(object));

@@ -109,7 +109,9 @@ TEST_F(MariaDbMetadata, TablesAndTheirColumns) {
         EXPECT_EQ(textOf(*column, c.attribute), c.expected);
     }
     EXPECT_EQ(textOf(*get("dept"), "Comment"), "Departments of the company");
-    EXPECT_EQ(textOf(*get("audit_log"), "AutoIncrement"), "3");
+    EXPECT_EQ(textOf(*get("audit_log"), "Engine"), "InnoDB");
+    EXPECT_THAT(textOf(*child(*child(*get("audit_log"), "ColumnList"), "id"), "Extra"),
+                testing::HasSubstr("auto_increment"));
 }
 
 TEST_F(MariaDbMetadata, ViewsRoutinesAndSequences) {
