@@ -49,7 +49,10 @@ std::optional<TableInfo> findTable(const PgConnection& connection, const std::st
 
 std::string joined(const std::vector<std::string>& items, const std::string& separator) {
     std::string out;
-    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? separator : "") + items[i];
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) out += separator;
+        out += items[i];
+    }
     return out;
 }
 

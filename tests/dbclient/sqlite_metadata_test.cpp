@@ -48,7 +48,7 @@ AttributeValue attribute(const MetadataObject& object, const std::string& name) 
         if (a->Name() == name) return a->Value();
     }
     ADD_FAILURE() << "no attribute " << name;
-    return Value(Null{});
+    return AttributeValue(std::in_place_index<0>, Null{});
 }
 
 Value value(const MetadataObject& object, const std::string& name) {
