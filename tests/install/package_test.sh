@@ -37,7 +37,7 @@ done
 
 # --- what it holds: exactly the program, its menu entry, its icons and the demo script ----------
 icon_sizes=(16 22 24 32 48 64 128 256)
-expected=(./usr/bin/kestrivane ./usr/share/applications/kestrivane.desktop ./usr/share/kestrivane/kolva.sql)
+expected=(./usr/bin/kestrivane ./usr/bin/kestrivane-password ./usr/share/applications/kestrivane.desktop ./usr/share/kestrivane/kolva.sql)
 for size in "${icon_sizes[@]}"; do
     expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/kestrivane.png")
 done
