@@ -11,6 +11,7 @@
 #include <QTreeView>
 
 #include "dbclient/qt/data_control.h"
+#include "dbclient/qt/record_grid.h"
 #include "dbclient/qt/record_set_model.h"
 #include "mainwindow/node_pictures.h"
 #include "mainwindow/splitter_image.h"
@@ -87,7 +88,7 @@ void frmMain_2::createControls() {
     VEXDC1 = named(new DataControl(inner_), "VEXDC1", 5640, 840, 3015, 375);
     VEXDC1->hide();
 
-    DBGrid1 = named(new QTableView(inner_), "DBGrid1", 4440, 2520, 5655, 3255);
+    DBGrid1 = named(new RecordGrid(inner_), "DBGrid1", 4440, 2520, 5655, 3255);
     DBGrid1->setModel(VEXDC1->model());
     DBGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                              QAbstractItemView::AnyKeyPressed);

@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTreeView>
-#include <limits>
 
 #include "app/current_error.h"
 #include "dbclient/qt/data_control.h"
@@ -39,11 +38,8 @@ void configureGrid(frmMain_2& window) {
                           QAbstractItemView::AnyKeyPressed);
     grid->horizontalHeader()->setVisible(true);
     grid->setWordWrap(false);
-    QHeaderView* rows = grid->verticalHeader();
-    rows->setSectionResizeMode(QHeaderView::Fixed);
-    const int rowHeight = std::max(1, rows->defaultSectionSize());
-    // Room for the header row and the frame above the last row.
-    model->setRowLimit((std::numeric_limits<int>::max() - 4096) / rowHeight);
+    // One height for every row: the grid counts screens in rows.
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 }
 
 void connectCommands(frmMain_2& window) {

@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
+#include <algorithm>
+#include <cstdint>
 
 #include "app/failure.h"
 #include "dbclient/qt/record_set_model.h"
@@ -46,6 +48,7 @@ DataControl::DataControl(QWidget* parent) : QWidget(parent), model_(new RecordSe
     connect(model_, &QAbstractItemModel::modelReset, this, &DataControl::updateCaption);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &DataControl::updateCaption);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &DataControl::updateCaption);
+    connect(model_, &RecordSetModel::windowChanged, this, &DataControl::updateCaption);
     connect(model_, &RecordSetModel::failed, this, &DataControl::failed);
     updateCaption();
 }
@@ -78,29 +81,31 @@ void DataControl::setCurrentRow(int row) {
 void DataControl::navigate(Move move) {
     if (!bound_) return;
     try {
-        const int current = model_->currentRow();
-        int target = current;
+        // Records, not the window's rows: the bar moves through the whole table.
+        const std::int64_t current = model_->currentRecord();
+        std::int64_t target = current;
         switch (move) {
             case Move::First:
                 target = 0;
                 break;
             case Move::Previous:
-                target = std::max(0, current - 1);
+                target = std::max<std::int64_t>(0, current - 1);
                 break;
             case Move::Next:
-                if (current + 1 >= model_->rowCount() && model_->canFetchMore({})) model_->fetchMore({});
-                target = std::min(current + 1, model_->rowCount() - 1);
+                if (current + 1 >= model_->totalRows()) model_->readMore();
+                target = std::min(current + 1, model_->totalRows() - 1);
                 break;
             case Move::Last:
                 // The last row needs the count; the record set reaches it without reading the rows before.
-                if (!bound_->rowCountExact()) bound_->countRows();
-                model_->syncRowCount();
-                target = model_->rowCount() - 1;
+                model_->countRows();
+                target = model_->totalRows() - 1;
                 break;
         }
-        if (target < 0 || model_->rowCount() == 0) return;
-        setCurrentRow(target);
-        emit currentRowChanged(target);
+        if (target < 0 || model_->totalRows() == 0) return;
+        const int row = model_->reveal(target);
+        if (row < 0) return;
+        setCurrentRow(row);
+        emit currentRowChanged(row);
     } catch (const Failure& failure) {
         updateCaption();
         emit failed(failure.number, QString::fromStdString(failure.message));
@@ -108,9 +113,9 @@ void DataControl::navigate(Move move) {
 }
 
 void DataControl::updateCaption() {
-    const int rows = model_->rowCount();
-    const int current = model_->currentRow();
+    const std::int64_t rows = model_->totalRows();
+    const std::int64_t current = model_->currentRecord();
     QString text = QStringLiteral("row %1 of %2").arg(current < 0 ? 0 : current + 1).arg(rows);
-    if (bound_ && !model_->allRowsShown()) text += QLatin1Char('+');
+    if (bound_ && !model_->rowCountExact()) text += QLatin1Char('+');
     caption_->setText(text);
 }

@@ -22,53 +22,157 @@ bool RecordSetModel::isShown(const QModelIndex& index) const {
            index.row() < rowCount() && index.column() < columnCount();
 }
 
+std::int64_t RecordSetModel::totalRows() const {
+    return recordSet_ ? known_ + pending_ : 0;
+}
+
+bool RecordSetModel::rowCountExact() const {
+    return !recordSet_ || recordSet_->rowCountExact();
+}
+
+std::int64_t RecordSetModel::clampStart(std::int64_t start) const {
+    return std::clamp<std::int64_t>(start, 0, std::max<std::int64_t>(0, totalRows() - rowLimit_));
+}
+
+void RecordSetModel::resetWindow(std::int64_t start) {
+    known_ = recordSet_ ? recordSet_->knownRowCount() : 0;
+    pending_ = recordSet_ ? recordSet_->pendingNewRows() : 0;
+    offset_ = clampStart(start);
+    rows_ = static_cast<int>(std::min<std::int64_t>(rowLimit_, totalRows() - offset_));
+}
+
 void RecordSetModel::setRecordSet(std::shared_ptr<dbclient::RecordSet> recordSet) {
     beginResetModel();
     recordSet_ = std::move(recordSet);
-    storedShown_ = shownLimit();
+    resetWindow(0);
     exhausted_ = false;
     reported_ = false;
     endResetModel();
+    emit windowChanged();
 }
 
 void RecordSetModel::setRowLimit(int rows) {
     beginResetModel();
     rowLimit_ = std::max(1, rows);
-    storedShown_ = shownLimit();
+    resetWindow(offset_);
     endResetModel();
+    emit windowChanged();
 }
 
 void RecordSetModel::reload() {
     beginResetModel();
-    storedShown_ = shownLimit();
+    resetWindow(offset_);
     exhausted_ = false;
     reported_ = false;
     endResetModel();
+    emit windowChanged();
 }
 
 void RecordSetModel::syncRowCount() {
-    const int target = shownLimit();
-    if (target > storedShown_) {
-        beginInsertRows({}, storedShown_, target - 1);
-        storedShown_ = target;
-        endInsertRows();
-    } else if (target < storedShown_) {
-        // Someone else removed rows; the count showed it.
-        beginRemoveRows({}, target, storedShown_ - 1);
-        storedShown_ = target;
-        endRemoveRows();
+    if (!recordSet_) return;
+    const std::int64_t known = recordSet_->knownRowCount();
+    const int pending = recordSet_->pendingNewRows();
+    if (known > known_ && pending == pending_) {
+        const std::int64_t added = known - known_;
+        const std::int64_t at = known_ - offset_;  // where the new stored rows come in the window
+        const std::int64_t room = rowLimit_ - rows_;
+        if (at > rows_) {
+            // They come after the window: nothing shown changes.
+            known_ = known;
+            emit windowChanged();
+            return;
+        }
+        if (at >= 0 && added <= room) {
+            // They slide in before the pending rows.
+            beginInsertRows({}, static_cast<int>(at), static_cast<int>(at + added - 1));
+            known_ = known;
+            rows_ += static_cast<int>(added);
+            endInsertRows();
+            emit windowChanged();
+            return;
+        }
+        if (at == rows_ && pending_ == 0) {
+            // The window fills up; the rest waits beyond it.
+            if (room > 0) beginInsertRows({}, rows_, rowLimit_ - 1);
+            known_ = known;
+            if (room > 0) {
+                rows_ = rowLimit_;
+                endInsertRows();
+            }
+            emit windowChanged();
+            return;
+        }
+    } else if (known == known_ && pending == pending_) {
+        emit windowChanged();  // the count may have become exact
+        return;
     }
+    // Rows went, or the pending rows changed behind the model's back.
+    reload();
 }
 
-int RecordSetModel::shownLimit() const {
-    if (!recordSet_) return 0;
-    const std::int64_t pending = recordSet_->pendingNewRows();
-    const std::int64_t room = std::max<std::int64_t>(0, rowLimit_ - pending);
-    return static_cast<int>(std::min(recordSet_->knownRowCount(), room));
+void RecordSetModel::moveWindow(std::int64_t start) {
+    if (!recordSet_) return;
+    start = clampStart(start);
+    if (start == offset_) return;
+    const int rows = static_cast<int>(std::min<std::int64_t>(rowLimit_, totalRows() - start));
+    if (rows != rows_) {
+        beginResetModel();
+        offset_ = start;
+        rows_ = rows;
+        endResetModel();
+        emit windowChanged();
+        return;
+    }
+    emit layoutAboutToBeChanged();
+    const std::int64_t shift = start - offset_;
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from) {
+        const std::int64_t row = index.row() - shift;
+        to.append(row >= 0 && row < rows_ ? createIndex(static_cast<int>(row), index.column())
+                                          : QModelIndex());
+    }
+    offset_ = start;
+    changePersistentIndexList(from, to);
+    emit layoutChanged();
+    if (rows_ > 0) emit headerDataChanged(Qt::Vertical, 0, rows_ - 1);
+    emit windowChanged();
+}
+
+int RecordSetModel::reveal(std::int64_t record) {
+    if (!recordSet_ || record < 0 || record >= totalRows()) return -1;
+    if (record < offset_ || record >= offset_ + rows_) moveWindow(record - rowLimit_ / 2);
+    const std::int64_t row = record - offset_;
+    return row >= 0 && row < rows_ ? static_cast<int>(row) : -1;
+}
+
+bool RecordSetModel::readMore() {
+    if (!recordSet_ || exhausted_) return false;
+    bool more = false;
+    try {
+        more = recordSet_->fetchMore();
+    } catch (const Failure& failure) {
+        exhausted_ = true;
+        report(failure);
+    }
+    syncRowCount();
+    return more;
+}
+
+void RecordSetModel::countRows() {
+    if (!recordSet_) return;
+    if (!recordSet_->rowCountExact()) recordSet_->countRows();
+    syncRowCount();
+}
+
+int RecordSetModel::storedRowsShown() const {
+    return static_cast<int>(std::clamp<std::int64_t>(known_ - offset_, 0, rows_));
 }
 
 bool RecordSetModel::allRowsShown() const {
-    return !recordSet_ || (recordSet_->rowCountExact() && storedShown_ >= recordSet_->knownRowCount());
+    return !recordSet_ || (recordSet_->rowCountExact() && offset_ == 0 &&
+                           known_ >= recordSet_->knownRowCount() && storedRowsShown() >= known_);
 }
 
 int RecordSetModel::pendingNewRows() const {
@@ -77,23 +181,38 @@ int RecordSetModel::pendingNewRows() const {
 
 void RecordSetModel::setPendingNewRows(int count) {
     if (!recordSet_) throw nothingBound();
-    count = std::clamp(count, 0, rowLimit_ - storedShown_);
-    const int before = recordSet_->pendingNewRows();
-    if (count > before) {
-        beginInsertRows({}, storedShown_ + before, storedShown_ + count - 1);
+    syncRowCount();
+    count = std::max(0, count);
+    const int before = pending_;
+    if (count == before) return;
+    const bool atEnd = offset_ + rows_ == totalRows();
+    if (atEnd && count > before && rows_ + (count - before) <= rowLimit_) {
+        beginInsertRows({}, rows_, rows_ + (count - before) - 1);
         recordSet_->setPendingNewRows(count);
+        pending_ = count;
+        rows_ += count - before;
         endInsertRows();
-    } else if (count < before) {
-        beginRemoveRows({}, storedShown_ + count, storedShown_ + before - 1);
+    } else if (atEnd && count < before && offset_ == 0) {
+        beginRemoveRows({}, rows_ - (before - count), rows_ - 1);
         recordSet_->setPendingNewRows(count);
+        pending_ = count;
+        rows_ -= before - count;
         endRemoveRows();
+    } else {
+        // New rows are typed at the end: the window goes there.
+        beginResetModel();
+        recordSet_->setPendingNewRows(count);
+        resetWindow(count > before ? known_ + count - rowLimit_ : offset_);
+        endResetModel();
     }
+    emit windowChanged();
 }
 
 std::int64_t RecordSetModel::recordRow(int row) const {
-    if (row < storedShown_) return row;
+    const std::int64_t record = offset_ + row;
+    if (record < known_) return record;
     // Pending rows follow every stored row the record set knows, shown or not.
-    return recordSet_->knownRowCount() + (row - storedShown_);
+    return recordSet_->knownRowCount() + (record - known_);
 }
 
 void RecordSetModel::setCurrentRow(int row) {
@@ -101,20 +220,25 @@ void RecordSetModel::setCurrentRow(int row) {
     recordSet_->setCurrentRecord(row < 0 ? -1 : recordRow(row));
 }
 
-int RecordSetModel::currentRow() const {
+std::int64_t RecordSetModel::currentRecord() const {
     if (!recordSet_) return -1;
     const std::int64_t record = recordSet_->currentRecord();
     if (record < 0) return -1;
-    if (record < storedShown_) return static_cast<int>(record);
-    const std::int64_t pending = record - recordSet_->knownRowCount();
-    if (pending >= 0 && pending < recordSet_->pendingNewRows())
-        return storedShown_ + static_cast<int>(pending);
-    return -1;
+    const std::int64_t known = recordSet_->knownRowCount();
+    if (record < known) return record < known_ ? record : -1;
+    const std::int64_t pending = record - known;
+    return pending < pending_ ? known_ + pending : -1;
+}
+
+int RecordSetModel::currentRow() const {
+    const std::int64_t record = currentRecord();
+    if (record < offset_ || record >= offset_ + rows_) return -1;
+    return static_cast<int>(record - offset_);
 }
 
 int RecordSetModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid() || !recordSet_) return 0;
-    return storedShown_ + recordSet_->pendingNewRows();
+    return rows_;
 }
 
 int RecordSetModel::columnCount(const QModelIndex& parent) const {
@@ -176,8 +300,9 @@ QVariant RecordSetModel::headerData(int section, Qt::Orientation orientation, in
         return QString::fromStdString(fields[static_cast<std::size_t>(section)].name);
     }
     if (section >= rowCount()) return {};
-    if (section >= storedShown_) return QStringLiteral("*");
-    return section + 1;
+    const std::int64_t record = offset_ + section;
+    if (record >= known_) return QStringLiteral("*");
+    return QVariant::fromValue<qlonglong>(record + 1);
 }
 
 Qt::ItemFlags RecordSetModel::flags(const QModelIndex& index) const {
@@ -211,13 +336,14 @@ bool RecordSetModel::setData(const QModelIndex& index, const QVariant& value, in
 
 bool RecordSetModel::canFetchMore(const QModelIndex& parent) const {
     if (parent.isValid() || !recordSet_ || exhausted_) return false;
-    if (storedShown_ >= rowLimit_ - recordSet_->pendingNewRows()) return false;
-    return storedShown_ < recordSet_->knownRowCount() || !recordSet_->rowCountExact();
+    // Beyond a full window the grid moves the window instead.
+    if (rows_ >= rowLimit_) return false;
+    return known_ < recordSet_->knownRowCount() || !recordSet_->rowCountExact();
 }
 
 void RecordSetModel::fetchMore(const QModelIndex& parent) {
     if (!canFetchMore(parent)) return;
-    if (storedShown_ >= recordSet_->knownRowCount()) {
+    if (known_ >= recordSet_->knownRowCount()) {
         try {
             if (!recordSet_->fetchMore()) exhausted_ = true;
         } catch (const Failure& failure) {

@@ -1,10 +1,10 @@
-// The grid's table model over a record set: one column per field, rows read in batches as the
-// view asks for them, pending new rows at the end, edits into the record set's current record.
+// The grid's table model over a record set: one column per field, a window of the record set's
+// rows (the model's row 0 is the window's first record), rows read in batches as the view asks for
+// them, pending new rows at the end, edits into the record set's current record.
 #pragma once
 
 #include <QAbstractTableModel>
 #include <cstdint>
-#include <limits>
 #include <memory>
 
 #include "app/failure.h"
@@ -14,38 +14,60 @@ class RecordSetModel : public QAbstractTableModel {
     Q_OBJECT
 
   public:
-    // Rows shown at most, so that rows x row height fits the view's int pixel range for row heights
-    // up to 64 pixels. A caller that knows its row height may set a tighter limit.
-    static constexpr int kDefaultRowLimit = std::numeric_limits<int>::max() / 64;
+    // Rows in the window at most: a few screens, so a view over the model keeps nothing per row of
+    // the table, however long the table is.
+    static constexpr int kDefaultRowLimit = 2000;
 
     explicit RecordSetModel(QObject* parent = nullptr);
 
-    // Binds (nullptr unbinds); the model is reset.
+    // Binds (nullptr unbinds); the model is reset and the window starts at the first row.
     void setRecordSet(std::shared_ptr<dbclient::RecordSet> recordSet);
     const std::shared_ptr<dbclient::RecordSet>& recordSet() const { return recordSet_; }
 
+    // The window's size in rows; the model is reset.
     void setRowLimit(int rows);
     int rowLimit() const { return rowLimit_; }
 
     // Reads the record set afresh after it was refreshed, updated or had rows deleted behind the
-    // model's back; the model is reset.
+    // model's back; the model is reset and the window stays where it was, as far as rows remain.
     void reload();
-    // Shows stored rows the record set has come to know without the model (after a count).
+    // Takes in the stored rows the record set has come to know without the model (after a count).
     void syncRowCount();
 
+    // --- the window over the record set ---
+
+    // The record (stored rows first, then pending new rows) shown in the model's row 0.
+    std::int64_t windowStart() const { return offset_; }
+    // Every record the model can show through its window: the stored rows known so far and the
+    // pending new rows.
+    std::int64_t totalRows() const;
+    bool rowCountExact() const;
+    // Moves the window so that it starts at `start` (clamped). The row count stays; persistent
+    // indexes follow their records or become invalid when theirs leaves the window.
+    void moveWindow(std::int64_t start);
+    // Moves the window, when needed, so that `record` is in it, near its middle; returns its row.
+    int reveal(std::int64_t record);
+    // Asks the record set for the rows after the known ones; false when there were none.
+    bool readMore();
+    // Counts every row, so that the last one is known.
+    void countRows();
+
     // Stored rows shown (pending new rows not included), and whether that is all of them.
-    int storedRowsShown() const { return storedShown_; }
+    int storedRowsShown() const;
     bool allRowsShown() const;
 
-    // The record set's pending new rows, shown after the stored ones. Setting them fails
-    // (Failure 440) when no record set is bound.
+    // The record set's pending new rows, shown after the stored ones; the window moves to the end
+    // of the records when they would fall outside it. Setting them fails (Failure 440) when no
+    // record set is bound.
     int pendingNewRows() const;
     void setPendingNewRows(int count);
 
     // Makes the record set's current record the one shown in `row` (-1: none). Throws Failure.
     void setCurrentRow(int row);
-    // The shown row of the record set's current record, or -1.
+    // The shown row of the record set's current record, or -1 (also when it is outside the window).
     int currentRow() const;
+    // The record set's current record among totalRows(), or -1.
+    std::int64_t currentRecord() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -63,15 +85,22 @@ class RecordSetModel : public QAbstractTableModel {
     // A failure while the view read or wrote through the model. Reported once until the next
     // reset, so a broken connection does not repeat itself for every painted cell.
     void failed(int number, const QString& message);
+    // totalRows(), rowCountExact() or the window's place changed, with or without a change of rows.
+    void windowChanged();
 
   private:
     void report(const Failure& failure) const;
     bool isShown(const QModelIndex& index) const;
-    int shownLimit() const;
+    // The window's fields from the record set's counts, keeping the start where rows remain.
+    void resetWindow(std::int64_t start);
+    std::int64_t clampStart(std::int64_t start) const;
 
     std::shared_ptr<dbclient::RecordSet> recordSet_;
-    int storedShown_ = 0;
     int rowLimit_ = kDefaultRowLimit;
-    bool exhausted_ = false;  // a read failed: stop asking for more until the next reset
+    std::int64_t offset_ = 0;  // the record in row 0
+    std::int64_t known_ = 0;   // stored rows, as the model last took them from the record set
+    int pending_ = 0;          // pending new rows, likewise
+    int rows_ = 0;             // rows in the window
+    bool exhausted_ = false;   // a read failed: stop asking for more until the next reset
     mutable bool reported_ = false;
 };

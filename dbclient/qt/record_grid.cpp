@@ -1,0 +1,173 @@
+#include "dbclient/qt/record_grid.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <algorithm>
+#include <limits>
+
+#include "app/failure.h"
+#include "dbclient/qt/record_set_model.h"
+
+namespace {
+
+int toBarValue(std::int64_t value) {
+    return static_cast<int>(std::clamp<std::int64_t>(value, 0, std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+RecordGrid::RecordGrid(QWidget* parent) : QTableView(parent), bar_(new QScrollBar(Qt::Vertical, this)) {
+    bar_->setObjectName(QStringLiteral("recordScrollBar"));
+    setVerticalScrollMode(ScrollPerItem);
+    // The view's own bar keeps scrolling inside the window, out of sight; ours stands in its place.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    addScrollBarWidget(bar_, Qt::AlignTop);
+    verticalScrollBar()->hide();
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &RecordGrid::followView);
+    connect(bar_, &QScrollBar::valueChanged, this, &RecordGrid::followBar);
+}
+
+void RecordGrid::setModel(QAbstractItemModel* model) {
+    if (QTableView::model()) disconnect(QTableView::model(), nullptr, this, nullptr);
+    QTableView::setModel(model);
+    records_ = qobject_cast<RecordSetModel*>(model);
+    if (records_) {
+        connect(records_, &RecordSetModel::windowChanged, this, &RecordGrid::syncBar);
+        connect(records_, &QAbstractItemModel::modelReset, this, &RecordGrid::syncBar);
+    }
+    syncBar();
+}
+
+int RecordGrid::visibleRows() const {
+    return std::max(1, viewport()->height() / std::max(1, verticalHeader()->defaultSectionSize()));
+}
+
+std::int64_t RecordGrid::topRecord() const {
+    const int top = verticalScrollBar()->value();
+    return records_ ? records_->windowStart() + top : top;
+}
+
+void RecordGrid::followView(int value) {
+    if (syncing_) return;
+    if (records_) {
+        const std::int64_t start = records_->windowStart();
+        const int rows = records_->rowCount();
+        const int visible = visibleRows();
+        // Near an edge of the window with more records beyond it: centre the window again.
+        if ((value < visible && start > 0) ||
+            (value + 2 * visible > rows && start + rows < records_->totalRows()))
+            scrollToRecord(start + value);
+        readMoreNearEnd();
+    }
+    syncBar();
+}
+
+void RecordGrid::followBar(int value) {
+    if (syncing_) return;
+    if (records_) {
+        scrollToRecord(value);
+        readMoreNearEnd();
+    } else {
+        verticalScrollBar()->setValue(value);
+    }
+    syncBar();
+}
+
+void RecordGrid::scrollToRecord(std::int64_t top) {
+    if (!records_) return;
+    const int visible = visibleRows();
+    top = std::clamp<std::int64_t>(top, 0, std::max<std::int64_t>(0, records_->totalRows() - visible));
+    const std::int64_t start = records_->windowStart();
+    const std::int64_t end = start + records_->rowCount();
+    const bool inside = top >= start && top + visible <= end;
+    const bool nearEdge =
+        (top - start < visible && start > 0) || (top + 2 * visible > end && end < records_->totalRows());
+    syncing_ = true;
+    if (!inside || nearEdge) records_->moveWindow(top - (records_->rowLimit() - visible) / 2);
+    verticalScrollBar()->setValue(static_cast<int>(top - records_->windowStart()));
+    syncing_ = false;
+}
+
+void RecordGrid::readMoreNearEnd() {
+    if (!records_ || records_->rowCountExact()) return;
+    if (topRecord() + 2 * visibleRows() >= records_->totalRows()) records_->readMore();
+}
+
+void RecordGrid::syncBar() {
+    if (syncing_) return;
+    syncing_ = true;
+    const int visible = visibleRows();
+    if (records_) {
+        const std::int64_t total = records_->totalRows();
+        bar_->setRange(0, toBarValue(total - visible));
+        bar_->setPageStep(visible);
+        bar_->setSingleStep(1);
+        bar_->setValue(toBarValue(topRecord()));
+        const Qt::ScrollBarPolicy policy = total > visible ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+        if (verticalScrollBarPolicy() != policy) setVerticalScrollBarPolicy(policy);
+    } else {
+        const QScrollBar* own = verticalScrollBar();
+        bar_->setRange(own->minimum(), own->maximum());
+        bar_->setPageStep(own->pageStep());
+        bar_->setValue(own->value());
+        const Qt::ScrollBarPolicy policy =
+            own->maximum() > own->minimum() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+        if (verticalScrollBarPolicy() != policy) setVerticalScrollBarPolicy(policy);
+    }
+    syncing_ = false;
+}
+
+void RecordGrid::updateGeometries() {
+    QTableView::updateGeometries();
+    syncBar();
+}
+
+QModelIndex RecordGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    if (!records_ || !records_->recordSet()) return QTableView::moveCursor(action, modifiers);
+    const QModelIndex current = currentIndex();
+    const std::int64_t record =
+        current.isValid() ? records_->windowStart() + current.row() : records_->currentRecord();
+    const bool control = modifiers.testFlag(Qt::ControlModifier);
+    const int visible = visibleRows();
+    int column = current.isValid() ? current.column() : 0;
+    std::int64_t target = 0;
+    switch (action) {
+        case MoveUp:
+            target = record - 1;
+            break;
+        case MoveDown:
+            target = record + 1;
+            break;
+        case MovePageUp:
+            target = record - visible;
+            break;
+        case MovePageDown:
+            target = record + visible;
+            break;
+        case MoveHome:
+            if (!control) return QTableView::moveCursor(action, modifiers);
+            target = 0;
+            column = 0;
+            break;
+        case MoveEnd:
+            if (!control) return QTableView::moveCursor(action, modifiers);
+            try {
+                records_->countRows();
+            } catch (const Failure& failure) {
+                // Shown by whoever shows the model's failures; the cursor stays.
+                emit records_->failed(failure.number, QString::fromStdString(failure.message));
+                return current;
+            }
+            target = records_->totalRows() - 1;
+            column = records_->columnCount() - 1;
+            break;
+        default:
+            return QTableView::moveCursor(action, modifiers);
+    }
+    if (record < 0 && action != MoveEnd) target = 0;
+    if (target >= records_->totalRows() && !records_->rowCountExact()) records_->readMore();
+    const std::int64_t total = records_->totalRows();
+    if (total == 0 || records_->columnCount() == 0) return {};
+    const int row = records_->reveal(std::clamp<std::int64_t>(target, 0, total - 1));
+    return row < 0 ? QModelIndex() : records_->index(row, std::max(0, column));
+}

@@ -1,0 +1,42 @@
+// The grid DBGrid1: a table view over a RecordSetModel's window whose own vertical scroll bar is
+// replaced by one over every record, so the view keeps nothing per row of the table.
+#pragma once
+
+#include <QTableView>
+#include <cstdint>
+
+class QScrollBar;
+class RecordSetModel;
+
+class RecordGrid : public QTableView {
+    Q_OBJECT
+
+  public:
+    explicit RecordGrid(QWidget* parent = nullptr);
+
+    // A RecordSetModel gets the window treatment; any other model is shown as a plain table view does.
+    void setModel(QAbstractItemModel* model) override;
+
+    // The scroll bar the user sees: its value is the record at the top, its range every record.
+    QScrollBar* recordScrollBar() const { return bar_; }
+    // The record shown in the top row.
+    std::int64_t topRecord() const;
+    // Rows that fit the viewport whole (at least one).
+    int visibleRows() const;
+
+  protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void updateGeometries() override;
+
+  private:
+    void followView(int value);
+    void followBar(int value);
+    // Shows `top` in the top row, moving the window when it does not hold the screen from there.
+    void scrollToRecord(std::int64_t top);
+    void syncBar();
+    void readMoreNearEnd();
+
+    RecordSetModel* records_ = nullptr;
+    QScrollBar* bar_ = nullptr;
+    bool syncing_ = false;
+};
