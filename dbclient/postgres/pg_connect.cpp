@@ -51,6 +51,22 @@ bool finishConnect(PGconn* conn) {
     }
 }
 
+// A root certificate named without an sslmode would leave libpq at "prefer", which on a failed
+// verification quietly connects without TLS. Naming the CA asks for the server to be checked
+// against it, so that is what happens: verify-full, unless an sslmode is given.
+bool wantsVerifiedTls(const std::string& conninfo) {
+    PgConninfoPtr options(PQconninfoParse(conninfo.c_str(), nullptr));
+    bool rootCert = false;
+    bool mode = false;
+    for (const PQconninfoOption* o = options.get(); o && o->keyword; ++o) {
+        const std::string_view keyword(o->keyword);
+        if (keyword == "sslrootcert" && o->val && *o->val) rootCert = true;
+        if (keyword == "sslmode" && o->val && *o->val) mode = true;
+    }
+    const char* fromEnvironment = std::getenv("PGSSLMODE");
+    return rootCert && !mode && !(fromEnvironment && *fromEnvironment);
+}
+
 }  // namespace
 
 std::shared_ptr<DbDatabase> open(const std::string& conninfo, const Credentials& credentials,
@@ -61,6 +77,10 @@ std::shared_ptr<DbDatabase> open(const std::string& conninfo, const Credentials&
         "connect_timeout",  "keepalives",       "keepalives_idle", "keepalives_interval",
         "keepalives_count", "application_name", "dbname"};
     std::vector<const char*> values{"10", "1", "60", "10", "6", "kestrivane", conninfo.c_str()};
+    if (wantsVerifiedTls(conninfo)) {
+        keys.insert(keys.end() - 1, "sslmode");
+        values.insert(values.end() - 1, "verify-full");
+    }
     if (!credentials.user.empty()) {
         keys.push_back("user");
         values.push_back(credentials.user.c_str());

@@ -1,14 +1,138 @@
 #include "dbclient/postgres/pg_connection.h"
 
-#include "app/failure.h"
+#include <poll.h>
 
+#include <cctype>
 #include <exception>
+
+#include "app/failure.h"
 #include "dbclient/postgres/pg_errors.h"
 
 namespace dbclient::postgres {
 
+namespace {
+
+// libpq's texts run over several lines; a message box wants one.
+std::string oneLine(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+const char* const kLost = "the connection to the server was lost";
+const char* const kTransactionLost =
+    "the connection to the server was lost, and with it the open transaction: the server rolled it back, "
+    "so nothing done since BeginTrans was committed";
+
+void keepNotice(void* connection, const char* message) {
+    static_cast<std::string*>(connection)->assign(message ? message : "");
+}
+
+}  // namespace
+
+PgConnection::PgConnection(PgConnPtr conn) : conn_(std::move(conn)) {
+    // Notices would go to standard error; the one that matters (the server's farewell) names why
+    // a connection was lost.
+    PQsetNoticeProcessor(conn_.get(), &keepNotice, &lastNotice_);
+}
+
+bool PgConnection::foundLost() const {
+    PGconn* const c = conn_.get();
+    if (PQstatus(c) == CONNECTION_BAD) return true;
+    // A server that went away while we were idle left its farewell and the end of the stream on
+    // the socket; reading them now tells whether the statement would go to a dead session.
+    pollfd fd{PQsocket(c), POLLIN, 0};
+    if (fd.fd >= 0 && ::poll(&fd, 1, 0) > 0) PQconsumeInput(c);
+    return PQstatus(c) == CONNECTION_BAD;
+}
+
+void PgConnection::noteLoss() const {
+    if (userTransaction_) {
+        userTransaction_ = false;
+        transactionLost_ = true;
+    }
+}
+
+bool PgConnection::reconnect() const {
+    lastNotice_.clear();
+    PQreset(conn_.get());
+    return PQstatus(conn_.get()) == CONNECTION_OK;
+}
+
+std::string PgConnection::lossReason() const {
+    std::string reason = oneLine(lastNotice_);
+    const std::string libpq = oneLine(PQerrorMessage(conn_.get()));
+    if (!libpq.empty() && libpq != reason) reason += (reason.empty() ? "" : "; ") + libpq;
+    return reason.empty() ? std::string("no reason given") : reason;
+}
+
+void PgConnection::prepareToSend(const std::string& what) const {
+    const bool inTransactionBefore = inTransaction() || userTransaction_;
+    if (!foundLost()) return;
+    noteLoss();
+    // Nothing of the statement was sent, so it may go to a new connection, unless it belongs to
+    // a transaction that went with the old one.
+    if (inTransactionBefore) {
+        const bool lostUsers = transactionLost_;
+        throw PgLostConnection(
+            what + ": " + (lostUsers ? kTransactionLost : kLost) + " (" + lossReason() + ")", false,
+            lostUsers);
+    }
+    const std::string reason = lossReason();
+    if (!reconnect())
+        throw PgLostConnection(what + ": " + kLost + " (" + reason +
+                                   ") and could not be made again: " + oneLine(PQerrorMessage(conn_.get())),
+                               false, false);
+}
+
+void PgConnection::throwIfLost(const PgServerFailure& failure, const std::string& what,
+                               bool inTransactionBefore) const {
+    if (PQstatus(conn_.get()) != CONNECTION_BAD) return;
+    if (dynamic_cast<const PgLostConnection*>(&failure)) return;
+    noteLoss();
+    const bool lostUsers = inTransactionBefore && transactionLost_;
+    throw PgLostConnection(what + ": " + (lostUsers ? kTransactionLost : kLost) + " (" + lossReason() + ")",
+                           true, lostUsers);
+}
+
+template <typename Statement>
+auto PgConnection::run(const std::string& what, Replay& replay, Statement&& statement) const
+    -> decltype(statement()) {
+    prepareToSend(what);
+    const bool inTransactionBefore = inTransaction();
+    try {
+        return statement();
+    } catch (const PgServerFailure& failure) {
+        if (PQstatus(conn_.get()) != CONNECTION_BAD) throw;
+        if (inTransactionBefore || replay == Replay::Never) {
+            throwIfLost(failure, what, inTransactionBefore);
+            throw;
+        }
+        // A read with no transaction open: the old server's answer is lost, so ask a new one,
+        // once.
+        const std::string reason = lossReason();
+        if (!reconnect())
+            throw PgLostConnection(what + ": " + kLost + " (" + reason + ") and could not be made again: " +
+                                       oneLine(PQerrorMessage(conn_.get())),
+                                   true, false);
+    }
+    try {
+        return statement();
+    } catch (const PgServerFailure& failure) {
+        throwIfLost(failure, what, false);
+        throw;
+    }
+}
+
 PgResultPtr PgConnection::exec(const std::string& sql, const std::vector<PgParam>& params,
-                               const std::string& what) const {
+                               const std::string& what, Replay replay) const {
     std::vector<const char*> values;
     std::vector<int> lengths;
     std::vector<int> formats;
@@ -18,49 +142,59 @@ PgResultPtr PgConnection::exec(const std::string& sql, const std::vector<PgParam
         lengths.push_back(p.text ? static_cast<int>(p.text->size()) : 0);
         formats.push_back(p.binary ? 1 : 0);
     }
-    PgResultPtr result(PQexecParams(conn_.get(), sql.c_str(), static_cast<int>(params.size()), nullptr,
-                                    values.data(), lengths.data(), formats.data(), 0));
-    check(result.get(), conn_.get(), what);
-    return result;
+    return run(what, replay, [&] {
+        PgResultPtr result(PQexecParams(conn_.get(), sql.c_str(), static_cast<int>(params.size()), nullptr,
+                                        values.data(), lengths.data(), formats.data(), 0));
+        check(result.get(), conn_.get(), what);
+        return result;
+    });
 }
 
 void PgConnection::stream(const std::string& sql, const std::vector<PgParam>& params, const std::string& what,
-                          const std::function<void(const PGresult*)>& onRow) const {
+                          const std::function<void(const PGresult*)>& onRow, Replay replay) const {
     std::vector<const char*> values;
     std::vector<int> lengths;
     for (const PgParam& p : params) {
         values.push_back(p.text ? p.text->data() : nullptr);
         lengths.push_back(p.text ? static_cast<int>(p.text->size()) : 0);
     }
-    if (PQsendQueryParams(conn_.get(), sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
-                          lengths.data(), nullptr, 0) != 1)
-        check(nullptr, conn_.get(), what);
-    PQsetSingleRowMode(conn_.get());
-    PgResultPtr failed;
-    bool rowFailed = false;
-    std::exception_ptr callbackFailure;
-    // Read to the end even after a failure, so the connection is ready for the next statement.
-    while (PgResultPtr result{PQgetResult(conn_.get())}) {
-        const ExecStatusType status = PQresultStatus(result.get());
-        if (status == PGRES_SINGLE_TUPLE) {
-            if (callbackFailure) continue;
-            try {
-                onRow(result.get());
-            } catch (...) {
-                callbackFailure = std::current_exception();
+    run(what, replay, [&] {
+        if (PQsendQueryParams(conn_.get(), sql.c_str(), static_cast<int>(values.size()), nullptr,
+                              values.data(), lengths.data(), nullptr, 0) != 1)
+            check(nullptr, conn_.get(), what);
+        PQsetSingleRowMode(conn_.get());
+        PgResultPtr failed;
+        bool rowFailed = false;
+        std::exception_ptr callbackFailure;
+        // Read to the end even after a failure, so the connection is ready for the next statement.
+        while (PgResultPtr result{PQgetResult(conn_.get())}) {
+            const ExecStatusType status = PQresultStatus(result.get());
+            if (status == PGRES_SINGLE_TUPLE) {
+                if (callbackFailure) continue;
+                // Rows handed on cannot be taken back, so the statement is not sent again.
+                replay = Replay::Never;
+                try {
+                    onRow(result.get());
+                } catch (...) {
+                    callbackFailure = std::current_exception();
+                }
+            } else if (status != PGRES_TUPLES_OK && !rowFailed) {
+                rowFailed = true;
+                failed = std::move(result);
             }
-        } else if (status != PGRES_TUPLES_OK && !rowFailed) {
-            rowFailed = true;
-            failed = std::move(result);
         }
-    }
-    if (rowFailed) check(failed.get(), conn_.get(), what);
-    if (callbackFailure) std::rethrow_exception(callbackFailure);
+        if (rowFailed) check(failed.get(), conn_.get(), what);
+        if (PQstatus(conn_.get()) == CONNECTION_BAD) check(nullptr, conn_.get(), what);
+        if (callbackFailure) std::rethrow_exception(callbackFailure);
+    });
 }
 
 void PgConnection::command(const std::string& sql, const std::string& what) const {
-    PgResultPtr result(PQexec(conn_.get(), sql.c_str()));
-    check(result.get(), conn_.get(), what);
+    Replay replay = Replay::Safe;
+    run(what, replay, [&] {
+        PgResultPtr result(PQexec(conn_.get(), sql.c_str()));
+        check(result.get(), conn_.get(), what);
+    });
 }
 
 std::string PgConnection::quoteIdentifier(const std::string& name) const {
@@ -84,7 +218,10 @@ std::string PgConnection::databaseName() const {
 }
 
 PgPipeline::PgPipeline(const PgConnection& connection, std::vector<Query> queries)
-    : conn_(connection.raw()), queries_(std::move(queries)) {
+    : connection_(connection), conn_(connection.raw()), queries_(std::move(queries)) {
+    connection_.prepareToSend(queries_.empty() ? std::string("cannot send the catalog queries")
+                                               : queries_[0].what);
+    inTransactionBefore_ = connection_.inTransaction();
     if (PQenterPipelineMode(conn_) != 1) check(nullptr, conn_, "cannot send the catalog queries");
     open_ = true;
     for (const Query& q : queries_) {
@@ -97,12 +234,12 @@ PgPipeline::PgPipeline(const PgConnection& connection, std::vector<Query> querie
         if (PQsendQueryParams(conn_, q.sql, static_cast<int>(values.size()), nullptr, values.data(),
                               lengths.data(), nullptr, 0) != 1) {
             finish();
-            check(nullptr, conn_, q.what);
+            fail(nullptr, q.what);
         }
     }
     if (PQpipelineSync(conn_) != 1) {
         finish();
-        check(nullptr, conn_, "cannot send the catalog queries");
+        fail(nullptr, "cannot send the catalog queries");
     }
 }
 
@@ -118,8 +255,17 @@ PgResultPtr PgPipeline::next() {
     if (result)
         while (PgResultPtr extra{PQgetResult(conn_)}) {
         }
-    check(result.get(), conn_, q.what);
+    fail(result.get(), q.what);
     return result;
+}
+
+void PgPipeline::fail(const PGresult* result, const std::string& what) const {
+    try {
+        check(result, conn_, what);
+    } catch (const PgServerFailure& failure) {
+        connection_.throwIfLost(failure, what, inTransactionBefore_);
+        throw;
+    }
 }
 
 void PgPipeline::finish() noexcept {

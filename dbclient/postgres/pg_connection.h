@@ -10,25 +10,59 @@
 
 namespace dbclient::postgres {
 
+struct PgServerFailure;
+
 // A bound parameter in text form; nullopt is SQL NULL. `binary` sends the bytes as they are (bytea).
 struct PgParam {
     std::optional<std::string> text;
     bool binary = false;
 };
 
+// Whether a statement may be sent again on a new connection when the old one turns out lost under
+// it, with no transaction open. Reads the component composes itself may: they change nothing, so
+// running one twice is the same as running it once. Anything that may write may not, since its
+// outcome on the old connection is unknown.
+enum class Replay { Safe, Never };
+
+// A lost connection (server restarted, session terminated) is found before a statement is sent,
+// when the server's farewell is already waiting on the socket, or by the statement failing. With no
+// transaction open the connection is made again once, by libpq from the parameters it already
+// holds (nothing of the sign-in is kept here), and the statement goes on when nothing of it reached
+// the old server or it may be replayed. With the user's transaction open the statement fails
+// saying the transaction was lost; the next statement reconnects.
 class PgConnection {
   public:
-    explicit PgConnection(PgConnPtr conn) : conn_(std::move(conn)) {}
+    explicit PgConnection(PgConnPtr conn);
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
 
     // Runs `sql` with `params` bound as $1, $2 ...; throws PgServerFailure naming `what`.
     PgResultPtr exec(const std::string& sql, const std::vector<PgParam>& params = {},
-                     const std::string& what = "the query failed") const;
+                     const std::string& what = "the query failed", Replay replay = Replay::Safe) const;
     // Runs `sql` and hands each row to `onRow` as it arrives (a one-row result), so the caller
-    // works while the server still sends the rest.
+    // works while the server still sends the rest. Replayed only while no row was handed on.
     void stream(const std::string& sql, const std::vector<PgParam>& params, const std::string& what,
-                const std::function<void(const PGresult*)>& onRow) const;
-    // Runs one statement without parameters (BEGIN, SAVEPOINT ...).
+                const std::function<void(const PGresult*)>& onRow, Replay replay = Replay::Safe) const;
+    // Runs one statement without parameters (BEGIN, SAVEPOINT ...). Outside a transaction only
+    // BEGIN runs here, which may be replayed.
     void command(const std::string& sql, const std::string& what) const;
+
+    // Before a statement sent some other way: finds a lost connection and makes it again as
+    // above; throws PgLostConnection when it cannot go on.
+    void prepareToSend(const std::string& what) const;
+    // Turns a failure of a statement already sent into the lost-connection failure it is, when
+    // the connection is gone; otherwise returns.
+    void throwIfLost(const PgServerFailure& failure, const std::string& what, bool inTransactionBefore) const;
+
+    // The user's transaction, as BeginTrans, CommitTrans and Rollback see it.
+    void userTransactionBegun() const { userTransaction_ = true; }
+    void userTransactionEnded() const {
+        userTransaction_ = false;
+        transactionLost_ = false;
+    }
+    // The user's transaction went with a lost connection, and neither CommitTrans nor Rollback
+    // has been told yet.
+    bool transactionLost() const { return transactionLost_; }
 
     std::string quoteIdentifier(const std::string& name) const;
     bool inTransaction() const;
@@ -37,7 +71,20 @@ class PgConnection {
     PGconn* raw() const { return conn_.get(); }
 
   private:
+    template <typename Statement>
+    auto run(const std::string& what, Replay& replay, Statement&& statement) const -> decltype(statement());
+    bool foundLost() const;
+    void noteLoss() const;
+    bool reconnect() const;
+    std::string lossReason() const;
+
     PgConnPtr conn_;
+    // The connection's state as the user's commands made it; the server's own view of the
+    // transaction is gone with a lost connection.
+    mutable bool userTransaction_ = false;
+    mutable bool transactionLost_ = false;
+    // The last message the server sent outside a result: on a lost connection, its farewell.
+    mutable std::string lastNotice_;
 };
 
 // Several queries sent at once in libpq's pipeline mode, so the server works on the next one while
@@ -50,6 +97,8 @@ class PgPipeline {
         std::vector<PgParam> params;
         std::string what;
     };
+    // The queries are never replayed: a lost connection fails them, and the next statement
+    // reconnects.
     PgPipeline(const PgConnection& connection, std::vector<Query> queries);
     ~PgPipeline();
     PgPipeline(const PgPipeline&) = delete;
@@ -59,8 +108,12 @@ class PgPipeline {
 
   private:
     void finish() noexcept;
+    // check() for the pipeline's statements, telling a lost connection as such.
+    void fail(const PGresult* result, const std::string& what) const;
 
+    const PgConnection& connection_;
     PGconn* conn_;
+    bool inTransactionBefore_ = false;
     std::vector<Query> queries_;
     std::size_t read_ = 0;
     bool open_ = false;

@@ -38,6 +38,18 @@ struct PgServerFailure : Failure {
     int serverErrorCode() const;
 };
 
+// The connection to the server went away under a statement. `sent`: the statement had reached the
+// wire, so what it did is known only from the transaction it ran in. `transactionLost`: the user's
+// open transaction went with it (the server rolls back a transaction whose session ends).
+struct PgLostConnection : PgServerFailure {
+    bool sent;
+    bool transactionLost;
+    PgLostConnection(std::string message, bool sent, bool transactionLost)
+        : PgServerFailure(std::move(message), "08006", PgErrorKind::ConnectionLost),
+          sent(sent),
+          transactionLost(transactionLost) {}
+};
+
 // Throws PgServerFailure, naming `what`, unless `result` is a success (PGRES_COMMAND_OK,
 // PGRES_TUPLES_OK). A null result is libpq's own failure (out of memory, connection gone).
 void check(const pg_result* result, const pg_conn* conn, const std::string& what);

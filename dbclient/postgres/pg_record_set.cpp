@@ -81,14 +81,16 @@ class PgRecordSet final : public PagedRecordSet {
         keyTuple_ = "(" + joined(keyExprs_, ", ") + ")";
     }
 
-    // Any other query: read-only, paged by position.
+    // Any other query: read-only, paged by position. `replay`: whether the query is one of ours
+    // (a table or view read) and so may be sent again after a lost connection.
     PgRecordSet(std::shared_ptr<PgDatabase> database, std::vector<Field> fields, std::string source,
-                char kind)
+                char kind, Replay replay)
         : PagedRecordSet(std::move(fields), false),
           database_(std::move(database)),
           connection_(database_->connection()),
           table_(TableInfo{{}, kind, {}, {}}),
-          source_(std::move(source)) {}
+          source_(std::move(source)),
+          replay_(replay) {}
 
     void begin() {
         guarded([&] { start(); });
@@ -107,7 +109,7 @@ class PgRecordSet final : public PagedRecordSet {
         return guarded([&] {
             const std::string from = isReadOnly() ? "(" + source_ + ") AS q" : table_.quotedName;
             const PgResultPtr result =
-                connection_->exec("SELECT count(*) FROM " + from, {}, "cannot count the rows");
+                connection_->exec("SELECT count(*) FROM " + from, {}, "cannot count the rows", replay_);
             return static_cast<std::int64_t>(std::stoll(PQgetvalue(result.get(), 0, 0)));
         });
     }
@@ -201,18 +203,41 @@ class PgRecordSet final : public PagedRecordSet {
 
     // Runs one write that must touch exactly one row. Outside a transaction it gets one of its
     // own, inside the user's it gets a savepoint, so a failed write leaves no trace and the
-    // user's transaction stays usable.
+    // user's transaction stays usable. A write is never sent twice: when the connection goes
+    // under it, the failure says whether it was stored (never, unless the loss came during its
+    // own COMMIT, when nobody can tell).
     template <typename OnRow>
     void writeOne(const std::string& sql, const std::vector<PgParam>& params, const std::string& what,
                   OnRow onRow) {
+        // Outside the lost transaction this write would be committed on its own, which is not
+        // what the user, still thinking in that transaction, asked for.
+        if (connection_->transactionLost())
+            throw failures::component(what +
+                                      ": the open transaction was lost with the connection to the server "
+                                      "and rolled back by the server; end it with Rollback (or begin a "
+                                      "new one) before changing rows");
         const bool nested = connection_->inTransaction();
         connection_->command(nested ? "SAVEPOINT kestrivane_write" : "BEGIN", "cannot start the write");
+        bool committing = false;
         try {
-            const PgResultPtr result = connection_->exec(sql, params, what);
+            const PgResultPtr result = connection_->exec(sql, params, what, Replay::Never);
             if (PQntuples(result.get()) != 1) throw failures::component(kChangedByOthers);
             onRow(result.get());
+            committing = !nested;
             connection_->command(nested ? "RELEASE SAVEPOINT kestrivane_write" : "COMMIT",
                                  "cannot finish the write");
+        } catch (const PgLostConnection& lost) {
+            if (lost.transactionLost || nested) throw;
+            if (committing && lost.sent)
+                throw PgLostConnection(
+                    what +
+                        ": the connection to the server was lost while the change was being "
+                        "committed, so whether it was stored is not known; refresh to see",
+                    true, false);
+            throw PgLostConnection(what +
+                                       ": the connection to the server was lost before the change was "
+                                       "committed, so the server rolled it back; nothing was written",
+                                   true, false);
         } catch (const Failure&) {
             undo(nested);
             throw;
@@ -220,6 +245,8 @@ class PgRecordSet final : public PagedRecordSet {
     }
 
     void undo(bool nested) const noexcept {
+        // A lost connection took the write's transaction or savepoint with it.
+        if (PQstatus(connection_->raw()) == CONNECTION_BAD) return;
         try {
             if (nested) {
                 connection_->command("ROLLBACK TO SAVEPOINT kestrivane_write", "cannot undo the write");
@@ -255,7 +282,7 @@ class PgRecordSet final : public PagedRecordSet {
         }
         sql += " LIMIT " + std::to_string(limit);
         if (skip > 0) sql += " OFFSET " + std::to_string(skip);
-        const PgResultPtr result = connection_->exec(sql, params, "cannot read the rows");
+        const PgResultPtr result = connection_->exec(sql, params, "cannot read the rows", replay_);
         const PGresult* r = result.get();
         const int rows = PQntuples(r);
         const std::size_t hidden = isReadOnly() ? 0 : hidden_;
@@ -276,6 +303,7 @@ class PgRecordSet final : public PagedRecordSet {
     const std::vector<std::string> quotedFields_;
     const TableInfo table_;
     const std::string source_;
+    const Replay replay_ = Replay::Safe;
     std::vector<std::string> keyExprs_;
     std::string keyTuple_;
     std::string selectList_;
@@ -283,8 +311,8 @@ class PgRecordSet final : public PagedRecordSet {
 };
 
 // The fields of a query, from a read of no rows, with the types as the server names them.
-std::vector<Field> fieldsOf(const PgConnection& connection, const std::string& select) {
-    const PgResultPtr empty = connection.exec(select + " LIMIT 0", {}, "cannot open the record set");
+std::vector<Field> fieldsOf(const PgConnection& connection, const std::string& select, Replay replay) {
+    const PgResultPtr empty = connection.exec(select + " LIMIT 0", {}, "cannot open the record set", replay);
     const PGresult* r = empty.get();
     std::vector<Field> fields;
     std::string oids = "{";
@@ -322,7 +350,7 @@ std::shared_ptr<RecordSet> openPgRecordSet(const std::shared_ptr<PgDatabase>& da
     // Plain and partitioned tables have row identities; views, foreign tables and other queries do not.
     const bool writable = table && (table->kind == 'r' || (table->kind == 'p' && !table->keys.empty()));
     if (writable) {
-        std::vector<Field> fields = fieldsOf(connection, "SELECT * FROM " + table->quotedName);
+        std::vector<Field> fields = fieldsOf(connection, "SELECT * FROM " + table->quotedName, Replay::Safe);
         std::vector<std::string> quoted;
         for (const Field& field : fields) quoted.push_back(connection.quoteIdentifier(field.name));
         auto set =
@@ -331,9 +359,10 @@ std::shared_ptr<RecordSet> openPgRecordSet(const std::shared_ptr<PgDatabase>& da
         return set;
     }
     const std::string source = table ? "SELECT * FROM " + table->quotedName : withoutTrailingSemicolons(sql);
-    auto set =
-        std::make_shared<PgRecordSet>(database, fieldsOf(connection, "SELECT * FROM (" + source + ") AS q"),
-                                      source, table ? table->kind : 0);
+    const Replay replay = table ? Replay::Safe : Replay::Never;
+    auto set = std::make_shared<PgRecordSet>(
+        database, fieldsOf(connection, "SELECT * FROM (" + source + ") AS q", replay), source,
+        table ? table->kind : 0, replay);
     set->begin();
     return set;
 }

@@ -5,7 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "app/failure.h"
 #include "dbclient/postgres/pg_connect.h"
@@ -223,23 +225,32 @@ TEST(PgConnect, SessionsChooseThePostgresBackendAndReportRefusals) {
     }
 }
 
-TEST(PgConnect, AConnectionEndedByTheServerFailsCleanlyAndStaysFailed) {
+TEST(PgConnect, AConnectionEndedByTheServerIsMadeAgainForTheNextStep) {
     const auto db = pgtest::openKolva();
-    const auto rs = db->OpenRecordSet("select * from (select pg_backend_pid()) p", 0);
-    const std::string pid = dbclient::toText(rs->row(0).at(0));
-    pgtest::OtherUser(true).exec("SELECT pg_terminate_backend(" + pid + ")");
+    const auto backend = [&] {
+        const auto rs = db->OpenRecordSet("select * from (select pg_backend_pid()) p", 0);
+        return dbclient::toText(rs->row(0).at(0));
+    };
+    const pgtest::OtherUser superuser(true);
     const std::function<void()> steps[] = {
-        [&] { db->GetMetadata("emp"); },
-        [&] { db->BeginTrans(); },
-        [&] { db->OpenRecordSet("select * from emp", 0); },
+        [&] { EXPECT_EQ(db->GetMetadata("emp")->TypeCode(), dbclient::type_code::kTable); },
+        [&] {
+            db->BeginTrans();
+            db->Rollback();
+        },
+        [&] { EXPECT_EQ(db->OpenRecordSet("select * from emp", 0)->fields().size(), 9u); },
     };
     for (const auto& step : steps) {
+        const std::string pid = backend();
+        superuser.exec("SELECT pg_terminate_backend(" + pid + ")");
+        // The session is gone once the server no longer lists it.
+        while (superuser.scalar("SELECT count(*) FROM pg_stat_activity WHERE pid = " + pid) != "0")
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         try {
             step();
-            ADD_FAILURE() << "worked on a terminated connection";
         } catch (const Failure& failure) {
-            EXPECT_EQ(failure.number, 440);
-            EXPECT_FALSE(failure.message.empty());
+            ADD_FAILURE() << "no new connection after the old one ended: " << failure.message;
         }
+        EXPECT_NE(backend(), pid);
     }
 }
