@@ -32,6 +32,7 @@ void RecordGrid::setModel(QAbstractItemModel* model) {
     QTableView::setModel(model);
     records_ = qobject_cast<RecordSetModel*>(model);
     if (records_) {
+        records_->setKeepPendingRowsInPlace(true);
         connect(records_, &RecordSetModel::windowChanged, this, &RecordGrid::syncBar);
         connect(records_, &QAbstractItemModel::modelReset, this, &RecordGrid::syncBar);
     }
@@ -84,12 +85,16 @@ void RecordGrid::scrollToRecord(std::int64_t top) {
         (top - start < visible && start > 0) || (top + 2 * visible > end && end < records_->totalRows());
     syncing_ = true;
     if (!inside || nearEdge) records_->moveWindow(top - (records_->rowLimit() - visible) / 2);
-    verticalScrollBar()->setValue(static_cast<int>(top - records_->windowStart()));
+    const int value = static_cast<int>(top - records_->windowStart());
+    // Rows that came in since the last layout are not in the view's range until it runs again.
+    if (verticalScrollBar()->maximum() < value) updateGeometries();
+    verticalScrollBar()->setValue(value);
     syncing_ = false;
 }
 
 void RecordGrid::readMoreNearEnd() {
-    if (!records_ || records_->rowCountExact()) return;
+    // Pending new rows stay where the user is typing them, at the end of the rows read so far.
+    if (!records_ || records_->rowCountExact() || records_->pendingNewRows() > 0) return;
     if (topRecord() + 2 * visibleRows() >= records_->totalRows()) records_->readMore();
 }
 

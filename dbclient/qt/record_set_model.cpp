@@ -338,6 +338,7 @@ bool RecordSetModel::canFetchMore(const QModelIndex& parent) const {
     if (parent.isValid() || !recordSet_ || exhausted_) return false;
     // Beyond a full window the grid moves the window instead.
     if (rows_ >= rowLimit_) return false;
+    if (keepPending_ && recordSet_->pendingNewRows() > 0) return false;
     return known_ < recordSet_->knownRowCount() || !recordSet_->rowCountExact();
 }
 

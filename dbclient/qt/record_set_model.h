@@ -61,6 +61,9 @@ class RecordSetModel : public QAbstractTableModel {
     // record set is bound.
     int pendingNewRows() const;
     void setPendingNewRows(int count);
+    // Whether fetchMore stays away while there are pending new rows, so that rows read on do not
+    // push them away from where the user types them (a view reads on by itself at its bottom).
+    void setKeepPendingRowsInPlace(bool keep) { keepPending_ = keep; }
 
     // Makes the record set's current record the one shown in `row` (-1: none). Throws Failure.
     void setCurrentRow(int row);
@@ -101,6 +104,7 @@ class RecordSetModel : public QAbstractTableModel {
     std::int64_t known_ = 0;   // stored rows, as the model last took them from the record set
     int pending_ = 0;          // pending new rows, likewise
     int rows_ = 0;             // rows in the window
-    bool exhausted_ = false;   // a read failed: stop asking for more until the next reset
+    bool keepPending_ = false;
+    bool exhausted_ = false;  // a read failed: stop asking for more until the next reset
     mutable bool reported_ = false;
 };
