@@ -48,8 +48,14 @@ bool PgConnection::foundLost() const {
     if (PQstatus(c) == CONNECTION_BAD) return true;
     // A server that went away while we were idle left its farewell and the end of the stream on
     // the socket; reading them now tells whether the statement would go to a dead session.
-    pollfd fd{PQsocket(c), POLLIN, 0};
-    if (fd.fd >= 0 && ::poll(&fd, 1, 0) > 0) PQconsumeInput(c);
+    // Reading stops at data, so read on (the farewell parsed as a notice) until the end of the
+    // stream shows or nothing more waits; a few rounds hold all a closing server sends.
+    for (int round = 0; round < 8 && PQstatus(c) != CONNECTION_BAD; ++round) {
+        pollfd fd{PQsocket(c), POLLIN, 0};
+        if (fd.fd < 0 || ::poll(&fd, 1, 0) <= 0) break;
+        if (PQconsumeInput(c) != 1) break;
+        PQisBusy(c);
+    }
     return PQstatus(c) == CONNECTION_BAD;
 }
 
