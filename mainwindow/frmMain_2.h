@@ -89,4 +89,5 @@ class frmMain_2 : public QMainWindow {
     std::optional<QPoint> placedAt_;    // where the load handling put the frame, until the window shows
     std::optional<QRect> placedOuter_;  // the outer rectangle loaded, until the window's frame is known
     int frameChecks_ = 0;
+    int stableChecks_ = 0;
 };

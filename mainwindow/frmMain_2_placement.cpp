@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <iterator>
 
 #include "app/current_error.h"
 #include "mainwindow/control_geometry.h"
@@ -15,6 +16,7 @@
 #include "platform/dialogs.h"
 #include "platform/open_windows.h"
 #include "platform/settings.h"
+#include "platform/twips.h"
 
 using namespace mainwindow;
 
@@ -60,21 +62,34 @@ void frmMain_2::setVisible(bool visible) {
     }
 }
 
-// A window manager tells its frame's size only after the window is mapped, so the outer size set
-// before the first showing lacked the frame, and the window would grow by it every session. Once the
-// frame is known the loaded outer rectangle is applied again, once.
+// A window manager tells its frame's size only after the window is mapped, and may place the frame a
+// moment later still, so the outer size set before the first showing lacked the frame and the window
+// would creep by it every session. Until the frame has stayed where it was loaded for a short while,
+// the loaded outer rectangle is applied again.
 void frmMain_2::correctForFrame() {
     if (!placedOuter_) return;
+    constexpr int kStableChecks = 8;  // 200 ms at its place ends the watch
+    constexpr int kMostChecks = 400;  // and a window manager that never tells ends it after 10 s
     const QRect wanted = *placedOuter_;
     const QRect frame = frameGeometry();
     const bool frameKnown = frame.size() != size();
-    if (frameKnown || ++frameChecks_ > 40) {
+    if (frameKnown && frame == wanted && frameChecks_ == 0) {
+        // The platform knew its frame before the window was shown: nothing will move it.
         placedOuter_.reset();
-        if (frameKnown && frame != wanted && windowState() == Qt::WindowNoState) {
+        return;
+    }
+    if (frameKnown && windowState() == Qt::WindowNoState) {
+        if (frame == wanted) {
+            ++stableChecks_;
+        } else {
+            stableChecks_ = 0;
             resize(std::max(0, wanted.width() - (frame.width() - width())),
                    std::max(0, wanted.height() - (frame.height() - height())));
-            if (QWindow* const handle = windowHandle()) handle->setFramePosition(wanted.topLeft());
+            move(wanted.topLeft());
         }
+    }
+    if (stableChecks_ >= kStableChecks || ++frameChecks_ > kMostChecks) {
+        placedOuter_.reset();
         return;
     }
     QTimer::singleShot(25, this, &frmMain_2::correctForFrame);
@@ -108,6 +123,17 @@ void frmMain_2::closeEvent(QCloseEvent* event) {
 }
 
 void frmMain_2::savePlacement() {
+    // Closed before the window manager had settled its frame: the window is still meant to stand
+    // where it was loaded, and its geometry of the moment would be off by the frame.
+    if (placedOuter_ && windowState() == Qt::WindowNoState) {
+        const QRect& outer = *placedOuter_;
+        const double values[] = {platform::toTwipsX(outer.x()), platform::toTwipsY(outer.y()),
+                                 platform::toTwipsX(outer.width()), platform::toTwipsY(outer.height())};
+        for (std::size_t i = 0; i < std::size(kPlacement); ++i)
+            platform::saveSetting(kApplicationTitle, kSection, kPlacement[i].key,
+                                  placementText(static_cast<float>(values[i])));
+        return;
+    }
     for (const PlacementKey& entry : kPlacement)
         platform::saveSetting(kApplicationTitle, kSection, entry.key, placementText(entry.read(*this)));
 }

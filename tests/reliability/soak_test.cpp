@@ -133,8 +133,11 @@ TEST(Soak, AHundredSchemaRootsInOneWindow) {
                     nodesPerRoot, after[10], after[55], after[100], firstHalf, secondHalf);
         // Each root holds its nodes, so memory grows with the roots, but evenly: the second 45 roots
         // cost no more than the first 45 did, and nothing else piles up.
+        // The node store grows in blocks of a few megabytes, hence the slack of one block.
         if (kMemoryIsMeasurable) {
-            EXPECT_LE(secondHalf, firstHalf + 2 * 1024);
+            EXPECT_LE(secondHalf, firstHalf + 4 * 1024);
+            EXPECT_LE(after[100] - after[10], 90L * nodesPerRoot * 200 / 1024 + 4 * 1024)
+                << "more than 200 bytes a node";
         }
         EXPECT_EQ(openDescriptors(), descriptorsBefore + 1) << "the database file, and nothing more";
     }
