@@ -95,6 +95,8 @@ void frmMain_2::createControls() {
     DBGrid1->setWordWrap(false);
     // One fixed height for every row: the header keeps no size per row, however many rows there are.
     DBGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // One text line a row, not the style's roomier default.
+    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 6);
     DBGrid1->horizontalHeader()->setTextElideMode(Qt::ElideRight);
     DBGrid1->hide();
 
