@@ -60,6 +60,9 @@ void TableData_Click(frmMain_2& window) {
             window.VEXDC1->setBoundRecordSet(Module1::CurrentRecordSet);
             window.DBGrid1->setVisible(true);
             window.VEXDC1->setVisible(true);
+            // As a data control does, the first record becomes current on opening.
+            const QModelIndex first = window.DBGrid1->model()->index(0, 0);
+            if (first.isValid()) window.DBGrid1->setCurrentIndex(first);
         },
         [] { platform::dialogs().messageBox(CurrentError::text()); });
 }

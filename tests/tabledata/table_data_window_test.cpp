@@ -1,6 +1,8 @@
 // The Table Data command and the seven buttons on a real main window over a real SQLite file.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 #include <QAction>
 #include <QApplication>
 #include <QMouseEvent>
@@ -137,6 +139,12 @@ TEST_F(TableDataWindowTest, ATablesNodeOpensItsRowsInTheGrid) {
     EXPECT_EQ(window->VEXDC1->BoundRecordSet(), Module1::CurrentRecordSet);
     EXPECT_EQ(window->VEXDC1->BoundDatabase(), Module1::CurrentDatabase);
     EXPECT_EQ(window->DBGrid1->model(), &model());
+    // The first record is current at once, so Delete or Update act on it without a click.
+    EXPECT_EQ(Module1::CurrentRecordSet->currentRecord(), 0);
+    EXPECT_EQ(window->DBGrid1->currentIndex().row(), 0);
+    const auto* caption = window->VEXDC1->findChild<QLabel*>("lblCaption");
+    ASSERT_NE(caption, nullptr);
+    EXPECT_TRUE(caption->text().startsWith("row 1 of ")) << caption->text().toStdString();
 }
 
 TEST_F(TableDataWindowTest, AViewOpensAndADoubleClickRunsTheCommand) {
