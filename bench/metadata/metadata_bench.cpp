@@ -4,40 +4,26 @@
 //
 //   kv_bench_metadata --sqlite FILE [--schema main] [--name metadata.sqlite.wide] [--runs 3]
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "app/failure.h"
+#include "bench/support/bench_support.h"
 #include "dbclient/sqlite/sqlite_connect.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::secondsSince;
 
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-long currentRssBytes() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * sysconf(_SC_PAGESIZE);
-}
-
-double peakRssMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+// Resident memory now, in bytes.
+double currentRssBytes() {
+    return bench::statusMb("VmRSS:") * 1024 * 1024;
 }
 
 struct Walked {
@@ -125,7 +111,7 @@ int main(int argc, char** argv) {
         double bestLower = 1e9, bestColumns = 1e9, bestWalk = 1e9;
         long rows = 0, columns = 0;
         Walked walked;
-        long rssGrowth = 0;
+        double rssGrowth = 0;
         for (int r = 0; r < runs; ++r) {
             const auto columnsStart = Clock::now();
             lowerBound(path, schema, false, columns);
@@ -134,7 +120,7 @@ int main(int argc, char** argv) {
             lowerBound(path, schema, true, rows);
             bestLower = std::min(bestLower, secondsSince(lowerStart));
 
-            const long before = currentRssBytes();
+            const double before = currentRssBytes();
             const auto start = Clock::now();
             const auto db = dbclient::sqlite::open(path, dbclient::DatabaseKind::SqlitePath);
             const auto described = db->GetMetadata(schema);
@@ -147,22 +133,16 @@ int main(int argc, char** argv) {
             }
         }
 
-        const auto line = [&](const char* metric, double value, const char* unit,
-                              const char* format = "%.3f") {
-            std::printf("bench %s %s ", name.c_str(), metric);
-            std::printf(format, value);
-            std::printf(" %s\n", unit);
-        };
-        line("walk_s", bestWalk, "s");
-        line("lower_bound_s", bestLower, "s");
-        line("walk_over_lower_bound", bestWalk / bestLower, "x", "%.2f");
-        line("columns_only_s", bestColumns, "s");
-        line("attributes", static_cast<double>(walked.attributes), "count", "%.0f");
-        line("catalog_columns", static_cast<double>(columns), "count", "%.0f");
-        line("catalog_rows", static_cast<double>(rows), "count", "%.0f");
-        line("bytes_per_attribute", static_cast<double>(rssGrowth) / static_cast<double>(walked.attributes),
-             "B", "%.0f");
-        line("peak_rss_mb", peakRssMb(), "MB", "%.0f");
+        const bench::Reporter report(name);
+        report("walk_s", bestWalk, "s");
+        report("lower_bound_s", bestLower, "s");
+        report("walk_over_lower_bound", bestWalk / bestLower, "x", 2);
+        report("columns_only_s", bestColumns, "s");
+        report("attributes", static_cast<double>(walked.attributes), "count", 0);
+        report("catalog_columns", static_cast<double>(columns), "count", 0);
+        report("catalog_rows", static_cast<double>(rows), "count", 0);
+        report("bytes_per_attribute", rssGrowth / static_cast<double>(walked.attributes), "B", 0);
+        report("peak_rss_mb", bench::peakRssMb(), "MB", 0);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "kv_bench_metadata: %s\n", failure.what());
         return 1;

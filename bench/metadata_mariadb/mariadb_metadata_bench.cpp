@@ -3,83 +3,28 @@
 // a process of its own, so its peak memory is its own.
 //   kv_bench_metadata_mariadb FIXTURE_ENV [TABLES]   (the fixture.env of tests/fixtures/mariadb_cluster.sh)
 #include <mysql.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <functional>
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "bench/support/bench_support.h"
+#include "bench/support/metadata_walk.h"
 #include "dbclient/mariadb/mariadb_connect.h"
 #include "dbclient/mariadb/mariadb_handles.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::peakRssMb;
+using bench::secondsSince;
 using dbclient::mariadb::ConnPtr;
 using dbclient::mariadb::ResultPtr;
 // kolva may make databases named kv_...
 const char* const kDatabase = "kv_wide_bench";
-const char* const kName = "metadata.mariadb.wide";
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double peakRssMb() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmHWM:") {
-            double kilobytes = 0;
-            status >> kilobytes;
-            return kilobytes / 1024.0;
-        }
-        status.ignore(1 << 20, '\n');
-    }
-    return 0;
-}
-
-void report(const char* metric, double value, const char* unit) {
-    std::printf("bench %s %s %.3f %s\n", kName, metric, value, unit);
-    std::fflush(stdout);
-}
-
-void isolated(const std::function<void()>& work) {
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-        try {
-            work();
-        } catch (const std::exception& failure) {
-            std::fprintf(stderr, "bench failed: %s\n", failure.what());
-            std::_Exit(1);
-        }
-        std::fflush(stdout);
-        std::_Exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::exit(1);
-}
-
-std::map<std::string, std::string> readEnv(const char* path) {
-    std::ifstream in(path);
-    if (!in)
-        throw std::runtime_error(std::string("cannot read ") + path +
-                                 "; start the server with mariadb_cluster.sh");
-    std::map<std::string, std::string> values;
-    for (std::string line; std::getline(in, line);)
-        if (const auto eq = line.find('='); eq != std::string::npos)
-            values[line.substr(0, eq)] = line.substr(eq + 1);
-    return values;
-}
+const bench::Reporter report("metadata.mariadb.wide");
 
 struct Target {
     std::string host;
@@ -148,23 +93,6 @@ void ensureWideDatabase(const Target& target, int tables) {
     std::fprintf(stderr, "made the wide database in %.1f s\n", secondsSince(start));
 }
 
-std::int64_t walk(const dbclient::MetadataObject& object, int depth) {
-    std::int64_t count = 0;
-    const int n = object.AttributeCount();
-    for (int i = 0; i < n; ++i) {
-        const auto attribute = object.Attribute(i);
-        ++count;
-        if (attribute->IsMetadataObject() && depth > 1) {
-            const auto value = attribute->Value();
-            count += walk(*std::get<std::shared_ptr<dbclient::MetadataObject>>(value), depth - 1);
-        } else {
-            volatile bool sink = attribute->Name().empty();
-            (void)sink;
-        }
-    }
-    return count;
-}
-
 // The facts the walk needs most (tables and views with their columns' names, types, nullability,
 // defaults), in one query, touched once each.
 void lowerBound(const Target& target) {
@@ -194,7 +122,7 @@ void lowerBound(const Target& target) {
 
 int main(int argc, char** argv) {
     try {
-        const auto env = readEnv(argc > 1 ? argv[1] : "");
+        const auto env = bench::readFixtureEnv(argc > 1 ? argv[1] : "", "mariadb_cluster.sh");
         const int tables = argc > 2 ? std::atoi(argv[2]) : 10000;
         const Target target{env.at("HOST"), static_cast<unsigned int>(std::stoul(env.at("PORT"))),
                             env.at("USER"), env.at("PASSWORD")};
@@ -202,23 +130,16 @@ int main(int argc, char** argv) {
         const std::string uri =
             "mariadb://" + target.host + ":" + std::to_string(target.port) + "/" + kDatabase;
         for (int round = 0; round < 3; ++round) {
-            isolated([&] {
-                const double before = peakRssMb();
-                const auto start = Clock::now();
-                int code = 0;
-                const auto db = dbclient::mariadb::open(uri, {target.user, target.password}, code);
-                const auto schema = db->GetMetadata(kDatabase);
-                schema->AttributeCount();  // reads the database's catalog
-                report("describe_s", secondsSince(start), "s");
-                const std::int64_t attributes = walk(*schema, 10);
-                const double peak = peakRssMb();
-                report("walk_s", secondsSince(start), "s");
-                report("attributes", static_cast<double>(attributes), "count");
-                report("peak_rss_mb", peak, "MB");
-                report("bytes_per_attribute", (peak - before) * 1024 * 1024 / static_cast<double>(attributes),
-                       "B");
+            bench::isolatedOrExit([&] {
+                bench::describeAndWalk(
+                    report,
+                    [&] {
+                        int code = 0;
+                        return dbclient::mariadb::open(uri, {target.user, target.password}, code);
+                    },
+                    kDatabase);
             });
-            isolated([&] { lowerBound(target); });
+            bench::isolatedOrExit([&] { lowerBound(target); });
         }
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "bench failed: %s\n", failure.what());

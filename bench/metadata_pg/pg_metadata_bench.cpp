@@ -2,98 +2,24 @@
 // beside the lower bound: the same catalog facts read by one tight libpq query. Each run gets a
 // process of its own, so its peak memory is its own.
 //   kv_bench_metadata_pg FIXTURE_ENV   (the fixture.env written by tests/fixtures/pg_cluster.sh)
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <functional>
-#include <map>
+#include <stdexcept>
 #include <string>
 
 #include "bench/metadata_pg/pg_wide_schema.h"
+#include "bench/support/bench_support.h"
+#include "bench/support/metadata_walk.h"
 #include "dbclient/postgres/pg_connect.h"
 #include "dbclient/postgres/pg_handles.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::peakRssMb;
+using bench::secondsSince;
 const char* const kSchema = "wide";
-const char* const kName = "metadata.postgres.wide";
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double peakRssMb() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmHWM:") {
-            double kilobytes = 0;
-            status >> kilobytes;
-            return kilobytes / 1024.0;
-        }
-        status.ignore(1 << 20, '\n');
-    }
-    return 0;
-}
-
-double baselineRssMb = 0;
-
-void report(const char* metric, double value, const char* unit) {
-    std::printf("bench %s %s %.3f %s\n", kName, metric, value, unit);
-    std::fflush(stdout);
-}
-
-void isolated(const std::function<void()>& work) {
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-        try {
-            work();
-        } catch (const std::exception& failure) {
-            std::fprintf(stderr, "bench failed: %s\n", failure.what());
-            std::_Exit(1);
-        }
-        std::fflush(stdout);
-        std::_Exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::exit(1);
-}
-
-std::map<std::string, std::string> readEnv(const char* path) {
-    std::ifstream in(path);
-    if (!in)
-        throw std::runtime_error(std::string("cannot read ") + path +
-                                 "; start the server with pg_cluster.sh");
-    std::map<std::string, std::string> values;
-    for (std::string line; std::getline(in, line);)
-        if (const auto eq = line.find('='); eq != std::string::npos)
-            values[line.substr(0, eq)] = line.substr(eq + 1);
-    return values;
-}
-
-std::int64_t walk(const dbclient::MetadataObject& object, int depth) {
-    std::int64_t count = 0;
-    const int n = object.AttributeCount();
-    for (int i = 0; i < n; ++i) {
-        const auto attribute = object.Attribute(i);
-        ++count;
-        if (attribute->IsMetadataObject() && depth > 1) {
-            const auto value = attribute->Value();
-            count += walk(*std::get<std::shared_ptr<dbclient::MetadataObject>>(value), depth - 1);
-        } else {
-            volatile bool sink = attribute->Name().empty();
-            (void)sink;
-        }
-    }
-    return count;
-}
+const bench::Reporter report("metadata.postgres.wide");
 
 // The same facts as the walk needs from the catalog (relations with their columns' names, types,
 // nullability, defaults), in one query, touched once each.
@@ -127,7 +53,7 @@ void lowerBound(const std::string& conninfo) {
 
 int main(int argc, char** argv) {
     try {
-        const auto env = readEnv(argc > 1 ? argv[1] : "");
+        const auto env = bench::readFixtureEnv(argc > 1 ? argv[1] : "", "pg_cluster.sh");
         const std::string host = env.at("HOST"), port = env.at("PORT"), user = env.at("USER"),
                           password = env.at("PASSWORD"), dbname = env.at("DBNAME");
         const std::string conninfo = "host=" + host + " port=" + port + " dbname=" + dbname;
@@ -156,25 +82,16 @@ int main(int argc, char** argv) {
             if (PQresultStatus(analyzed.get()) != PGRES_COMMAND_OK)
                 throw std::runtime_error(PQresultErrorMessage(analyzed.get()));
         }
-        baselineRssMb = peakRssMb();
-        isolated([&] {
-            const double before = peakRssMb();
-            const auto start = Clock::now();
-            int code = 0;
-            const auto db = dbclient::postgres::open(conninfo, {user, password}, code);
-            const auto schema = db->GetMetadata(kSchema);
-            schema->AttributeCount();  // reads the schema's catalog
-            report("describe_s", secondsSince(start), "s");
-            const std::int64_t attributes = walk(*schema, 10);
-            const double seconds = secondsSince(start);
-            const double peak = peakRssMb();
-            report("walk_s", seconds, "s");
-            report("attributes", static_cast<double>(attributes), "count");
-            report("peak_rss_mb", peak, "MB");
-            report("bytes_per_attribute", (peak - before) * 1024 * 1024 / static_cast<double>(attributes),
-                   "B");
+        bench::isolatedOrExit([&] {
+            bench::describeAndWalk(
+                report,
+                [&] {
+                    int code = 0;
+                    return dbclient::postgres::open(conninfo, {user, password}, code);
+                },
+                kSchema);
         });
-        isolated([&] { lowerBound(conninfo + " user=" + user + " password=" + password); });
+        bench::isolatedOrExit([&] { lowerBound(conninfo + " user=" + user + " password=" + password); });
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "bench failed: %s\n", failure.what());
         return 1;

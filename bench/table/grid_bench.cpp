@@ -1,22 +1,17 @@
 // Peak memory and time of the grid (the view DBGrid1 is, with its data control) over a large
 // SQLite table on the offscreen platform: the first screen, the jump to the last row, and a scroll
 // through every row in screen steps. Each run gets a process of its own.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "bench/support/bench_support.h"
 #include "bench/table/table_generator.h"
 #include "dbclient/qt/data_control.h"
 #include "dbclient/qt/record_grid.h"
@@ -27,46 +22,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double statusMb(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == field) {
-            double kilobytes = 0;
-            status >> kilobytes;
-            return kilobytes / 1024.0;
-        }
-        status.ignore(1 << 20, '\n');
-    }
-    return 0;
-}
-
-void report(const std::string& metric, double value, const char* unit) {
-    std::printf("bench table.grid %s %.3f %s\n", metric.c_str(), value, unit);
-    std::fflush(stdout);
-}
-
-void isolated(const std::function<void()>& work) {
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-        try {
-            work();
-        } catch (const std::exception& failure) {
-            std::fprintf(stderr, "bench failed: %s\n", failure.what());
-            std::_Exit(1);
-        }
-        std::_Exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-}
+using bench::Clock;
+using bench::isolated;
+using bench::msSince;
+using bench::statusMb;
+const bench::Reporter report("table.grid");
 
 // The grid as the main window sets it up, bound to the table, shown at a usual size.
 struct Grid {

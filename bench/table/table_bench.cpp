@@ -2,17 +2,14 @@
 // through the record set, each beside the same work done with the C API alone. Each run gets a
 // process of its own, so its peak memory is its own.
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
+#include "bench/support/bench_support.h"
 #include "bench/table/table_generator.h"
 #include "dbclient/sqlite/sqlite_connect.h"
 #include "dbclient/sqlite/sqlite_database.h"
@@ -22,47 +19,11 @@ namespace {
 
 constexpr int kScreenRows = 50;
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double peakRssMb() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmHWM:") {
-            double kilobytes = 0;
-            status >> kilobytes;
-            return kilobytes / 1024.0;
-        }
-        status.ignore(1 << 20, '\n');
-    }
-    return 0;
-}
-
-void report(const std::string& metric, double value, const char* unit) {
-    std::printf("bench table.sqlite %s %.3f %s\n", metric.c_str(), value, unit);
-    std::fflush(stdout);
-}
-
-// Runs `work` in a child process and waits for it.
-void isolated(const std::function<void()>& work) {
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-        try {
-            work();
-        } catch (const std::exception& failure) {
-            std::fprintf(stderr, "bench failed: %s\n", failure.what());
-            std::_Exit(1);
-        }
-        std::_Exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-}
+using bench::Clock;
+using bench::isolated;
+using bench::msSince;
+using bench::peakRssMb;
+const bench::Reporter report("table.sqlite");
 
 // ---- the record set ----
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "bench_support.h"
+#include "bench/support/bench_support.h"
 #include "dbclient/memory_metadata.h"
 #include "schema/add_metadata_nodes.h"
 #include "schema/node_store.h"
@@ -73,7 +73,7 @@ std::shared_ptr<MemoryObject> wideSchema(int tables, int views) {
 
 void run(const char* name, bool batched) {
     const auto metadata = wideSchema(10000, 500);
-    const double rssMetadata = treebench::peakRssMb();
+    const double rssMetadata = bench::peakRssMb();
 
     schema::NodeStore store;
     QTreeView view;
@@ -82,7 +82,7 @@ void run(const char* name, bool batched) {
     view.show();
     QApplication::processEvents();
 
-    treebench::Stopwatch clock;
+    bench::Stopwatch clock;
     const int root = store.addRoot("main");
     store.setImage(root, 1);
     store.setSelectedImage(root, 2);
@@ -95,10 +95,10 @@ void run(const char* name, bool batched) {
     }
     view.viewport()->repaint();
     QApplication::processEvents();
-    treebench::report(name, "walk_shown_s", clock.seconds(), "s");
-    treebench::report(name, "nodes", store.nodeCount(), "nodes");
-    treebench::report(name, "peak_rss_mb", treebench::peakRssMb(), "MB");
-    treebench::report(name, "metadata_rss_mb", rssMetadata, "MB");
+    bench::report(name, "walk_shown_s", clock.seconds(), "s");
+    bench::report(name, "nodes", store.nodeCount(), "nodes");
+    bench::report(name, "peak_rss_mb", bench::peakRssMb(), "MB");
+    bench::report(name, "metadata_rss_mb", rssMetadata, "MB");
 }
 
 }  // namespace

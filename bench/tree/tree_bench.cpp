@@ -9,7 +9,6 @@
 #include <QTreeView>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,7 +17,7 @@
 #include "app/failure.h"
 #include "app/shared_state.h"
 #include "bench/metadata_pg/pg_wide_schema.h"
-#include "bench_support.h"
+#include "bench/support/bench_support.h"
 #include "dbclient/db_session.h"
 #include "dbclient/postgres/pg_handles.h"
 #include "mainwindow/frmMain_2.h"
@@ -56,7 +55,7 @@ bool run(const std::string& name, const std::string& databaseName, const std::st
     schema::NodeStore& store = schema::treeStore(window);
     settle(view);
 
-    treebench::Stopwatch clock;
+    bench::Stopwatch clock;
     Module1::SchemaObjectName = schemaName;
     Module1::LoadSchemaTree();
     settle(view);
@@ -64,24 +63,24 @@ bool run(const std::string& name, const std::string& databaseName, const std::st
     for (const auto& message : boxes->messages())
         std::fprintf(stderr, "%s: box: %s\n", name.c_str(), message.c_str());
     if (!boxes->messages().empty()) return false;
-    treebench::report(name, "shown_s", shown, "s");
-    treebench::report(name, "nodes", store.nodeCount(), "nodes");
-    treebench::report(name, "peak_rss_mb", treebench::peakRssMb(), "MB");
+    bench::report(name, "shown_s", shown, "s");
+    bench::report(name, "nodes", store.nodeCount(), "nodes");
+    bench::report(name, "peak_rss_mb", bench::peakRssMb(), "MB");
 
     const int root = store.childrenOf(0).back();
     clock.restart();
     view.expand(store.indexOf(root));
     settle(view);
-    treebench::report(name, "expand_root_ms", clock.seconds() * 1000, "ms");
+    bench::report(name, "expand_root_ms", clock.seconds() * 1000, "ms");
 
     const int objects = childWithPrefix(store, root, "ObjectList   (");
     if (objects != 0) {
         clock.restart();
         view.expand(store.indexOf(objects));
         settle(view);
-        treebench::report(name, "expand_object_list_ms", clock.seconds() * 1000, "ms");
-        treebench::report(name, "object_list_rows", static_cast<double>(store.childrenOf(objects).size()),
-                          "rows");
+        bench::report(name, "expand_object_list_ms", clock.seconds() * 1000, "ms");
+        bench::report(name, "object_list_rows", static_cast<double>(store.childrenOf(objects).size()),
+                      "rows");
     }
 
     // A second root, so there is a last root below ten thousand expanded rows.
@@ -91,8 +90,8 @@ bool run(const std::string& name, const std::string& databaseName, const std::st
     clock.restart();
     view.scrollTo(store.indexOf(store.childrenOf(0).back()));
     settle(view);
-    treebench::report(name, "scroll_last_root_ms", clock.seconds() * 1000, "ms");
-    treebench::report(name, "peak_rss_two_roots_mb", treebench::peakRssMb(), "MB");
+    bench::report(name, "scroll_last_root_ms", clock.seconds() * 1000, "ms");
+    bench::report(name, "peak_rss_two_roots_mb", bench::peakRssMb(), "MB");
 
     Module1::MainWindow = nullptr;
     Module1::CurrentDatabase.reset();
@@ -100,18 +99,8 @@ bool run(const std::string& name, const std::string& databaseName, const std::st
     return true;
 }
 
-std::map<std::string, std::string> readEnv(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw failures::component("cannot read " + path + "; start the server with pg_cluster.sh");
-    std::map<std::string, std::string> values;
-    for (std::string line; std::getline(in, line);)
-        if (const auto eq = line.find('='); eq != std::string::npos)
-            values[line.substr(0, eq)] = line.substr(eq + 1);
-    return values;
-}
-
 bool runPostgres(const std::string& envFile, const std::string& schemaName) {
-    const auto env = readEnv(envFile);
+    const auto env = bench::readFixtureEnv(envFile, "pg_cluster.sh");
     const std::string conninfo =
         "host=" + env.at("HOST") + " port=" + env.at("PORT") + " dbname=" + env.at("DBNAME");
     {
