@@ -11,6 +11,7 @@
 #include "dbclient/mariadb/mariadb_names.h"
 #include "dbclient/mariadb/mariadb_resolve.h"
 #include "dbclient/paged_record_set.h"
+#include "dbclient/text_util.h"
 
 namespace dbclient::mariadb {
 
@@ -21,12 +22,6 @@ const char* const kChangedByOthers =
 
 std::string textOf(const Value& value) {
     return isNull(value) ? std::string() : toText(value);
-}
-
-std::string joined(const std::vector<std::string>& items, const std::string& separator) {
-    std::string out;
-    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? separator : "") + items[i];
-    return out;
 }
 
 // The table behind "select * from NAME", as the server resolves NAME.
@@ -278,12 +273,6 @@ std::vector<Field> fieldsOf(const Connection& connection, const std::string& sel
     std::vector<Field> fields;
     for (const ResultColumn& column : empty.columns) fields.push_back({column.name, column.typeName});
     return fields;
-}
-
-std::string withoutTrailingSemicolons(std::string sql) {
-    while (!sql.empty() && (sql.back() == ';' || std::isspace(static_cast<unsigned char>(sql.back()))))
-        sql.pop_back();
-    return sql;
 }
 
 }  // namespace

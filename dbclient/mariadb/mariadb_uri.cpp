@@ -3,17 +3,11 @@
 #include <charconv>
 
 #include "app/failure.h"
+#include "dbclient/text_util.h"
 
 namespace dbclient::mariadb {
 
 namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 std::string decoded(std::string_view text, const char* part) {
     std::string out;

@@ -9,6 +9,7 @@
 #include "dbclient/postgres/pg_errors.h"
 #include "dbclient/postgres/pg_table_query.h"
 #include "dbclient/postgres/pg_values.h"
+#include "dbclient/text_util.h"
 
 namespace dbclient::postgres {
 
@@ -45,15 +46,6 @@ std::optional<TableInfo> findTable(const PgConnection& connection, const std::st
     for (int i = 0; i < PQntuples(keys.get()); ++i)
         info.keys.push_back(connection.quoteIdentifier(text(keys.get(), i, 0)));
     return info;
-}
-
-std::string joined(const std::vector<std::string>& items, const std::string& separator) {
-    std::string out;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i) out += separator;
-        out += items[i];
-    }
-    return out;
 }
 
 std::string placeholders(std::size_t from, std::size_t count) {
@@ -327,12 +319,6 @@ std::vector<Field> fieldsOf(const PgConnection& connection, const std::string& s
     for (int i = 0; i < PQntuples(names.get()) && i < static_cast<int>(fields.size()); ++i)
         fields[static_cast<std::size_t>(i)].typeName = text(names.get(), i, 0);
     return fields;
-}
-
-std::string withoutTrailingSemicolons(std::string sql) {
-    while (!sql.empty() && (sql.back() == ';' || std::isspace(static_cast<unsigned char>(sql.back()))))
-        sql.pop_back();
-    return sql;
 }
 
 }  // namespace

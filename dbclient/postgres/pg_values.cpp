@@ -5,19 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "dbclient/text_util.h"
+
 namespace dbclient::postgres {
 
 namespace {
 
 constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
               kFloat8 = 701;
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 Blob decodeBytea(const char* text, std::size_t length) {
     Blob blob;

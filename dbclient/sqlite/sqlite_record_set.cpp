@@ -9,6 +9,7 @@
 #include "app/failure.h"
 #include "dbclient/sqlite/sqlite_database.h"
 #include "dbclient/sqlite/sqlite_statement.h"
+#include "dbclient/text_util.h"
 
 namespace dbclient::sqlite {
 
@@ -192,12 +193,6 @@ std::vector<std::string> identityOf(const Target& target, const std::vector<Colu
     }
     if (key.size() == 1 && sameName(key.front().type, "integer")) return {quoted(key.front().name)};
     return {};
-}
-
-std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? separator : "") + parts[i];
-    return out;
 }
 
 // ---- a table or view, paged by identity ----
