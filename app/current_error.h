@@ -7,7 +7,7 @@
 #include "app/failure.h"
 
 class CurrentError {
-public:
+  public:
     static int number() { return state().number; }
     static const std::string& text() { return state().text; }
     static void set(const Failure& failure) {
@@ -19,7 +19,7 @@ public:
         state().text.clear();
     }
 
-private:
+  private:
     struct State {
         int number = 0;
         std::string text;
@@ -30,7 +30,7 @@ private:
 // Skip-on-failure mode: a failing step is recorded as current and skipped; a condition whose
 // evaluation fails counts as met. Entering the mode clears the current error.
 class SkipOnFailure {
-public:
+  public:
     SkipOnFailure() { CurrentError::clear(); }
 
     template <class Step>

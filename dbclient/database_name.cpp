@@ -4,10 +4,13 @@ namespace dbclient {
 
 namespace {
 
-bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& text, const char* prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
 
 bool endsWith(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 // libpq keyword strings begin with a keyword and "=" ("host=/run/postgresql dbname=x"), which
@@ -25,7 +28,8 @@ bool looksLikeKeywords(const std::string& text) {
 }  // namespace
 
 DatabaseKind classifyDatabaseName(const std::string& name) {
-    if (startsWith(name, "postgresql://") || startsWith(name, "postgres://")) return DatabaseKind::PostgresUri;
+    if (startsWith(name, "postgresql://") || startsWith(name, "postgres://"))
+        return DatabaseKind::PostgresUri;
     if (startsWith(name, "mariadb://") || startsWith(name, "mysql://")) return DatabaseKind::MariaDbUri;
     if (startsWith(name, "file:")) return DatabaseKind::SqliteUri;
     if (looksLikeKeywords(name)) return DatabaseKind::PostgresKeywords;

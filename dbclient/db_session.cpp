@@ -8,8 +8,8 @@
 
 namespace dbclient {
 
-std::shared_ptr<DbDatabase> DbSession::Connect(const std::string& databaseName, const std::string& connectString,
-                                               std::int32_t /*options*/) {
+std::shared_ptr<DbDatabase> DbSession::Connect(const std::string& databaseName,
+                                               const std::string& connectString, std::int32_t /*options*/) {
     serverErrorCode_ = 0;
     const DatabaseKind kind = classifyDatabaseName(databaseName);
     switch (kind) {
@@ -33,7 +33,8 @@ std::shared_ptr<DbDatabase> DbSession::Connect(const std::string& databaseName, 
 
 std::shared_ptr<DbSession> CreateObject(const std::string& progId) {
     if (progId == "VexmarInProcServer.XVexSession") return std::make_shared<DbSession>();
-    throw Failure(429, "ActiveX component can't create object: no component is registered as \"" + progId + "\"");
+    throw Failure(429,
+                  "ActiveX component can't create object: no component is registered as \"" + progId + "\"");
 }
 
 }  // namespace dbclient

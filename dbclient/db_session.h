@@ -11,7 +11,7 @@
 namespace dbclient {
 
 class DbDatabase {
-public:
+  public:
     virtual ~DbDatabase() = default;
 
     void ResetServerError() { serverErrorCode_ = 0; }
@@ -27,22 +27,22 @@ public:
     // Identifier quoting in the backend's own rules, for the one statement the program composes.
     virtual std::string quoteIdentifier(const std::string& name) const = 0;
 
-protected:
+  protected:
     void setServerErrorCode(int code) { serverErrorCode_ = code; }
 
-private:
+  private:
     int serverErrorCode_ = 0;
 };
 
 class DbSession {
-public:
+  public:
     // Opens the database named by `databaseName` (see the README's "Connecting") as the user in
     // `connectString` ("user/password"). A refused sign-in sets ServerErrorCode() to 1017.
     std::shared_ptr<DbDatabase> Connect(const std::string& databaseName, const std::string& connectString,
                                         std::int32_t options);
     int ServerErrorCode() const { return serverErrorCode_; }
 
-private:
+  private:
     int serverErrorCode_ = 0;
 };
 

@@ -15,7 +15,7 @@ class MetadataObject;
 using AttributeValue = std::variant<Value, std::shared_ptr<MetadataObject>>;
 
 class MetadataAttribute {
-public:
+  public:
     virtual ~MetadataAttribute() = default;
     virtual std::string Name() const = 0;
     virtual bool IsMetadataObject() const = 0;
@@ -23,7 +23,7 @@ public:
 };
 
 class MetadataObject {
-public:
+  public:
     virtual ~MetadataObject() = default;
     // 1 to 24; see the type names of the schema tree.
     virtual int TypeCode() const = 0;

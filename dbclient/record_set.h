@@ -18,7 +18,7 @@ struct Field {
 };
 
 class RecordSet {
-public:
+  public:
     virtual ~RecordSet() = default;
 
     virtual const std::vector<Field>& fields() const = 0;

@@ -20,7 +20,9 @@ struct Blob {
 // Text is UTF-8. Exact decimals and dates travel as text in the database's own form.
 using Value = std::variant<Null, std::int64_t, double, std::string, Blob, bool>;
 
-inline bool isNull(const Value& value) { return std::holds_alternative<Null>(value); }
+inline bool isNull(const Value& value) {
+    return std::holds_alternative<Null>(value);
+}
 
 // The text form shown to a user: NULL gives the empty text, numbers their shortest exact form,
 // truth values "True"/"False", bytes as hexadecimal.

@@ -13,7 +13,7 @@ QString titleOrDefault(const std::string& title) {
 }
 
 class QtDialogs : public Dialogs {
-public:
+  public:
     void messageBox(const std::string& prompt, const std::string& title) override {
         QMessageBox box(QMessageBox::NoIcon, titleOrDefault(title), QString::fromStdString(prompt),
                         QMessageBox::Ok, QApplication::activeWindow());
@@ -37,9 +37,13 @@ std::shared_ptr<Dialogs>& current() {
 
 }  // namespace
 
-Dialogs& dialogs() { return *current(); }
+Dialogs& dialogs() {
+    return *current();
+}
 
-void installDialogs(std::shared_ptr<Dialogs> replacement) { current() = std::move(replacement); }
+void installDialogs(std::shared_ptr<Dialogs> replacement) {
+    current() = std::move(replacement);
+}
 
 void ScriptedDialogs::messageBox(const std::string& prompt, const std::string& title) {
     shown_.push_back({Shown::Kind::Message, prompt, title.empty() ? kApplicationTitle : title, {}});

@@ -11,7 +11,7 @@
 namespace platform {
 
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
     // A modal box with the prompt, only an OK button, and the title (the application title when empty).
     virtual void messageBox(const std::string& prompt, const std::string& title = {}) = 0;
@@ -26,7 +26,7 @@ void installDialogs(std::shared_ptr<Dialogs> replacement);
 
 // Records every box and answers input boxes from a script, so tests never block.
 class ScriptedDialogs : public Dialogs {
-public:
+  public:
     struct Shown {
         enum class Kind { Message, Input } kind;
         std::string prompt;
@@ -46,7 +46,7 @@ public:
     std::vector<std::string> messages() const;  // prompts of the message boxes, in order
     void clear() { shown_.clear(); }
 
-private:
+  private:
     std::vector<Shown> shown_;
     std::deque<std::string> answers_;
 };

@@ -7,7 +7,7 @@
 namespace platform {
 
 class ImageList {
-public:
+  public:
     void add(QPixmap picture) { pictures_.push_back(std::move(picture)); }
     int count() const { return static_cast<int>(pictures_.size()); }
     // A null pixmap for a number outside 1 to count().
@@ -15,7 +15,7 @@ public:
         return number >= 1 && number <= count() ? pictures_[static_cast<std::size_t>(number - 1)] : QPixmap();
     }
 
-private:
+  private:
     std::vector<QPixmap> pictures_;
 };
 

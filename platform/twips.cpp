@@ -17,13 +17,25 @@ double logicalDpi(bool horizontal) {
 
 }  // namespace
 
-double twipsPerPixelX() { return 1440.0 / logicalDpi(true); }
-double twipsPerPixelY() { return 1440.0 / logicalDpi(false); }
+double twipsPerPixelX() {
+    return 1440.0 / logicalDpi(true);
+}
+double twipsPerPixelY() {
+    return 1440.0 / logicalDpi(false);
+}
 
-int toPixelsX(double twips) { return static_cast<int>(std::lround(twips / twipsPerPixelX())); }
-int toPixelsY(double twips) { return static_cast<int>(std::lround(twips / twipsPerPixelY())); }
-double toTwipsX(int pixels) { return pixels * twipsPerPixelX(); }
-double toTwipsY(int pixels) { return pixels * twipsPerPixelY(); }
+int toPixelsX(double twips) {
+    return static_cast<int>(std::lround(twips / twipsPerPixelX()));
+}
+int toPixelsY(double twips) {
+    return static_cast<int>(std::lround(twips / twipsPerPixelY()));
+}
+double toTwipsX(int pixels) {
+    return pixels * twipsPerPixelX();
+}
+double toTwipsY(int pixels) {
+    return pixels * twipsPerPixelY();
+}
 
 QRect toPixels(double left, double top, double width, double height) {
     return QRect(toPixelsX(left), toPixelsY(top), toPixelsX(width), toPixelsY(height));

@@ -6,12 +6,12 @@
 namespace testsupport {
 
 struct PgFixture {
-    std::string host;      // 127.0.0.1
+    std::string host;  // 127.0.0.1
     int port = 0;
-    std::string user;      // kolva
-    std::string password;  // set by the fixture
-    std::string dbname;    // kolva
-    std::string superuser; // the role that owns the cluster
+    std::string user;       // kolva
+    std::string password;   // set by the fixture
+    std::string dbname;     // kolva
+    std::string superuser;  // the role that owns the cluster
     std::string dataDir;
 
     // "postgresql://127.0.0.1:PORT/kolva" without user or password: those go in the connect string.

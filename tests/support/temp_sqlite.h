@@ -7,7 +7,7 @@
 namespace testsupport {
 
 class TempSqlite {
-public:
+  public:
     // Creates `name` (default "test.db") in a fresh folder and runs `sql` in it.
     explicit TempSqlite(const std::string& sql, const std::string& name = "test.db");
     const std::string& path() const { return path_; }
@@ -16,7 +16,7 @@ public:
     // The first column of the first row of a query, as text ("" for NULL or no row).
     std::string scalar(const std::string& sql) const;
 
-private:
+  private:
     QTemporaryDir dir_;
     std::string path_;
 };
