@@ -139,7 +139,7 @@ void frmLogin_2::centreOnScreen() {
 
 void frmLogin_2::Form_Load() {
     try {
-        Module1::CurrentSession = dbclient::CreateObject("VexmarInProcServer.XVexSession");
+        Module1::CurrentSession = dbclient::CreateObject(sessionProgId);
     } catch (const Failure& failure) {
         CurrentError::set(failure);
         platform::dialogs().messageBox("Fatal Error : " + CurrentError::text(), kApplicationTitle);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDialog>
+#include <string>
 
 class QLabel;
 class QLineEdit;
@@ -17,6 +18,9 @@ class frmLogin_2 : public QDialog {
     // True only after an OK that connected (or failed other than in the component) with a schema
     // object name entered.
     bool LoginAccepted = false;
+
+    // The component the load step asks for; tests name one that does not exist.
+    std::string sessionProgId = "VexmarInProcServer.XVexSession";
 
     // Controls; each one's objectName is its name in the form ("lblLabels(0)" for lblLabels0).
     QLabel* lblDbname2 = nullptr;

@@ -134,3 +134,27 @@ TEST_F(LoginSqlite, WithoutASessionOkAcceptsWithoutConnecting) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LoginSqlite, ASessionThatCannotBeCreatedIsFatalAtLoadAndOkStillAccepts) {
+    frmLogin_2 dialog;
+    dialog.sessionProgId = "No.Such.Component";
+    open(dialog);
+    ASSERT_EQ(boxes->shown().size(), 1u);
+    const auto& box = boxes->shown().front();
+    EXPECT_EQ(box.title, "kestrivane");
+    EXPECT_EQ(box.prompt.rfind("Fatal Error : ", 0), 0u) << box.prompt;
+    EXPECT_NE(box.prompt.find("No.Such.Component"), std::string::npos) << box.prompt;
+    EXPECT_TRUE(dialog.isVisible()) << "the dialog opens as usual";
+    EXPECT_EQ(Module1::CurrentSession, nullptr);
+
+    boxes->clear();
+    fill(dialog, path(), QStringLiteral("kolva"), QString(), QStringLiteral("sales"));
+    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+    EXPECT_TRUE(boxes->shown().empty());
+    EXPECT_TRUE(dialog.LoginAccepted);
+    EXPECT_EQ(Module1::CurrentDatabase, nullptr);
+}
+
+}  // namespace
