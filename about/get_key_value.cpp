@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 #include "platform/registry.h"
 
 namespace about {

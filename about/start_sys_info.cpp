@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "about/get_key_value.h"
-#include "app/current_error.h"
+#include "failure/current_error.h"
 #include "platform/dialogs.h"
 #include "platform/process_start.h"
 #include "platform/registry.h"

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/current_error.h"
+#include "failure/current_error.h"
 #include "app/shared_state.h"
 #include "app/wiring.h"
 #include "dbclient/sqlite/sqlite_connect.h"

@@ -1,6 +1,6 @@
 #include "dbclient/db_session.h"
 
-#include "app/failure.h"
+#include "failure/failure.h"
 #include "dbclient/database_name.h"
 #include "dbclient/mariadb/mariadb_connect.h"
 #include "dbclient/postgres/pg_connect.h"

@@ -1,6 +1,6 @@
 #include "dbclient/memory_metadata.h"
 
-#include "app/failure.h"
+#include "failure/failure.h"
 
 namespace dbclient {
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 
 namespace dbclient {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "about/get_key_value.h"
-#include "app/failure.h"
+#include "failure/failure.h"
 #include "fuzz_input.h"
 #include "platform/registry.h"
 

@@ -1,7 +1,7 @@
 // Turning typed cell text into a value, for every kind of cell and any declared type.
 #include <cstring>
 
-#include "dbclient/qt/value_edit.h"
+#include "grid/value_edit.h"
 #include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

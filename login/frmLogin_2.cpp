@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "app/current_error.h"
-#include "app/failure.h"
+#include "failure/current_error.h"
+#include "failure/failure.h"
 #include "app/shared_state.h"
 #include "dbclient/db_session.h"
 #include "login/connect_string.h"

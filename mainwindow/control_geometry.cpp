@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 #include "platform/twips.h"
 
 namespace mainwindow {

@@ -10,11 +10,12 @@
 #include <QTableView>
 #include <QTreeView>
 
-#include "dbclient/qt/data_control.h"
-#include "dbclient/qt/record_grid.h"
-#include "dbclient/qt/record_set_model.h"
+#include "grid/data_control.h"
+#include "grid/record_grid.h"
+#include "grid/record_set_model.h"
 #include "mainwindow/node_pictures.h"
 #include "mainwindow/splitter_image.h"
+#include "schema/node_store.h"
 #include "platform/app_title.h"
 #include "platform/open_windows.h"
 #include "platform/twips.h"
@@ -104,6 +105,11 @@ void frmMain_2::createControls() {
     tvTreeView->setUniformRowHeights(true);
     tvTreeView->setHeaderHidden(true);
     tvTreeView->setIconSize(QSize(18, 16));  // the largest node picture, so none is scaled down
+    // The store keeps its own copy of the pictures (they are shared, not copied), so it never reads
+    // the window's member while the window is being torn down.
+    tvTreeViewNodes = new schema::NodeStore(imageList, tvTreeView);
+    tvTreeViewNodes->setObjectName(QStringLiteral("tvTreeViewNodes"));
+    tvTreeView->setModel(tvTreeViewNodes);
 
     tbToolBar = pictureBox(inner_, "tbToolBar", 0, 300, 10275, 420);
     tbToolBar->hide();

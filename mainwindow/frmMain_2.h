@@ -17,6 +17,9 @@ class QTableView;
 class QTreeView;
 class DataControl;
 class SplitterImage;
+namespace schema {
+class NodeStore;
+}
 
 class frmMain_2 : public QMainWindow {
     Q_OBJECT
@@ -38,6 +41,7 @@ class frmMain_2 : public QMainWindow {
     QPushButton* Cmd_insert = nullptr;
     QTableView* DBGrid1 = nullptr;  // its model is VEXDC1's, set once at construction
     QTreeView* tvTreeView = nullptr;
+    schema::NodeStore* tvTreeViewNodes = nullptr;  // tvTreeView's model, made with imageList
     QWidget* tbToolBar = nullptr;
     DataControl* VEXDC1 = nullptr;
     QWidget* picSplitter = nullptr;

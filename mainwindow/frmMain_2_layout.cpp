@@ -4,7 +4,7 @@
 #include <QTableView>
 #include <QTreeView>
 
-#include "app/current_error.h"
+#include "failure/current_error.h"
 #include "mainwindow/control_geometry.h"
 #include "mainwindow/frmMain_2.h"
 #include "mainwindow/layout.h"

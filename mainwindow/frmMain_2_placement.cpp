@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/current_error.h"
+#include "failure/current_error.h"
 #include "mainwindow/control_geometry.h"
 #include "mainwindow/frmMain_2.h"
 #include "mainwindow/placement_text.h"

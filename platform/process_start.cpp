@@ -3,7 +3,7 @@
 #include <QProcess>
 #include <QStringList>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 
 #include <QSettings>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 
 namespace platform {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <variant>
 
-#include "app/current_error.h"
-#include "app/failure.h"
+#include "failure/current_error.h"
+#include "failure/failure.h"
 #include "schema/metadata_type_name.h"
 
 namespace Module1 {

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 
 namespace Module1 {
 

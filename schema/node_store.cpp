@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 
 namespace schema {
 

@@ -2,8 +2,8 @@
 
 #include <QAction>
 
-#include "app/current_error.h"
-#include "app/failure.h"
+#include "failure/current_error.h"
+#include "failure/failure.h"
 #include "app/shared_state.h"
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"

@@ -7,7 +7,7 @@ namespace schema {
 
 class NodeStore;
 
-// The model of window.tvTreeView, made with the window's image list and set on the view on first use.
+// The model of window.tvTreeView, which the window made and set on the view.
 NodeStore& treeStore(frmMain_2& window);
 
 }  // namespace schema

@@ -7,9 +7,9 @@
 #include <QTableView>
 #include <QTreeView>
 
-#include "app/current_error.h"
-#include "dbclient/qt/data_control.h"
-#include "dbclient/qt/record_set_model.h"
+#include "failure/current_error.h"
+#include "grid/data_control.h"
+#include "grid/record_set_model.h"
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
 #include "tabledata/record_commands.h"

@@ -1,6 +1,6 @@
 #include "tabledata/is_table_or_view.h"
 
-#include "app/current_error.h"
+#include "failure/current_error.h"
 #include "platform/dialogs.h"
 
 namespace tabledata {

@@ -3,9 +3,9 @@
 #include <QTableView>
 #include <limits>
 
-#include "app/current_error.h"
-#include "dbclient/qt/data_control.h"
-#include "dbclient/qt/record_set_model.h"
+#include "failure/current_error.h"
+#include "grid/data_control.h"
+#include "grid/record_set_model.h"
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
 

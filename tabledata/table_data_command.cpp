@@ -3,9 +3,9 @@
 #include <QTableView>
 #include <QTreeView>
 
-#include "app/current_error.h"
+#include "failure/current_error.h"
 #include "app/shared_state.h"
-#include "dbclient/qt/data_control.h"
+#include "grid/data_control.h"
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
 #include "tabledata/is_table_or_view.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 #include "bench/support/bench_support.h"
 #include "dbclient/sqlite/sqlite_connect.h"
 

@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "app/current_error.h"
-#include "app/failure.h"
+#include "failure/current_error.h"
+#include "failure/failure.h"
 #include "app/shared_state.h"
 #include "bench/metadata_pg/pg_wide_schema.h"
 #include "bench/support/bench_support.h"

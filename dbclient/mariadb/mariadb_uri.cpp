@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 #include "dbclient/text_util.h"
 
 namespace dbclient::mariadb {

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <exception>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 #include "dbclient/postgres/pg_errors.h"
 
 namespace dbclient::postgres {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 
 struct pg_result;
 struct pg_conn;

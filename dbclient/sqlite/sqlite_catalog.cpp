@@ -8,7 +8,7 @@
 #include <limits>
 #include <unordered_map>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 #include "dbclient/sqlite/sqlite_database.h"
 #include "dbclient/sqlite/sqlite_statement.h"
 #include "dbclient/sqlite/sqlite_table_sql.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 
 struct sqlite3;
 

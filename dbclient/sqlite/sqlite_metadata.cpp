@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 #include "dbclient/memory_metadata.h"
 #include "dbclient/sqlite/sqlite_catalog.h"
 #include "dbclient/sqlite/sqlite_database.h"

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <utility>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 #include "dbclient/sqlite/sqlite_database.h"
 #include "dbclient/sqlite/sqlite_statement.h"
 #include "dbclient/text_util.h"

@@ -5,7 +5,7 @@
 #include <climits>
 #include <type_traits>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 #include "dbclient/sqlite/sqlite_database.h"
 
 namespace dbclient::sqlite {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "about/get_key_value.h"
-#include "app/failure.h"
+#include "failure/failure.h"
 #include "tests/about/registry_fixture.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/current_error.h"
-#include "app/failure.h"
+#include "failure/current_error.h"
+#include "failure/failure.h"
 
 namespace {
 

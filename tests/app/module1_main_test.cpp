@@ -8,7 +8,7 @@
 #include <QTreeView>
 #include <functional>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 #include "app/module1_main.h"
 #include "app/shared_state.h"
 #include "mainwindow/frmMain_2.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 #include "dbclient/db_session.h"
 #include "tests/dbclient/mariadb_test_support.h"
 #include "tests/dbclient/pg_test_support.h"

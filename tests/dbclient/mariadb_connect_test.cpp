@@ -6,7 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 #include "dbclient/database_name.h"
 #include "dbclient/mariadb/mariadb_connect.h"
 #include "tests/dbclient/mariadb_test_support.h"

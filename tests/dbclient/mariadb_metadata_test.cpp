@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 #include "dbclient/metadata.h"
 #include "tests/dbclient/mariadb_test_support.h"
 #include "tests/dbclient/pg_test_support.h"

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 #include "dbclient/paged_record_set.h"
 #include "tests/dbclient/mariadb_test_support.h"
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <thread>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 #include "dbclient/postgres/pg_connect.h"
 #include "dbclient/postgres/pg_errors.h"
 #include "tests/dbclient/pg_test_support.h"

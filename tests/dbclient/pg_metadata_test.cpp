@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 #include "tests/dbclient/pg_test_support.h"
 
 using dbclient::MetadataObject;

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 #include "dbclient/paged_record_set.h"
 
 namespace {

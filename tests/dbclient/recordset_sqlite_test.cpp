@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 #include "dbclient/sqlite/sqlite_connect.h"
 #include "dbclient/sqlite/sqlite_database.h"
 #include "dbclient/sqlite/sqlite_record_set.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 #include "dbclient/sqlite/sqlite_connect.h"
 #include "dbclient/sqlite/sqlite_database.h"
 #include "dbclient/sqlite/sqlite_statement.h"

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 #include "dbclient/sqlite/sqlite_catalog.h"
 #include "dbclient/sqlite/sqlite_connect.h"
 #include "dbclient/sqlite/sqlite_database.h"

@@ -5,7 +5,7 @@
 #include <unistd.h>
 #include <QApplication>
 
-#include "app/current_error.h"
+#include "failure/current_error.h"
 #include "login_harness.h"
 #include "tests/support/pg_fixture.h"
 

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "app/current_error.h"
+#include "failure/current_error.h"
 #include "login_harness.h"
 #include "tests/support/temp_sqlite.h"
 

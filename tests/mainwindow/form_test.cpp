@@ -14,8 +14,8 @@
 #include <QTest>
 #include <QTreeView>
 
-#include "dbclient/qt/data_control.h"
-#include "dbclient/qt/record_set_model.h"
+#include "grid/data_control.h"
+#include "grid/record_set_model.h"
 #include "mainwindow/frmMain_2.h"
 #include "mainwindow/splitter_image.h"
 #include "platform/twips.h"

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 #include "platform/open_windows.h"
 #include "platform/settings.h"
 #include "tests/mainwindow/settings_support.h"

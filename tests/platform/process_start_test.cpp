@@ -3,7 +3,7 @@
 
 #include <QTemporaryDir>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 #include "platform/process_start.h"
 #include "tests/about/mark_support.h"
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 #include "dbclient/db_session.h"
 #include "pg_server.h"
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 #include "dbclient/db_session.h"
 #include "tests/support/pg_fixture.h"
 

@@ -17,8 +17,8 @@
 
 #include "app/module1_main.h"
 #include "app/shared_state.h"
-#include "dbclient/qt/data_control.h"
-#include "dbclient/qt/record_set_model.h"
+#include "grid/data_control.h"
+#include "grid/record_set_model.h"
 #include "login/frmLogin_2.h"
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"

@@ -15,7 +15,7 @@
 #include <fstream>
 #include <random>
 
-#include "app/current_error.h"
+#include "failure/current_error.h"
 #include "login/default_password.h"
 #include "login/frmLogin_2.h"
 #include "sqlite_window.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 #include "app/shared_state.h"
 #include "dbclient/db_session.h"
 #include "mainwindow/frmMain_2.h"

@@ -5,7 +5,7 @@
 
 #include <climits>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QSignalSpy>
 #include <QTreeView>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 #include "dbclient/memory_metadata.h"
 #include "schema/add_metadata_nodes.h"
 #include "scripted_metadata.h"

@@ -1,6 +1,6 @@
 #include "scripted_metadata.h"
 
-#include "app/failure.h"
+#include "failure/failure.h"
 
 namespace schematest {
 

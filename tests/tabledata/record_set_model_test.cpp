@@ -9,8 +9,8 @@
 #include <QToolButton>
 
 #include "dbclient/db_session.h"
-#include "dbclient/qt/data_control.h"
-#include "dbclient/qt/record_set_model.h"
+#include "grid/data_control.h"
+#include "grid/record_set_model.h"
 #include "tests/support/temp_sqlite.h"
 
 namespace {

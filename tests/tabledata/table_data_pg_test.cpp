@@ -8,8 +8,8 @@
 #include <QTreeView>
 
 #include "app/shared_state.h"
-#include "dbclient/qt/data_control.h"
-#include "dbclient/qt/record_set_model.h"
+#include "grid/data_control.h"
+#include "grid/record_set_model.h"
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
 #include "schema/load_schema_tree.h"

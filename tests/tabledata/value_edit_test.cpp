@@ -1,7 +1,7 @@
 // The text typed into a cell, turned into the value written back.
 #include <gtest/gtest.h>
 
-#include "dbclient/qt/value_edit.h"
+#include "grid/value_edit.h"
 
 namespace {
 

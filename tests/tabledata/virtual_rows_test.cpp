@@ -14,9 +14,9 @@
 #include <QWheelEvent>
 
 #include "dbclient/db_session.h"
-#include "dbclient/qt/data_control.h"
-#include "dbclient/qt/record_grid.h"
-#include "dbclient/qt/record_set_model.h"
+#include "grid/data_control.h"
+#include "grid/record_grid.h"
+#include "grid/record_set_model.h"
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
 #include "tabledata/connect_commands.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 #include "dbclient/record_set.h"
 
 class RecordSetModel : public QAbstractTableModel {

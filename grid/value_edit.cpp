@@ -1,4 +1,4 @@
-#include "dbclient/qt/value_edit.h"
+#include "grid/value_edit.h"
 
 #include <algorithm>
 #include <cctype>

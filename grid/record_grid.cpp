@@ -1,12 +1,12 @@
-#include "dbclient/qt/record_grid.h"
+#include "grid/record_grid.h"
 
 #include <QHeaderView>
 #include <QScrollBar>
 #include <algorithm>
 #include <limits>
 
-#include "app/failure.h"
-#include "dbclient/qt/record_set_model.h"
+#include "failure/failure.h"
+#include "grid/record_set_model.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "dbclient/qt/data_control.h"
+#include "grid/data_control.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/failure.h"
-#include "dbclient/qt/record_set_model.h"
+#include "failure/failure.h"
+#include "grid/record_set_model.h"
 
 namespace {
 

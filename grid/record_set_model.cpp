@@ -1,11 +1,11 @@
-#include "dbclient/qt/record_set_model.h"
+#include "grid/record_set_model.h"
 
 #include <QColor>
 #include <QFont>
 #include <algorithm>
 #include <utility>
 
-#include "dbclient/qt/value_edit.h"
+#include "grid/value_edit.h"
 
 namespace {
 

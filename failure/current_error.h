@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "app/failure.h"
+#include "failure/failure.h"
 
 class CurrentError {
   public:

@@ -1,4 +1,4 @@
-#include "app/current_error.h"
+#include "failure/current_error.h"
 
 CurrentError::State& CurrentError::state() {
     static State current;
