@@ -5,10 +5,10 @@
 #include <QWidget>
 #include <memory>
 
-#include "failure/current_error.h"
 #include "app/shared_state.h"
 #include "app/wiring.h"
 #include "dbclient/sqlite/sqlite_connect.h"
+#include "failure/current_error.h"
 #include "login/frmLogin_2.h"
 #include "mainwindow/frmMain_2.h"
 #include "platform/app_title.h"

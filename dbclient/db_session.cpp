@@ -1,10 +1,10 @@
 #include "dbclient/db_session.h"
 
-#include "failure/failure.h"
 #include "dbclient/database_name.h"
 #include "dbclient/mariadb/mariadb_connect.h"
 #include "dbclient/postgres/pg_connect.h"
 #include "dbclient/sqlite/sqlite_connect.h"
+#include "failure/failure.h"
 
 namespace dbclient {
 

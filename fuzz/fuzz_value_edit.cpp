@@ -1,8 +1,8 @@
 // Turning typed cell text into a value, for every kind of cell and any declared type.
 #include <cstring>
 
-#include "grid/value_edit.h"
 #include "fuzz_input.h"
+#include "grid/value_edit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     kvfuzz::Input input(data, size);

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "failure/failure.h"
 #include "dbclient/record_set.h"
+#include "failure/failure.h"
 
 class RecordSetModel : public QAbstractTableModel {
     Q_OBJECT

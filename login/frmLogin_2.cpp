@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "failure/current_error.h"
-#include "failure/failure.h"
 #include "app/shared_state.h"
 #include "dbclient/db_session.h"
+#include "failure/current_error.h"
+#include "failure/failure.h"
 #include "login/connect_string.h"
 #include "login/default_password.h"
 #include "platform/app_title.h"

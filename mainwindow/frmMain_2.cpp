@@ -15,10 +15,10 @@
 #include "grid/record_set_model.h"
 #include "mainwindow/node_pictures.h"
 #include "mainwindow/splitter_image.h"
-#include "schema/node_store.h"
 #include "platform/app_title.h"
 #include "platform/open_windows.h"
 #include "platform/twips.h"
+#include "schema/node_store.h"
 
 namespace {
 

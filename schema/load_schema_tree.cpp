@@ -3,9 +3,9 @@
 #include <QTreeView>
 #include <memory>
 
+#include "app/shared_state.h"
 #include "failure/current_error.h"
 #include "failure/failure.h"
-#include "app/shared_state.h"
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
 #include "schema/add_metadata_nodes.h"

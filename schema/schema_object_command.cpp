@@ -2,9 +2,9 @@
 
 #include <QAction>
 
+#include "app/shared_state.h"
 #include "failure/current_error.h"
 #include "failure/failure.h"
-#include "app/shared_state.h"
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
 #include "schema/load_schema_tree.h"

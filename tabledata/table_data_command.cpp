@@ -3,8 +3,8 @@
 #include <QTableView>
 #include <QTreeView>
 
-#include "failure/current_error.h"
 #include "app/shared_state.h"
+#include "failure/current_error.h"
 #include "grid/data_control.h"
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"

@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "failure/failure.h"
 #include "bench/support/bench_support.h"
 #include "dbclient/sqlite/sqlite_connect.h"
+#include "failure/failure.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 
 #include "bench/support/bench_support.h"
 #include "bench/table/table_generator.h"
-#include "grid/data_control.h"
-#include "grid/record_grid.h"
-#include "grid/record_set_model.h"
 #include "dbclient/sqlite/sqlite_connect.h"
 #include "dbclient/sqlite/sqlite_database.h"
 #include "dbclient/sqlite/sqlite_record_set.h"
+#include "grid/data_control.h"
+#include "grid/record_grid.h"
+#include "grid/record_set_model.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include <memory>
 #include <string>
 
-#include "failure/current_error.h"
-#include "failure/failure.h"
 #include "app/shared_state.h"
 #include "bench/metadata_pg/pg_wide_schema.h"
 #include "bench/support/bench_support.h"
 #include "dbclient/db_session.h"
 #include "dbclient/postgres/pg_handles.h"
+#include "failure/current_error.h"
+#include "failure/failure.h"
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
 #include "schema/load_schema_tree.h"

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "failure/failure.h"
 #include "app/shared_state.h"
 #include "dbclient/db_session.h"
+#include "failure/failure.h"
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
 #include "schema/load_schema_tree.h"

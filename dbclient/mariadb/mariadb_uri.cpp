@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "failure/failure.h"
 #include "dbclient/text_util.h"
+#include "failure/failure.h"
 
 namespace dbclient::mariadb {
 

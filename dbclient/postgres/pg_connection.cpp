@@ -5,8 +5,8 @@
 #include <cctype>
 #include <exception>
 
-#include "failure/failure.h"
 #include "dbclient/postgres/pg_errors.h"
+#include "failure/failure.h"
 
 namespace dbclient::postgres {
 

@@ -8,10 +8,10 @@
 #include <limits>
 #include <unordered_map>
 
-#include "failure/failure.h"
 #include "dbclient/sqlite/sqlite_database.h"
 #include "dbclient/sqlite/sqlite_statement.h"
 #include "dbclient/sqlite/sqlite_table_sql.h"
+#include "failure/failure.h"
 
 namespace dbclient::sqlite {
 

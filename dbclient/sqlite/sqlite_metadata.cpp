@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "failure/failure.h"
 #include "dbclient/memory_metadata.h"
 #include "dbclient/sqlite/sqlite_catalog.h"
 #include "dbclient/sqlite/sqlite_database.h"
 #include "dbclient/sqlite/sqlite_statement.h"
+#include "failure/failure.h"
 
 namespace dbclient::sqlite {
 

@@ -6,10 +6,10 @@
 #include <cctype>
 #include <utility>
 
-#include "failure/failure.h"
 #include "dbclient/sqlite/sqlite_database.h"
 #include "dbclient/sqlite/sqlite_statement.h"
 #include "dbclient/text_util.h"
+#include "failure/failure.h"
 
 namespace dbclient::sqlite {
 

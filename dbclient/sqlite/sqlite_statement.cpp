@@ -5,8 +5,8 @@
 #include <climits>
 #include <type_traits>
 
-#include "failure/failure.h"
 #include "dbclient/sqlite/sqlite_database.h"
+#include "failure/failure.h"
 
 namespace dbclient::sqlite {
 

@@ -8,9 +8,9 @@
 #include <QTreeView>
 #include <functional>
 
-#include "failure/failure.h"
 #include "app/module1_main.h"
 #include "app/shared_state.h"
+#include "failure/failure.h"
 #include "mainwindow/frmMain_2.h"
 #include "tests/login/login_harness.h"
 #include "tests/support/temp_sqlite.h"

@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "failure/failure.h"
 #include "dbclient/db_session.h"
+#include "failure/failure.h"
 #include "tests/dbclient/mariadb_test_support.h"
 #include "tests/dbclient/pg_test_support.h"
 #include "tests/support/mariadb_fixture.h"

@@ -6,9 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "failure/failure.h"
 #include "dbclient/database_name.h"
 #include "dbclient/mariadb/mariadb_connect.h"
+#include "failure/failure.h"
 #include "tests/dbclient/mariadb_test_support.h"
 #include "tests/support/mariadb_fixture.h"
 

@@ -2,8 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "failure/failure.h"
 #include "dbclient/metadata.h"
+#include "failure/failure.h"
 #include "tests/dbclient/mariadb_test_support.h"
 #include "tests/dbclient/pg_test_support.h"
 #include "tests/support/mariadb_fixture.h"

@@ -9,8 +9,8 @@
 #include <QTest>
 #include <QTreeView>
 
-#include "failure/current_error.h"
 #include "app/shared_state.h"
+#include "failure/current_error.h"
 #include "grid/data_control.h"
 #include "grid/record_set_model.h"
 #include "mainwindow/frmMain_2.h"

@@ -9,9 +9,9 @@
 #include <functional>
 #include <thread>
 
-#include "failure/failure.h"
 #include "dbclient/postgres/pg_connect.h"
 #include "dbclient/postgres/pg_errors.h"
+#include "failure/failure.h"
 #include "tests/dbclient/pg_test_support.h"
 #include "tests/support/pg_fixture.h"
 

@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "failure/failure.h"
 #include "dbclient/paged_record_set.h"
+#include "failure/failure.h"
 #include "tests/dbclient/pg_test_support.h"
 
 using dbclient::Blob;

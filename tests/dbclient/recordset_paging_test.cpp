@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "failure/failure.h"
 #include "dbclient/paged_record_set.h"
+#include "failure/failure.h"
 
 namespace {
 

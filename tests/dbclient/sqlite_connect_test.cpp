@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "failure/failure.h"
 #include "dbclient/sqlite/sqlite_connect.h"
 #include "dbclient/sqlite/sqlite_database.h"
 #include "dbclient/sqlite/sqlite_statement.h"
+#include "failure/failure.h"
 #include "tests/support/temp_sqlite.h"
 
 namespace {

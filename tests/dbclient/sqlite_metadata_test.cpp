@@ -6,13 +6,13 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "failure/failure.h"
 #include "dbclient/sqlite/sqlite_catalog.h"
 #include "dbclient/sqlite/sqlite_connect.h"
 #include "dbclient/sqlite/sqlite_database.h"
 #include "dbclient/sqlite/sqlite_metadata.h"
 #include "dbclient/sqlite/sqlite_statement.h"
 #include "dbclient/sqlite/sqlite_table_sql.h"
+#include "failure/failure.h"
 #include "tests/support/temp_sqlite.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "failure/failure.h"
 #include "dbclient/db_session.h"
+#include "failure/failure.h"
 #include "pg_server.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
-#include "failure/failure.h"
 #include "dbclient/db_session.h"
+#include "failure/failure.h"
 #include "tests/support/pg_fixture.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <QTreeView>
 #include <memory>
 
-#include "failure/failure.h"
 #include "app/shared_state.h"
 #include "dbclient/db_session.h"
+#include "failure/failure.h"
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
 #include "schema/node_store.h"

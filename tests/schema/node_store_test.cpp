@@ -9,8 +9,8 @@
 #include <QSignalSpy>
 #include <QTreeView>
 
-#include "failure/failure.h"
 #include "dbclient/memory_metadata.h"
+#include "failure/failure.h"
 #include "schema/add_metadata_nodes.h"
 #include "scripted_metadata.h"
 
