@@ -27,6 +27,14 @@ class DbDatabase {
     // Identifier quoting in the backend's own rules, for the one statement the program composes.
     virtual std::string quoteIdentifier(const std::string& name) const = 0;
 
+    // Called from another thread while an operation runs: stops the server's work, and the
+    // operation fails. The flag it leaves is cleared by clearCancel() before the next operation.
+    virtual void cancel() {}
+    virtual void clearCancel() {}
+    // What the running operation waits for beyond the server's work (a lock another program
+    // holds), in plain words; empty when nothing. Called from another thread.
+    virtual std::string waitingFor() const { return {}; }
+
   protected:
     void setServerErrorCode(int code) { serverErrorCode_ = code; }
 
@@ -47,6 +55,8 @@ class DbSession {
 };
 
 inline constexpr int kRefusedSignIn = 1017;
+// An operation the user cancelled.
+inline constexpr int kCancelledByUser = 1013;
 
 // "VexmarInProcServer.XVexSession" gives a new session; any other ProgID fails.
 std::shared_ptr<DbSession> CreateObject(const std::string& progId);

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "dbclient/value.h"
+#include "failure/failure.h"
 
 namespace dbclient {
 
@@ -57,6 +59,11 @@ class RecordSet {
 
     virtual bool isReadOnly() const = 0;
     virtual std::shared_ptr<DbDatabase> database() const = 0;
+
+    // A record set read by another thread answers row() at once with what it holds, blank rows
+    // for the rest, and asks for those; `listener` runs on the caller's thread when they come (or
+    // with the failure when reading them failed). Record sets read in place never call it.
+    virtual void setArrivalListener(std::function<void(const Failure*)> listener) { (void)listener; }
 };
 
 }  // namespace dbclient

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPointer>
 #include <algorithm>
 #include <utility>
 
@@ -43,7 +44,12 @@ void RecordSetModel::resetWindow(std::int64_t start) {
 
 void RecordSetModel::setRecordSet(std::shared_ptr<dbclient::RecordSet> recordSet) {
     beginResetModel();
+    if (recordSet_) recordSet_->setArrivalListener(nullptr);
     recordSet_ = std::move(recordSet);
+    if (recordSet_)
+        recordSet_->setArrivalListener([model = QPointer<RecordSetModel>(this)](const Failure* failure) {
+            if (model) model->rowsArrived(failure);
+        });
     resetWindow(0);
     exhausted_ = false;
     reported_ = false;
@@ -66,6 +72,15 @@ void RecordSetModel::reload() {
     reported_ = false;
     endResetModel();
     emit windowChanged();
+}
+
+void RecordSetModel::rowsArrived(const Failure* failure) {
+    if (failure) {
+        report(*failure);
+        return;
+    }
+    syncRowCount();
+    if (rows_ > 0 && columnCount() > 0) emit dataChanged(index(0, 0), index(rows_ - 1, columnCount() - 1));
 }
 
 void RecordSetModel::syncRowCount() {

@@ -93,6 +93,8 @@ class RecordSetModel : public QAbstractTableModel {
 
   private:
     void report(const Failure& failure) const;
+    // Rows the record set read by itself (on another thread) have come, or reading them failed.
+    void rowsArrived(const Failure* failure);
     bool isShown(const QModelIndex& index) const;
     // The window's fields from the record set's counts, keeping the start where rows remain.
     void resetWindow(std::int64_t start);

@@ -41,6 +41,25 @@ PgConnection::PgConnection(PgConnPtr conn) : conn_(std::move(conn)) {
     // Notices would go to standard error; the one that matters (the server's farewell) names why
     // a connection was lost.
     PQsetNoticeProcessor(conn_.get(), &keepNotice, &lastNotice_);
+    takeCancelKey();
+}
+
+void PgConnection::takeCancelKey() const {
+    const std::lock_guard lock(cancelMutex_);
+    cancelKey_.reset(PQgetCancel(conn_.get()));
+}
+
+void PgConnection::cancel() const {
+    cancelRequested_ = true;
+    const std::lock_guard lock(cancelMutex_);
+    if (!cancelKey_) return;
+    char reason[256];
+    // A failed request (the server unreachable) leaves the wait to end by the user's choice.
+    PQcancel(cancelKey_.get(), reason, sizeof reason);
+}
+
+void PgConnection::throwIfCancelled(const std::string& what) const {
+    if (cancelRequested_) throw failures::component(what + ": cancelled by the user");
 }
 
 bool PgConnection::foundLost() const {
@@ -69,6 +88,7 @@ void PgConnection::noteLoss() const {
 bool PgConnection::reconnect() const {
     lastNotice_.clear();
     PQreset(conn_.get());
+    takeCancelKey();
     return PQstatus(conn_.get()) == CONNECTION_OK;
 }
 

@@ -1,7 +1,9 @@
 // One libpq connection: statements with bound text parameters, and the server's transaction state.
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,6 +66,13 @@ class PgConnection {
     // has been told yet.
     bool transactionLost() const { return transactionLost_; }
 
+    // From another thread: asks the server to stop the statement under way, and marks the
+    // operation cancelled so that a write it makes ends undone rather than committed.
+    void cancel() const;
+    void clearCancel() const { cancelRequested_ = false; }
+    // Before a write's COMMIT: a cancelled write is undone, even when the server did not stop it.
+    void throwIfCancelled(const std::string& what) const;
+
     std::string quoteIdentifier(const std::string& name) const;
     bool inTransaction() const;
     int serverVersion() const;
@@ -78,7 +87,13 @@ class PgConnection {
     bool reconnect() const;
     std::string lossReason() const;
 
+    // The cancel key of the server session; a new session (after a reconnect) has a new one.
+    void takeCancelKey() const;
+
     PgConnPtr conn_;
+    mutable std::mutex cancelMutex_;
+    mutable PgCancelPtr cancelKey_;
+    mutable std::atomic<bool> cancelRequested_{false};
     // The connection's state as the user's commands made it; the server's own view of the
     // transaction is gone with a lost connection.
     mutable bool userTransaction_ = false;

@@ -99,6 +99,14 @@ void PgDatabase::Rollback() {
     }
 }
 
+void PgDatabase::cancel() {
+    connection_->cancel();
+}
+
+void PgDatabase::clearCancel() {
+    connection_->clearCancel();
+}
+
 std::string PgDatabase::quoteIdentifier(const std::string& name) const {
     return connection_->quoteIdentifier(name);
 }

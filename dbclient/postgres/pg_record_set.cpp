@@ -215,6 +215,7 @@ class PgRecordSet final : public PagedRecordSet {
             const PgResultPtr result = connection_->exec(sql, params, what, Replay::Never);
             if (PQntuples(result.get()) != 1) throw failures::component(kChangedByOthers);
             onRow(result.get());
+            connection_->throwIfCancelled(what);
             committing = !nested;
             connection_->command(nested ? "RELEASE SAVEPOINT kestrivane_write" : "COMMIT",
                                  "cannot finish the write");

@@ -1,6 +1,8 @@
 // An open SQLite database: the connection, its transactions, metadata and record sets.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -40,13 +42,27 @@ class SqliteDatabase : public DbDatabase, public std::enable_shared_from_this<Sq
 
     std::string quoteIdentifier(const std::string& name) const override;
 
+    // Waits up to `timeout` for a lock another connection holds, in short naps that a cancel ends.
+    void waitForLocks(std::chrono::milliseconds timeout);
+    void cancel() override;
+    void clearCancel() override { cancelled_ = false; }
+    std::string waitingFor() const override;
+
   private:
+    static int onBusy(void* self, int attempt);
+
     struct Closer {
         void operator()(sqlite3* db) const;
     };
     std::unique_ptr<sqlite3, Closer> handle_;
     mutable int lastErrorCode_ = 0;  // of the latest failure check() reported
     std::string displayName_;
+    std::chrono::milliseconds lockTimeout_{0};
+    std::chrono::steady_clock::time_point busySince_;
+    std::atomic<bool> cancelled_{false};
+    // When the last nap for a lock began, for a progress text read on another thread.
+    std::atomic<std::chrono::steady_clock::rep> lastBusyNap_{0};
+    std::string lockText_;
 };
 
 // SQLite's identifier quoting: the name in double quotes, each double quote doubled.

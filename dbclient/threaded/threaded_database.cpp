@@ -1,0 +1,212 @@
+#include "dbclient/threaded/threaded_database.h"
+
+#include <atomic>
+#include <utility>
+
+#include "dbclient/threaded/threaded_metadata.h"
+#include "dbclient/threaded/threaded_record_set.h"
+#include "dbclient/threaded/wait_text.h"
+
+namespace dbclient::threaded {
+
+namespace {
+
+// A job as its waiter sees it: what runs now on the worker, and how to stop it.
+class JobWait final : public Wait {
+  public:
+    JobWait(std::shared_ptr<Job> job, const Worker& worker, std::shared_ptr<DbDatabase> inner)
+        : job_(std::move(job)), worker_(worker), inner_(std::move(inner)) {}
+
+    bool done() const override { return job_->done(); }
+    bool waitFor(std::chrono::milliseconds limit) const override { return job_->waitFor(limit); }
+    void whenDone(std::function<void()> notify) override { job_->whenDone(std::move(notify)); }
+    std::string description() const override {
+        if (inner_) {
+            std::string waiting = inner_->waitingFor();
+            if (!waiting.empty()) return waiting;
+        }
+        // Queued behind other work (a count in the background), the user waits for that first.
+        const std::shared_ptr<Job> running = worker_.running();
+        return running && running != job_ ? running->description() : job_->description();
+    }
+    void cancel() override {
+        job_->cancel();
+        // Whatever runs now stands between the user and the result: stop it too.
+        if (inner_ && worker_.running()) inner_->cancel();
+    }
+
+  private:
+    std::shared_ptr<Job> job_;
+    const Worker& worker_;
+    std::shared_ptr<DbDatabase> inner_;
+};
+
+struct Opened {
+    std::shared_ptr<DbDatabase> database;
+    std::atomic<int> code{0};
+};
+
+}  // namespace
+
+Cancelled::Cancelled(const std::string& more)
+    : Failure(failures::kComponent, more.empty() ? std::string("cancelled by the user")
+                                                 : "cancelled by the user; " + more) {}
+
+ThreadedDatabase::ThreadedDatabase(std::shared_ptr<Waiter> waiter)
+    : waiter_(std::move(waiter)), worker_(std::make_unique<Worker>()) {}
+
+ThreadedDatabase::~ThreadedDatabase() {
+    // The connection closes where it was used.
+    if (inner_) release([inner = std::move(inner_)]() mutable { inner.reset(); });
+    worker_.reset();
+}
+
+std::shared_ptr<ThreadedDatabase> ThreadedDatabase::connect(
+    std::shared_ptr<Waiter> waiter, const std::string& description,
+    std::function<std::shared_ptr<DbDatabase>(int&)> open, int& serverErrorCode) {
+    auto database = std::shared_ptr<ThreadedDatabase>(new ThreadedDatabase(std::move(waiter)));
+    auto opened = std::make_shared<Opened>();
+    const std::shared_ptr<Job> job = database->postAndWait(description, [opened, open = std::move(open)] {
+        int code = 0;
+        try {
+            opened->database = open(code);
+        } catch (...) {
+            opened->code = code;
+            throw;
+        }
+        opened->code = code;
+    });
+    if (!job->done()) {
+        // A sign-in that never answers ends by its own timeout, on a thread nobody waits for.
+        database->worker_->abandon();
+        serverErrorCode = kCancelledByUser;
+        throw Cancelled();
+    }
+    serverErrorCode = opened->code;
+    if (const std::exception_ptr failure = job->failure()) {
+        if (job->cancelled()) {
+            serverErrorCode = kCancelledByUser;
+            throw Cancelled();
+        }
+        std::rethrow_exception(failure);
+    }
+    database->inner_ = std::move(opened->database);
+    return database;
+}
+
+std::shared_ptr<Job> ThreadedDatabase::postAndWait(const std::string& description,
+                                                   std::function<void()> body) const {
+    std::function<void()> onStart;
+    if (inner_) onStart = [inner = inner_] { inner->clearCancel(); };
+    auto job = std::make_shared<Job>(description, std::move(body), std::move(onStart));
+    worker_->post(job);
+    JobWait wait(job, *worker_, inner_);
+    ++waiting_;
+    waiter_->wait(wait);
+    if (--waiting_ == 0 && !afterWait_.empty()) {
+        // Posted, so they run once the waiting call has unwound.
+        for (auto& task : std::exchange(afterWait_, {})) waiter_->post(std::move(task));
+    }
+    return job;
+}
+
+void ThreadedDatabase::run(const std::string& description, std::function<void()> body,
+                           const std::string& abandoned) const {
+    const std::shared_ptr<Job> job = postAndWait(description, std::move(body));
+    if (!job->done()) throw Cancelled(abandoned);
+    if (const std::exception_ptr failure = job->failure()) {
+        // Whatever ended a cancelled step, the user asked for the end.
+        if (job->cancelled()) throw Cancelled();
+        std::rethrow_exception(failure);
+    }
+}
+
+void ThreadedDatabase::background(const std::string& description, std::function<void()> body,
+                                  std::function<void(std::exception_ptr)> done) const {
+    std::function<void()> onStart;
+    if (inner_) onStart = [inner = inner_] { inner->clearCancel(); };
+    auto job = std::make_shared<Job>(description, std::move(body), std::move(onStart));
+    job->whenDone([job = std::weak_ptr<Job>(job), waiter = waiter_, done = std::move(done)] {
+        std::exception_ptr failure;
+        if (const auto ended = job.lock()) failure = ended->failure();
+        waiter->post([done, failure] { done(failure); });
+    });
+    worker_->post(std::move(job));
+}
+
+void ThreadedDatabase::release(std::function<void()> task) const {
+    worker_->post(std::make_shared<Job>(std::string(), std::move(task)));
+}
+
+template <typename F>
+auto ThreadedDatabase::operation(const std::string& description, F body, const std::string& abandoned)
+    -> decltype(body(std::declval<DbDatabase&>())) {
+    using Result = decltype(body(std::declval<DbDatabase&>()));
+    auto code = std::make_shared<std::atomic<int>>(0);
+    auto result = std::make_shared<std::optional<std::conditional_t<std::is_void_v<Result>, int, Result>>>();
+    ResetServerError();
+    try {
+        run(
+            description,
+            [inner = inner_, code, result, body = std::move(body)]() mutable {
+                inner->ResetServerError();
+                try {
+                    if constexpr (std::is_void_v<Result>) {
+                        body(*inner);
+                        result->emplace(0);
+                    } else {
+                        result->emplace(body(*inner));
+                    }
+                } catch (...) {
+                    *code = inner->ServerErrorCode();
+                    throw;
+                }
+                *code = inner->ServerErrorCode();
+            },
+            abandoned);
+    } catch (const Cancelled&) {
+        setServerErrorCode(kCancelledByUser);
+        throw;
+    } catch (const Failure&) {
+        setServerErrorCode(*code);
+        throw;
+    }
+    setServerErrorCode(*code);
+    if constexpr (!std::is_void_v<Result>) return std::move(**result);
+}
+
+std::shared_ptr<MetadataObject> ThreadedDatabase::GetMetadata(const std::string& name) {
+    std::shared_ptr<MetadataObject> object = operation(
+        "Reading the description of " + name, [name](DbDatabase& inner) { return inner.GetMetadata(name); });
+    return wrapMetadata(shared_from_this(), std::move(object));
+}
+
+std::shared_ptr<RecordSet> ThreadedDatabase::OpenRecordSet(const std::string& sql, std::int32_t options) {
+    const std::string table = tableOfQuery(sql);
+    auto opened = operation("Reading the rows of " + table, [sql, options](DbDatabase& inner) {
+        std::shared_ptr<RecordSet> records = inner.OpenRecordSet(sql, options);
+        return std::make_pair(records, capture(*records, 0));
+    });
+    return ThreadedRecordSet::create(shared_from_this(), std::move(opened.first), table,
+                                     std::move(opened.second));
+}
+
+void ThreadedDatabase::BeginTrans() {
+    operation("Beginning a transaction", [](DbDatabase& inner) { inner.BeginTrans(); });
+}
+
+void ThreadedDatabase::CommitTrans() {
+    operation(
+        "Committing the transaction", [](DbDatabase& inner) { inner.CommitTrans(); },
+        "the server has not answered, so whether the transaction was committed is not known yet");
+}
+
+void ThreadedDatabase::Rollback() {
+    operation("Rolling back the transaction", [](DbDatabase& inner) { inner.Rollback(); });
+}
+
+std::string ThreadedDatabase::quoteIdentifier(const std::string& name) const {
+    return call("Quoting a name", [inner = inner_, name] { return inner->quoteIdentifier(name); });
+}
+
+}  // namespace dbclient::threaded

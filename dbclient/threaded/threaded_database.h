@@ -1,0 +1,93 @@
+// A database whose connection lives on a worker thread of its own: every call is run there, and
+// the caller waits through the installed waiter (which keeps the window painting and offers Cancel).
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dbclient/db_session.h"
+#include "dbclient/threaded/waiter.h"
+#include "dbclient/threaded/worker.h"
+#include "failure/failure.h"
+
+namespace dbclient::threaded {
+
+// The failure of a step the user cancelled.
+struct Cancelled : Failure {
+    explicit Cancelled(const std::string& more = {});
+};
+
+class ThreadedDatabase : public DbDatabase, public std::enable_shared_from_this<ThreadedDatabase> {
+  public:
+    // Opens a backend on a new worker, waiting as for any call; `open` runs on the worker and sets
+    // the session's server code through its argument.
+    static std::shared_ptr<ThreadedDatabase> connect(std::shared_ptr<Waiter> waiter,
+                                                     const std::string& description,
+                                                     std::function<std::shared_ptr<DbDatabase>(int&)> open,
+                                                     int& serverErrorCode);
+    ~ThreadedDatabase() override;
+
+    std::shared_ptr<MetadataObject> GetMetadata(const std::string& name) override;
+    std::shared_ptr<RecordSet> OpenRecordSet(const std::string& sql, std::int32_t options) override;
+    void BeginTrans() override;
+    void CommitTrans() override;
+    void Rollback() override;
+    std::string quoteIdentifier(const std::string& name) const override;
+
+    // Runs `body` on the worker and waits for it. A failure passes on; a cancelled wait fails
+    // with "cancelled by the user" (and `abandoned`, when given, if the work had not ended).
+    // `body` must own what it touches: after a cancel it may outlive the caller's frame.
+    void run(const std::string& description, std::function<void()> body,
+             const std::string& abandoned = {}) const;
+    template <typename F>
+    auto call(const std::string& description, F body) const -> decltype(body());
+    // Runs `body` on the worker without waiting; `done` runs on the window's thread afterwards with
+    // the failure, if any.
+    void background(const std::string& description, std::function<void()> body,
+                    std::function<void(std::exception_ptr)> done) const;
+    // Posts `task` to run on the worker after what is queued, without waiting (releasing handles).
+    void release(std::function<void()> task) const;
+
+    // Whether the window's thread is waiting for this database now. Background results that come
+    // in meanwhile are held back with afterWait(), so they never land inside a waiting call.
+    bool waiting() const { return waiting_ > 0; }
+    void afterWait(std::function<void()> task) const { afterWait_.push_back(std::move(task)); }
+
+    const std::shared_ptr<DbDatabase>& inner() const { return inner_; }
+    // Carries the server code of an operation run through a record set of this database.
+    void noteServerError(int code) { setServerErrorCode(code); }
+    const std::shared_ptr<Waiter>& waiter() const { return waiter_; }
+
+  private:
+    explicit ThreadedDatabase(std::shared_ptr<Waiter> waiter);
+    // Posts the job and waits for it (or for the end of its cancel); returns the job as it is then.
+    std::shared_ptr<Job> postAndWait(const std::string& description, std::function<void()> body) const;
+    // Runs a public operation of the inner database, carrying its server code over.
+    template <typename F>
+    auto operation(const std::string& description, F body, const std::string& abandoned = {})
+        -> decltype(body(std::declval<DbDatabase&>()));
+
+    std::shared_ptr<Waiter> waiter_;
+    std::unique_ptr<Worker> worker_;
+    std::shared_ptr<DbDatabase> inner_;  // used only on the worker, but for cancel() and waitingFor()
+    mutable int waiting_ = 0;
+    mutable std::vector<std::function<void()>> afterWait_;
+};
+
+template <typename F>
+auto ThreadedDatabase::call(const std::string& description, F body) const -> decltype(body()) {
+    using Result = decltype(body());
+    if constexpr (std::is_void_v<Result>) {
+        run(description, std::move(body));
+    } else {
+        auto result = std::make_shared<std::optional<Result>>();
+        run(description, [result, body = std::move(body)]() mutable { result->emplace(body()); });
+        return std::move(**result);
+    }
+}
+
+}  // namespace dbclient::threaded

@@ -1,0 +1,253 @@
+#include "dbclient/threaded/threaded_record_set.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+
+#include "dbclient/threaded/threaded_database.h"
+
+namespace dbclient::threaded {
+
+namespace {
+
+// Rows held on the window's thread: a few screens around where the grid looks.
+constexpr std::int64_t kSnapshotRows = 300;
+// A row this close to the centre of a read on its way comes with it.
+constexpr std::int64_t kNearRead = kSnapshotRows / 3;
+
+}  // namespace
+
+Snapshot capture(RecordSet& records, std::int64_t centre) {
+    Snapshot snapshot;
+    snapshot.known = records.knownRowCount();
+    snapshot.exact = records.rowCountExact();
+    snapshot.pending = records.pendingNewRows();
+    snapshot.current = records.currentRecord();
+    const std::int64_t total = snapshot.known + snapshot.pending;
+    snapshot.first = std::clamp<std::int64_t>(centre - kSnapshotRows / 2, 0,
+                                              std::max<std::int64_t>(0, total - kSnapshotRows));
+    const std::int64_t end = std::min(total, snapshot.first + kSnapshotRows);
+    const int columns = static_cast<int>(records.fields().size());
+    for (std::int64_t row = snapshot.first; row < end; ++row) {
+        Snapshot::Row copy;
+        try {
+            copy.values = records.row(row);
+        } catch (const Failure&) {
+            // The rows before it stand; the grid asks again for the rest and hears the failure then.
+            if (snapshot.rows.empty()) throw;
+            break;
+        }
+        copy.edited.reserve(static_cast<std::size_t>(columns));
+        for (int column = 0; column < columns; ++column) copy.edited.push_back(records.isEdited(row, column));
+        snapshot.rows.push_back(std::move(copy));
+    }
+    return snapshot;
+}
+
+std::shared_ptr<ThreadedRecordSet> ThreadedRecordSet::create(std::shared_ptr<ThreadedDatabase> database,
+                                                             std::shared_ptr<RecordSet> inner,
+                                                             std::string table, Snapshot first) {
+    // Fields and identity are fixed once the record set is open, so they are read here.
+    std::vector<Field> fields = inner->fields();
+    const bool readOnly = inner->isReadOnly();
+    auto records = std::shared_ptr<ThreadedRecordSet>(new ThreadedRecordSet(
+        std::move(database), std::move(inner), std::move(table), std::move(first), std::move(fields), readOnly));
+    records->countInBackground();
+    return records;
+}
+
+ThreadedRecordSet::ThreadedRecordSet(std::shared_ptr<ThreadedDatabase> database, std::shared_ptr<RecordSet> inner,
+                                     std::string table, Snapshot first, std::vector<Field> fields, bool readOnly)
+    : database_(std::move(database)),
+      inner_(std::move(inner)),
+      table_(std::move(table)),
+      fields_(std::move(fields)),
+      readOnly_(readOnly),
+      blank_(fields_.size(), Value{std::string()}),
+      snapshot_(std::move(first)) {}
+
+ThreadedRecordSet::~ThreadedRecordSet() {
+    // Its cursors and caches belong to the worker's connection.
+    database_->release([inner = std::move(inner_)]() mutable { inner.reset(); });
+}
+
+std::shared_ptr<DbDatabase> ThreadedRecordSet::database() const {
+    return database_;
+}
+
+const Snapshot::Row* ThreadedRecordSet::snapshotRow(std::int64_t row) const {
+    const std::int64_t at = row - snapshot_.first;
+    if (at < 0 || at >= static_cast<std::int64_t>(snapshot_.rows.size())) return nullptr;
+    return &snapshot_.rows[static_cast<std::size_t>(at)];
+}
+
+void ThreadedRecordSet::change(const std::string& description, std::function<void(RecordSet&)> body) {
+    ++generation_;
+    const std::int64_t centre = lastAsked_;
+    auto result = std::make_shared<Snapshot>();
+    auto code = std::make_shared<std::atomic<int>>(0);
+    const std::shared_ptr<DbDatabase> innerDatabase = database_->inner();
+    try {
+        database_->run(description, [inner = inner_, innerDatabase, body = std::move(body), result, centre, code] {
+            innerDatabase->ResetServerError();
+            try {
+                body(*inner);
+            } catch (...) {
+                *code = innerDatabase->ServerErrorCode();
+                // What the failed step left (a refused move keeps its edits) is still what to show.
+                try {
+                    *result = capture(*inner, centre);
+                } catch (const Failure&) {
+                }
+                throw;
+            }
+            *result = capture(*inner, centre);
+        });
+    } catch (const Cancelled&) {
+        database_->noteServerError(kCancelledByUser);
+        throw;
+    } catch (const Failure&) {
+        database_->noteServerError(*code);
+        if (!result->rows.empty() || result->known > 0) snapshot_ = std::move(*result);
+        throw;
+    }
+    database_->noteServerError(0);
+    snapshot_ = std::move(*result);
+}
+
+const std::vector<Value>& ThreadedRecordSet::row(std::int64_t row) {
+    lastAsked_ = row;
+    if (const Snapshot::Row* held = snapshotRow(row)) return held->values;
+    requestRows(row);
+    return blank_;
+}
+
+bool ThreadedRecordSet::isEdited(std::int64_t row, int column) const {
+    const Snapshot::Row* held = snapshotRow(row);
+    return held && column >= 0 && static_cast<std::size_t>(column) < held->edited.size() &&
+           held->edited[static_cast<std::size_t>(column)];
+}
+
+void ThreadedRecordSet::requestRows(std::int64_t centre) {
+    if (reading_ && std::abs(centre - readingCentre_) < kNearRead) return;
+    reading_ = true;
+    readingCentre_ = centre;
+    const std::uint64_t generation = generation_;
+    auto result = std::make_shared<Snapshot>();
+    std::weak_ptr<ThreadedRecordSet> self = weak_from_this();
+    database_->background(
+        "Reading the rows of " + table_, [inner = inner_, result, centre] { *result = capture(*inner, centre); },
+        [self, generation, result](std::exception_ptr failure) {
+            const auto records = self.lock();
+            if (!records) return;
+            records->reading_ = false;
+            records->arrived(generation, std::move(*result), failure);
+        });
+}
+
+bool ThreadedRecordSet::fetchMore() {
+    if (snapshot_.exact) return false;
+    if (reading_) return true;
+    reading_ = true;
+    readingCentre_ = snapshot_.known;
+    const std::uint64_t generation = generation_;
+    const std::int64_t centre = lastAsked_;
+    auto result = std::make_shared<Snapshot>();
+    std::weak_ptr<ThreadedRecordSet> self = weak_from_this();
+    database_->background(
+        "Reading the rows of " + table_,
+        [inner = inner_, result, centre] {
+            inner->fetchMore();
+            *result = capture(*inner, centre);
+        },
+        [self, generation, result](std::exception_ptr failure) {
+            const auto records = self.lock();
+            if (!records) return;
+            records->reading_ = false;
+            records->arrived(generation, std::move(*result), failure);
+        });
+    return true;
+}
+
+void ThreadedRecordSet::countInBackground() {
+    if (snapshot_.exact || counting_) return;
+    counting_ = true;
+    const std::uint64_t generation = generation_;
+    const std::int64_t centre = lastAsked_;
+    auto result = std::make_shared<Snapshot>();
+    std::weak_ptr<ThreadedRecordSet> self = weak_from_this();
+    database_->background(
+        "Counting the rows of " + table_,
+        [inner = inner_, result, centre] {
+            // A count the user asked for meanwhile has done the work already.
+            if (!inner->rowCountExact()) inner->countRows();
+            *result = capture(*inner, centre);
+        },
+        [self, generation, result](std::exception_ptr failure) {
+            const auto records = self.lock();
+            if (!records) return;
+            records->counting_ = false;
+            records->arrived(generation, std::move(*result), failure);
+        });
+}
+
+void ThreadedRecordSet::arrived(std::uint64_t generation, Snapshot snapshot, std::exception_ptr failure) {
+    if (database_->waiting()) {
+        auto held = std::make_shared<Snapshot>(std::move(snapshot));
+        database_->afterWait([self = weak_from_this(), generation, held, failure] {
+            if (const auto records = self.lock()) records->arrived(generation, std::move(*held), failure);
+        });
+        return;
+    }
+    // A change waited for since then has taken a newer snapshot.
+    if (generation != generation_) return;
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const Failure& f) {
+            // A background read the user cancelled with a step is no news.
+            if (listener_ && f.message.find("cancel") == std::string::npos) listener_(&f);
+        } catch (...) {
+        }
+        return;
+    }
+    snapshot_ = std::move(snapshot);
+    if (listener_) listener_(nullptr);
+}
+
+std::int64_t ThreadedRecordSet::countRows() {
+    if (!snapshot_.exact)
+        change("Counting the rows of " + table_, [](RecordSet& records) {
+            if (!records.rowCountExact()) records.countRows();
+        });
+    return snapshot_.known;
+}
+
+void ThreadedRecordSet::setCurrentRecord(std::int64_t row) {
+    if (row == snapshot_.current) return;
+    if (row >= 0) lastAsked_ = row;
+    change("Moving to a row of " + table_, [row](RecordSet& records) { records.setCurrentRecord(row); });
+}
+
+void ThreadedRecordSet::setField(int column, const Value& value) {
+    change("Editing a row of " + table_, [column, value](RecordSet& records) { records.setField(column, value); });
+}
+
+void ThreadedRecordSet::setPendingNewRows(int count) {
+    change("Adding rows to " + table_, [count](RecordSet& records) { records.setPendingNewRows(count); });
+}
+
+void ThreadedRecordSet::Update() {
+    change("Writing a row of " + table_, [](RecordSet& records) { records.Update(); });
+}
+
+void ThreadedRecordSet::Delete() {
+    change("Deleting a row of " + table_, [](RecordSet& records) { records.Delete(); });
+}
+
+void ThreadedRecordSet::Refresh() {
+    change("Reading the rows of " + table_, [](RecordSet& records) { records.Refresh(); });
+    countInBackground();
+}
+
+}  // namespace dbclient::threaded
