@@ -5,18 +5,18 @@
 #include <QElapsedTimer>
 #include <QInputDialog>
 
-#include "dbclient/threaded/waiter.h"
 #include "failure/current_error.h"
 #include "other_process.h"
 #include "sqlite_window.h"
 #include "tests/support/temp_sqlite.h"
-#include "waiting/event_loop_waiter.h"
+#include "threaded_calls.h"
 #include "wait_watch.h"
 
 namespace {
 
 using reliability::OtherProcess;
 using reliability::SqliteWindow;
+using reliability::ThreadedCalls;
 using reliability::WaitWatch;
 using testsupport::TempSqlite;
 
@@ -29,16 +29,10 @@ const char kSchema[] = R"sql(
 const char kRows[] =
     "select group_concat(EMPNO || ':' || ENAME || ':' || SAL, ' ') from (select * from EMP order by EMPNO)";
 
-// Every connection made while it lives has a worker thread, as in the program.
-struct Threaded {
-    Threaded() { dbclient::threaded::installWaiter(std::make_shared<EventLoopWaiter>()); }
-    ~Threaded() { dbclient::threaded::installWaiter(nullptr); }
-};
-
 class ResponsiveSqlite : public ::testing::Test {
   protected:
     TempSqlite file{kSchema, "kv.db"};
-    Threaded threaded;
+    ThreadedCalls threaded;
     SqliteWindow app;
 };
 
@@ -111,8 +105,8 @@ TEST_F(ResponsiveSqlite, EscCancelsAWaitAndTheConnectionStaysUsable) {
 // The boxes of failing commands, in order, with and without the worker thread: waiting must not
 // change what the user is told or when.
 std::vector<std::string> boxesOfFailingCommands(const TempSqlite& file, bool threadedCalls) {
-    std::unique_ptr<Threaded> threaded;
-    if (threadedCalls) threaded = std::make_unique<Threaded>();
+    std::unique_ptr<ThreadedCalls> threaded;
+    if (threadedCalls) threaded = std::make_unique<ThreadedCalls>();
     SqliteWindow app;
     app.signIn(file.path(), "nosuch");
     // A tree load of a name nobody knows, then Table Data of a typed name nobody knows, of the
