@@ -14,6 +14,8 @@ namespace dbclient::mariadb {
 namespace {
 
 constexpr unsigned int kDefaultConnectTimeout = 10;
+// A server that stops answering is reported after this long; a longer query needs a larger one.
+constexpr unsigned int kDefaultReadWriteTimeout = 30;
 // Connector/C's CR_SSL_CONNECTION_ERROR.
 constexpr unsigned int kTlsRequired = 2026;
 
@@ -99,6 +101,9 @@ std::shared_ptr<DbDatabase> open(const std::string& databaseName, const Credenti
     try {
         const unsigned int timeout = kDefaultConnectTimeout;
         setOption(conn.get(), MYSQL_OPT_CONNECT_TIMEOUT, &timeout, "connect_timeout");
+        const unsigned int readWrite = kDefaultReadWriteTimeout;
+        setOption(conn.get(), MYSQL_OPT_READ_TIMEOUT, &readWrite, "read_timeout");
+        setOption(conn.get(), MYSQL_OPT_WRITE_TIMEOUT, &readWrite, "write_timeout");
         setOption(conn.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4", "charset");
         // A server must not make the client send its files (LOAD DATA LOCAL INFILE).
         const my_bool no = 0;
