@@ -7,6 +7,7 @@
 #include "dbclient/mariadb/mariadb_connection.h"
 #include "dbclient/mariadb/mariadb_database.h"
 #include "dbclient/mariadb/mariadb_errors.h"
+#include "dbclient/mariadb/mariadb_killer.h"
 #include "dbclient/mariadb/mariadb_uri.h"
 
 namespace dbclient::mariadb {
@@ -132,7 +133,9 @@ std::shared_ptr<DbDatabase> open(const std::string& databaseName, const Credenti
         throw failures::component("cannot connect to MariaDB at " + target.label() +
                                   ": TLS is required, but the server does not offer it");
     }
-    return MariaDbDatabase::create(std::make_shared<Connection>(std::move(conn), target.label()));
+    auto connection = std::make_shared<Connection>(std::move(conn), target.label());
+    connection->setKiller(killerFor(databaseName, credentials));
+    return MariaDbDatabase::create(std::move(connection));
 }
 
 }  // namespace dbclient::mariadb

@@ -1,11 +1,31 @@
 #include "dbclient/mariadb/mariadb_connection.h"
 
 #include <cstring>
+#include <thread>
 
 #include "dbclient/mariadb/mariadb_errors.h"
 #include "dbclient/mariadb/mariadb_values.h"
 
 namespace dbclient::mariadb {
+
+Connection::Connection(ConnPtr conn, std::string label)
+    : conn_(std::move(conn)), label_(std::move(label)), threadId_(mysql_thread_id(conn_.get())) {}
+
+void Connection::cancel() const {
+    cancelRequested_ = true;
+    if (!killer_) return;
+    std::thread([killer = killer_, id = threadId_] {
+        try {
+            killer(id);
+        } catch (const Failure&) {
+            // A server that takes no new session cannot be asked; the user's wait ends anyway.
+        }
+    }).detach();
+}
+
+void Connection::throwIfCancelled(const std::string& what) const {
+    if (cancelRequested_) throw failures::component(what + ": cancelled by the user");
+}
 
 namespace {
 

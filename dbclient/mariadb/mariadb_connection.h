@@ -1,7 +1,9 @@
 // One Connector/C connection: prepared statements with bound values, and the transaction state.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,18 @@ struct Rows {
 
 class Connection {
   public:
-    Connection(ConnPtr conn, std::string label) : conn_(std::move(conn)), label_(std::move(label)) {}
+    Connection(ConnPtr conn, std::string label);
+
+    // How to stop this connection's statement from another one: KILL QUERY needs a session of its
+    // own, signed in as this one was.
+    using Killer = std::function<void(unsigned long threadId)>;
+    void setKiller(Killer killer) { killer_ = std::move(killer); }
+    // From another thread: asks the server to stop the statement under way (over a connection of
+    // its own, so the caller does not wait for it), and marks the operation cancelled so that a
+    // write it makes ends undone rather than committed.
+    void cancel() const;
+    void clearCancel() const { cancelRequested_ = false; }
+    void throwIfCancelled(const std::string& what) const;
 
     // Runs `sql` as a prepared statement with `params` bound to its "?" in order; throws
     // ServerFailure naming `what`.
@@ -46,6 +59,9 @@ class Connection {
     ConnPtr conn_;
     std::string label_;
     mutable int lowerCaseTableNames_ = -1;
+    unsigned long threadId_ = 0;
+    Killer killer_;
+    mutable std::atomic<bool> cancelRequested_{false};
 };
 
 // Identifier quoting in MariaDB's rules: backticks, a backtick inside doubled.

@@ -38,6 +38,14 @@ void MariaDbDatabase::Rollback() {
     guarded([&] { connection_->command("ROLLBACK", "cannot roll back the transaction"); });
 }
 
+void MariaDbDatabase::cancel() {
+    connection_->cancel();
+}
+
+void MariaDbDatabase::clearCancel() {
+    connection_->clearCancel();
+}
+
 std::string MariaDbDatabase::quoteIdentifier(const std::string& name) const {
     return mariadb::quoteIdentifier(name);
 }

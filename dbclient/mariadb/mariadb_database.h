@@ -21,6 +21,8 @@ class MariaDbDatabase : public DbDatabase, public std::enable_shared_from_this<M
     void CommitTrans() override;
     void Rollback() override;
     std::string quoteIdentifier(const std::string& name) const override;
+    void cancel() override;
+    void clearCancel() override;
 
     const std::shared_ptr<Connection>& connection() const { return connection_; }
     // Records the server's code of a failure that passes through this database.

@@ -209,6 +209,7 @@ class MariaDbRecordSet final : public PagedRecordSet {
         try {
             const Rows result = connection_->run(sql, params, what);
             if (result.affected != 1) throw failures::component(kChangedByOthers);
+            connection_->throwIfCancelled(what);
             connection_->command(nested ? "RELEASE SAVEPOINT kestrivane_write" : "COMMIT",
                                  "cannot finish the write");
         } catch (const Failure&) {
