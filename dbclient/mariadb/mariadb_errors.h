@@ -22,9 +22,12 @@ ErrorKind classify(unsigned int errorNumber);
 int serverErrorCode(unsigned int errorNumber);
 
 // A failure of the component (440) that the server or Connector/C reported, with its number.
+// `sent`: the statement had reached the server, so when the connection went, what it did is not
+// known.
 struct ServerFailure : Failure {
     unsigned int errorNumber;
     ErrorKind kind;
+    bool sent = true;
     ServerFailure(std::string message, unsigned int errorNumber)
         : Failure(failures::kComponent, std::move(message)),
           errorNumber(errorNumber),
