@@ -76,7 +76,8 @@ bool Connection::reconnect() const {
     return made && (!tls_ || mysql_get_ssl_cipher(conn_.get()) != nullptr);
 }
 
-ServerFailure Connection::lost(ServerFailure failure, const std::string& what, bool transactionWasOpen) const {
+ServerFailure Connection::lost(ServerFailure failure, const std::string& what,
+                               bool transactionWasOpen) const {
     ServerFailure out(what + ": " + (transactionWasOpen ? kTransactionLost : kConnectionLost) + " (" +
                           failure.message.substr(std::min(failure.message.size(), what.size() + 2)) + ")",
                       failure.errorNumber);

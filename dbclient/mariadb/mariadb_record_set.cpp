@@ -11,7 +11,6 @@
 #include "dbclient/mariadb/mariadb_errors.h"
 #include "dbclient/mariadb/mariadb_names.h"
 #include "dbclient/mariadb/mariadb_resolve.h"
-#include "dbclient/lost_connection.h"
 #include "dbclient/paged_record_set.h"
 #include "dbclient/text_util.h"
 

@@ -251,22 +251,28 @@ class TableRecordSet final : public PagedRecordSet {
         keyMatch_ = key + " = " + bound;
     }
 
-    void begin() { start(); }
+    void begin() {
+        database_->serverOperation([&] { start(); });
+    }
     std::shared_ptr<DbDatabase> database() const override { return database_; }
 
   protected:
     std::vector<StoredRow> readForward(const RowKey* after, std::int64_t skip, int limit) override {
-        return read(after ? *forwardAfter_ : *forwardFirst_, after, skip, limit);
+        return database_->serverOperation(
+            [&] { return read(after ? *forwardAfter_ : *forwardFirst_, after, skip, limit); });
     }
     std::vector<StoredRow> readBackward(const RowKey* before, std::int64_t skip, int limit) override {
-        return read(before ? *backwardBefore_ : *backwardLast_, before, skip, limit);
+        return database_->serverOperation(
+            [&] { return read(before ? *backwardBefore_ : *backwardLast_, before, skip, limit); });
     }
 
     std::int64_t countAll() override {
-        if (!count_) count_.emplace(*database_, "SELECT count(*) FROM " + from_);
-        Run run(*count_);
-        run.step();
-        return count_->columnInt(0);
+        return database_->serverOperation([&] {
+            if (!count_) count_.emplace(*database_, "SELECT count(*) FROM " + from_);
+            Run run(*count_);
+            run.step();
+            return count_->columnInt(0);
+        });
     }
 
     RowKey updateRow(const RowKey& key, const std::vector<FieldChange>& changes) override {
@@ -283,7 +289,7 @@ class TableRecordSet final : public PagedRecordSet {
         std::vector<Value> values;
         for (const FieldChange& change : changes) values.push_back(change.edited);
         for (const FieldChange& change : changes) values.push_back(change.original);
-        return writeOne(sql, key, values);
+        return database_->serverOperation([&] { return writeOne(sql, key, values); });
     }
 
     void deleteRow(const RowKey& key, const std::vector<Value>& original) override {
@@ -292,7 +298,7 @@ class TableRecordSet final : public PagedRecordSet {
             checks.push_back(quoted(fields()[i].name) + " IS ?" + std::to_string(key.size() + 3 + i));
         const std::string sql = "DELETE FROM " + from_ + " WHERE " + keyMatch_ + " AND " +
                                 joined(checks, " AND ") + " RETURNING " + joined(identity_, ", ");
-        writeOne(sql, key, original);
+        database_->serverOperation([&] { writeOne(sql, key, original); });
     }
 
     void insertRow(const std::vector<std::pair<int, Value>>& values) override {
@@ -305,15 +311,17 @@ class TableRecordSet final : public PagedRecordSet {
         const std::string sql = values.empty() ? "INSERT INTO " + from_ + " DEFAULT VALUES"
                                                : "INSERT INTO " + from_ + " (" + joined(columns, ", ") +
                                                      ") VALUES (" + joined(marks, ", ") + ")";
-        Savepoint savepoint(*database_);
-        {
-            Statement insert(*database_, sql);
-            Run run(insert);
-            int index = 1;
-            for (const auto& [column, value] : values) run.bind(index++, value);
-            run.step();
-        }
-        savepoint.release();
+        database_->serverOperation([&] {
+            Savepoint savepoint(*database_);
+            {
+                Statement insert(*database_, sql);
+                Run run(insert);
+                int index = 1;
+                for (const auto& [column, value] : values) run.bind(index++, value);
+                run.step();
+            }
+            savepoint.release();
+        });
     }
 
     std::string readOnlyMessage() const override {
@@ -396,28 +404,34 @@ class QueryRecordSet final : public PagedRecordSet {
           sql_(std::move(sql)) {}
     ~QueryRecordSet() override { sqlite3_reset(cursor_.get()); }
 
-    void begin() { start(); }
+    void begin() {
+        database_->serverOperation([&] { start(); });
+    }
     std::shared_ptr<DbDatabase> database() const override { return database_; }
 
   protected:
     std::vector<StoredRow> readForward(const RowKey*, std::int64_t skip, int limit) override {
-        if (skip < position_) resetReads();
-        std::vector<StoredRow> rows;
-        while (!atEnd_ && static_cast<int>(rows.size()) < limit) {
-            if (!step()) break;
-            if (position_ > skip) rows.push_back({{}, values()});
-        }
-        return rows;
+        return database_->serverOperation([&] {
+            if (skip < position_) resetReads();
+            std::vector<StoredRow> rows;
+            while (!atEnd_ && static_cast<int>(rows.size()) < limit) {
+                if (!step()) break;
+                if (position_ > skip) rows.push_back({{}, values()});
+            }
+            return rows;
+        });
     }
     std::vector<StoredRow> readBackward(const RowKey*, std::int64_t, int) override { return {}; }
     bool canReadBackward() const override { return false; }
 
     std::int64_t countAll() override {
-        Statement counter(*database_, sql_);
-        std::int64_t count = 0;
-        Run run(counter);
-        while (run.step()) ++count;
-        return count;
+        return database_->serverOperation([&] {
+            Statement counter(*database_, sql_);
+            std::int64_t count = 0;
+            Run run(counter);
+            while (run.step()) ++count;
+            return count;
+        });
     }
     RowKey updateRow(const RowKey&, const std::vector<FieldChange>&) override { throw readOnly(); }
     void deleteRow(const RowKey&, const std::vector<Value>&) override { throw readOnly(); }

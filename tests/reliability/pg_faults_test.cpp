@@ -284,7 +284,8 @@ TEST_F(PgFaults, ARefusedCommitLeavesNoTransactionAndALossAfterItReconnectsQuiet
         EXPECT_THROW(db->OpenRecordSet("select 1/0", 0), Failure);
         fault(kind);
         const Failure lost = failureOf([&] { rs->Refresh(); });
-        EXPECT_TRUE(mentions(lost.message, "the open transaction: the server rolled it back")) << lost.message;
+        EXPECT_TRUE(mentions(lost.message, "the open transaction: the server rolled it back"))
+            << lost.message;
         EXPECT_FALSE(mentions(lost.message, "division by zero")) << lost.message;
         EXPECT_EQ(db->transactionState(), dbclient::TransactionState::Lost);
         EXPECT_EQ(failureOf([&] { db->Rollback(); }).message, "");
