@@ -6,6 +6,7 @@
 #include <cctype>
 #include <utility>
 
+#include "dbclient/identifier_reader.h"
 #include "dbclient/sqlite/sqlite_database.h"
 #include "dbclient/sqlite/sqlite_statement.h"
 #include "dbclient/text_util.h"
@@ -14,63 +15,6 @@
 namespace dbclient::sqlite {
 
 namespace {
-
-// ---- reading "select * from <name>" ----
-
-class Reader {
-  public:
-    explicit Reader(const std::string& text) : text_(text) {}
-
-    bool atEnd() const { return at_ == text_.size(); }
-    bool skipBlanks() {
-        const std::size_t from = at_;
-        while (!atEnd() && std::isspace(static_cast<unsigned char>(text_[at_]))) ++at_;
-        return at_ > from;
-    }
-    bool keyword(std::string_view word) {
-        if (text_.size() - at_ < word.size()) return false;
-        for (std::size_t i = 0; i < word.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(text_[at_ + i])) != word[i]) return false;
-        at_ += word.size();
-        // A keyword must not run on into a name ("fromemp").
-        return atEnd() || !isNameChar(text_[at_]);
-    }
-    bool literal(char c) {
-        if (atEnd() || text_[at_] != c) return false;
-        ++at_;
-        return true;
-    }
-    std::optional<std::string> identifier() {
-        if (literal('"')) {
-            std::string name;
-            while (!atEnd()) {
-                const char c = text_[at_++];
-                if (c != '"') {
-                    name += c;
-                } else if (literal('"')) {
-                    name += '"';
-                } else {
-                    return name;
-                }
-            }
-            return std::nullopt;  // unterminated
-        }
-        const std::size_t from = at_;
-        if (atEnd() || std::isdigit(static_cast<unsigned char>(text_[at_])) || text_[at_] == '$')
-            return std::nullopt;
-        while (!atEnd() && isNameChar(text_[at_])) ++at_;
-        if (at_ == from) return std::nullopt;
-        return text_.substr(from, at_ - from);
-    }
-
-  private:
-    static bool isNameChar(char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u >= 0x80 || std::isalnum(u) || c == '_' || c == '$';
-    }
-    const std::string& text_;
-    std::size_t at_ = 0;
-};
 
 // ---- statements ----
 
@@ -480,25 +424,10 @@ class QueryRecordSet final : public PagedRecordSet {
 }  // namespace
 
 std::optional<SelectedName> parseSimpleSelect(const std::string& sql) {
-    Reader reader(sql);
-    reader.skipBlanks();
-    if (!reader.keyword("select") || !reader.skipBlanks() || !reader.literal('*') || !reader.skipBlanks() ||
-        !reader.keyword("from") || !reader.skipBlanks())
-        return std::nullopt;
-    SelectedName selected;
-    auto first = reader.identifier();
-    if (!first) return std::nullopt;
-    if (reader.literal('.')) {
-        auto second = reader.identifier();
-        if (!second) return std::nullopt;
-        selected.schema = std::move(*first);
-        selected.name = std::move(*second);
-    } else {
-        selected.name = std::move(*first);
-    }
-    reader.skipBlanks();
-    if (!reader.atEnd()) return std::nullopt;
-    return selected;
+    const auto parts = tableOfSelectAll(sql, kSqliteDialect);
+    if (!parts) return std::nullopt;
+    if (parts->size() == 1) return SelectedName{std::nullopt, parts->front().text};
+    return SelectedName{parts->front().text, parts->back().text};
 }
 
 std::shared_ptr<PagedRecordSet> openRecordSet(std::shared_ptr<SqliteDatabase> database,
