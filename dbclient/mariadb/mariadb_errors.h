@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "dbclient/redact.h"
 #include "failure/failure.h"
 
 namespace dbclient::mariadb {
@@ -38,7 +39,6 @@ struct ServerFailure : Failure {
 // "what: the library's text", the failure for a statement or connection that went wrong.
 ServerFailure failure(const std::string& what, unsigned int errorNumber, const char* text);
 
-// Removes a secret from a message that might echo it.
-std::string redact(std::string message, const std::string& secret);
+using dbclient::redact;
 
 }  // namespace dbclient::mariadb
