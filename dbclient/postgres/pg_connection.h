@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dbclient/postgres/pg_handles.h"
+#include "dbclient/transaction_state.h"
 
 namespace dbclient::postgres {
 
@@ -56,15 +57,8 @@ class PgConnection {
     // the connection is gone; otherwise returns.
     void throwIfLost(const PgServerFailure& failure, const std::string& what, bool inTransactionBefore) const;
 
-    // The user's transaction, as BeginTrans, CommitTrans and Rollback see it.
-    void userTransactionBegun() const { userTransaction_ = true; }
-    void userTransactionEnded() const {
-        userTransaction_ = false;
-        transactionLost_ = false;
-    }
-    // The user's transaction went with a lost connection, and neither CommitTrans nor Rollback
-    // has been told yet.
-    bool transactionLost() const { return transactionLost_; }
+    // The user's transaction, as BeginTrans, CommitTrans, Rollback and a lost connection left it.
+    TransactionTracker& transaction() const { return transaction_; }
 
     // From another thread: asks the server to stop the statement under way, and marks the
     // operation cancelled so that a write it makes ends undone rather than committed.
@@ -85,7 +79,9 @@ class PgConnection {
     bool foundLost() const;
     void noteLoss() const;
     bool reconnect() const;
-    std::string lossReason() const;
+    // Why the connection went. libpq appends to the text of the last failure, so `stale`, what
+    // it held before the loss was found, is left out.
+    std::string lossReason(const std::string& stale = {}) const;
 
     // The cancel key of the server session; a new session (after a reconnect) has a new one.
     void takeCancelKey() const;
@@ -94,10 +90,8 @@ class PgConnection {
     mutable std::mutex cancelMutex_;
     mutable PgCancelPtr cancelKey_;
     mutable std::atomic<bool> cancelRequested_{false};
-    // The connection's state as the user's commands made it; the server's own view of the
-    // transaction is gone with a lost connection.
-    mutable bool userTransaction_ = false;
-    mutable bool transactionLost_ = false;
+    // The server's own view of the transaction is gone with a lost connection; this one stays.
+    mutable TransactionTracker transaction_;
     // The last message the server sent outside a result: on a lost connection, its farewell.
     mutable std::string lastNotice_;
 };

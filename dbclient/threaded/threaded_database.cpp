@@ -3,6 +3,7 @@
 #include <atomic>
 #include <utility>
 
+#include "dbclient/db_session.h"
 #include "dbclient/threaded/threaded_metadata.h"
 #include "dbclient/threaded/threaded_record_set.h"
 #include "dbclient/threaded/wait_text.h"
@@ -91,18 +92,86 @@ std::shared_ptr<ThreadedDatabase> ThreadedDatabase::connect(
         std::rethrow_exception(failure);
     }
     database->inner_ = std::move(opened->database);
+    database->seen_->transaction = database->inner_->transactionState();
     return database;
+}
+
+std::function<void()> ThreadedDatabase::wrapped(std::function<void()> body) const {
+    if (!inner_) return body;
+    return [inner = inner_, seen = seen_, tell = endedHere(), body = std::move(body)] {
+        const auto note = [&] {
+            seen->serverErrorCode = inner->ServerErrorCode();
+            seen->transaction = inner->transactionState();
+        };
+        try {
+            if (tell) {
+                try {
+                    inner->Rollback();
+                } catch (const Failure&) {
+                    // Ending a transaction in doubt says there is none; that is the news.
+                }
+            }
+            body();
+        } catch (...) {
+            note();
+            throw;
+        }
+        note();
+    };
+}
+
+std::shared_ptr<Job> ThreadedDatabase::newJob(const std::string& description, std::function<void()> body) const {
+    std::function<void()> onStart;
+    if (inner_) onStart = [inner = inner_] { inner->clearCancel(); };
+    return std::make_shared<Job>(description, wrapped(std::move(body)), std::move(onStart));
+}
+
+bool ThreadedDatabase::endedHere() const {
+    return tracker_.state() == TransactionState::None &&
+           (taken_ == TransactionState::Lost || taken_ == TransactionState::InDoubt);
+}
+
+void ThreadedDatabase::takeSeenState() const {
+    taken_ = seen_->transaction;
+    switch (taken_) {
+        case TransactionState::None:
+            tracker_.ended();
+            break;
+        case TransactionState::Open:
+            tracker_.begun();
+            break;
+        case TransactionState::Lost:
+            tracker_.begun();
+            tracker_.connectionLost();
+            break;
+        case TransactionState::InDoubt:
+            tracker_.commitInDoubt();
+            break;
+    }
+}
+
+TransactionState ThreadedDatabase::currentTransactionState() const {
+    return endedHere() ? TransactionState::None : seen_->transaction.load();
+}
+
+int ThreadedDatabase::serverErrorCodeOf(const Failure& failure) const {
+    if (dynamic_cast<const Cancelled*>(&failure)) return kCancelledByUser;
+    return seen_->serverErrorCode;
+}
+
+ConnectionLoss ThreadedDatabase::connectionLossOf(const Failure& /*failure*/) const {
+    // The connection has told the failure already; what it left of the transaction says the rest.
+    return seen_->transaction == TransactionState::InDoubt ? ConnectionLoss::AfterSending : ConnectionLoss::None;
 }
 
 std::shared_ptr<Job> ThreadedDatabase::postAndWait(const std::string& description,
                                                    std::function<void()> body) const {
-    std::function<void()> onStart;
-    if (inner_) onStart = [inner = inner_] { inner->clearCancel(); };
-    auto job = std::make_shared<Job>(description, std::move(body), std::move(onStart));
+    auto job = newJob(description, std::move(body));
     worker_->post(job);
     JobWait wait(job, *worker_, inner_);
     ++waiting_;
     waiter_->wait(wait);
+    if (inner_) takeSeenState();
     if (--waiting_ == 0 && !afterWait_.empty()) {
         // Posted, so they run once the waiting call has unwound.
         for (auto& task : std::exchange(afterWait_, {})) waiter_->post(std::move(task));
@@ -123,9 +192,7 @@ void ThreadedDatabase::run(const std::string& description, std::function<void()>
 
 void ThreadedDatabase::background(const std::string& description, std::function<void()> body,
                                   std::function<void(std::exception_ptr)> done) const {
-    std::function<void()> onStart;
-    if (inner_) onStart = [inner = inner_] { inner->clearCancel(); };
-    auto job = std::make_shared<Job>(description, std::move(body), std::move(onStart));
+    auto job = newJob(description, std::move(body));
     job->whenDone([job = std::weak_ptr<Job>(job), waiter = waiter_, done = std::move(done)] {
         std::exception_ptr failure;
         if (const auto ended = job.lock()) failure = ended->failure();
@@ -138,71 +205,34 @@ void ThreadedDatabase::release(std::function<void()> task) const {
     worker_->post(std::make_shared<Job>(std::string(), std::move(task)));
 }
 
-template <typename F>
-auto ThreadedDatabase::operation(const std::string& description, F body, const std::string& abandoned)
-    -> decltype(body(std::declval<DbDatabase&>())) {
-    using Result = decltype(body(std::declval<DbDatabase&>()));
-    auto code = std::make_shared<std::atomic<int>>(0);
-    auto result = std::make_shared<std::optional<std::conditional_t<std::is_void_v<Result>, int, Result>>>();
-    ResetServerError();
-    try {
-        run(
-            description,
-            [inner = inner_, code, result, body = std::move(body)]() mutable {
-                inner->ResetServerError();
-                try {
-                    if constexpr (std::is_void_v<Result>) {
-                        body(*inner);
-                        result->emplace(0);
-                    } else {
-                        result->emplace(body(*inner));
-                    }
-                } catch (...) {
-                    *code = inner->ServerErrorCode();
-                    throw;
-                }
-                *code = inner->ServerErrorCode();
-            },
-            abandoned);
-    } catch (const Cancelled&) {
-        setServerErrorCode(kCancelledByUser);
-        throw;
-    } catch (const Failure&) {
-        setServerErrorCode(*code);
-        throw;
-    }
-    setServerErrorCode(*code);
-    if constexpr (!std::is_void_v<Result>) return std::move(**result);
-}
-
-std::shared_ptr<MetadataObject> ThreadedDatabase::GetMetadata(const std::string& name) {
-    std::shared_ptr<MetadataObject> object = operation(
-        "Reading the description of " + name, [name](DbDatabase& inner) { return inner.GetMetadata(name); });
+std::shared_ptr<MetadataObject> ThreadedDatabase::doGetMetadata(const std::string& name) {
+    std::shared_ptr<MetadataObject> object =
+        call("Reading the description of " + name, [inner = inner_, name] { return inner->GetMetadata(name); });
     return wrapMetadata(shared_from_this(), std::move(object));
 }
 
-std::shared_ptr<RecordSet> ThreadedDatabase::OpenRecordSet(const std::string& sql, std::int32_t options) {
+std::shared_ptr<RecordSet> ThreadedDatabase::doOpenRecordSet(const std::string& sql) {
     const std::string table = tableOfQuery(sql);
-    auto opened = operation("Reading the rows of " + table, [sql, options](DbDatabase& inner) {
-        std::shared_ptr<RecordSet> records = inner.OpenRecordSet(sql, options);
+    auto opened = call("Reading the rows of " + table, [inner = inner_, sql] {
+        std::shared_ptr<RecordSet> records = inner->OpenRecordSet(sql, 0);
         return std::make_pair(records, capture(*records, 0));
     });
     return ThreadedRecordSet::create(shared_from_this(), std::move(opened.first), table,
                                      std::move(opened.second));
 }
 
-void ThreadedDatabase::BeginTrans() {
-    operation("Beginning a transaction", [](DbDatabase& inner) { inner.BeginTrans(); });
+void ThreadedDatabase::doBegin() {
+    run("Beginning a transaction", [inner = inner_] { inner->BeginTrans(); });
 }
 
-void ThreadedDatabase::CommitTrans() {
-    operation(
-        "Committing the transaction", [](DbDatabase& inner) { inner.CommitTrans(); },
+void ThreadedDatabase::doCommit() {
+    run(
+        "Committing the transaction", [inner = inner_] { inner->CommitTrans(); },
         "the server has not answered, so whether the transaction was committed is not known yet");
 }
 
-void ThreadedDatabase::Rollback() {
-    operation("Rolling back the transaction", [](DbDatabase& inner) { inner.Rollback(); });
+void ThreadedDatabase::doRollback() {
+    run("Rolling back the transaction", [inner = inner_] { inner->Rollback(); });
 }
 
 std::string ThreadedDatabase::quoteIdentifier(const std::string& name) const {

@@ -2,6 +2,7 @@
 // the caller waits through the installed waiter (which keeps the window painting and offers Cancel).
 #pragma once
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dbclient/db_session.h"
+#include "dbclient/db_database.h"
 #include "dbclient/threaded/waiter.h"
 #include "dbclient/threaded/worker.h"
 #include "failure/failure.h"
@@ -31,11 +32,6 @@ class ThreadedDatabase : public DbDatabase, public std::enable_shared_from_this<
                                                      int& serverErrorCode);
     ~ThreadedDatabase() override;
 
-    std::shared_ptr<MetadataObject> GetMetadata(const std::string& name) override;
-    std::shared_ptr<RecordSet> OpenRecordSet(const std::string& sql, std::int32_t options) override;
-    void BeginTrans() override;
-    void CommitTrans() override;
-    void Rollback() override;
     std::string quoteIdentifier(const std::string& name) const override;
 
     // Runs `body` on the worker and waits for it. A failure passes on; a cancelled wait fails
@@ -57,23 +53,45 @@ class ThreadedDatabase : public DbDatabase, public std::enable_shared_from_this<
     bool waiting() const { return waiting_ > 0; }
     void afterWait(std::function<void()> task) const { afterWait_.push_back(std::move(task)); }
 
+    // Used on the worker only (in the bodies of jobs), but for cancel() and waitingFor().
     const std::shared_ptr<DbDatabase>& inner() const { return inner_; }
-    // Carries the server code of an operation run through a record set of this database.
-    void noteServerError(int code) { setServerErrorCode(code); }
-    const std::shared_ptr<Waiter>& waiter() const { return waiter_; }
+
+  protected:
+    std::shared_ptr<MetadataObject> doGetMetadata(const std::string& name) override;
+    std::shared_ptr<RecordSet> doOpenRecordSet(const std::string& sql) override;
+    void doBegin() override;
+    void doCommit() override;
+    void doRollback() override;
+    int serverErrorCodeOf(const Failure& failure) const override;
+    ConnectionLoss connectionLossOf(const Failure& failure) const override;
+    TransactionTracker& transaction() const override { return tracker_; }
+    TransactionState currentTransactionState() const override;
 
   private:
+    // What the worker last saw of the connection: written there, read here.
+    struct Seen {
+        std::atomic<int> serverErrorCode{0};
+        std::atomic<TransactionState> transaction{TransactionState::None};
+    };
+
     explicit ThreadedDatabase(std::shared_ptr<Waiter> waiter);
+    // Wraps a job's body: first tells the connection of a transaction the base ended without it,
+    // last notes what the connection's state and server code are then.
+    std::function<void()> wrapped(std::function<void()> body) const;
+    std::shared_ptr<Job> newJob(const std::string& description, std::function<void()> body) const;
     // Posts the job and waits for it (or for the end of its cancel); returns the job as it is then.
     std::shared_ptr<Job> postAndWait(const std::string& description, std::function<void()> body) const;
-    // Runs a public operation of the inner database, carrying its server code over.
-    template <typename F>
-    auto operation(const std::string& description, F body, const std::string& abandoned = {})
-        -> decltype(body(std::declval<DbDatabase&>()));
+    // The base ended a lost or doubtful transaction by itself, and the connection is yet to hear.
+    // (A cancelled COMMIT ends nothing here: what the connection did with it is taken next time.)
+    bool endedHere() const;
+    void takeSeenState() const;
 
     std::shared_ptr<Waiter> waiter_;
     std::unique_ptr<Worker> worker_;
-    std::shared_ptr<DbDatabase> inner_;  // used only on the worker, but for cancel() and waitingFor()
+    std::shared_ptr<DbDatabase> inner_;
+    std::shared_ptr<Seen> seen_ = std::make_shared<Seen>();
+    mutable TransactionTracker tracker_;
+    mutable TransactionState taken_ = TransactionState::None;
     mutable int waiting_ = 0;
     mutable std::vector<std::function<void()>> afterWait_;
 };

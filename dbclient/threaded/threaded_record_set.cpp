@@ -85,33 +85,31 @@ void ThreadedRecordSet::change(const std::string& description, std::function<voi
     ++generation_;
     const std::int64_t centre = lastAsked_;
     auto result = std::make_shared<Snapshot>();
-    auto code = std::make_shared<std::atomic<int>>(0);
-    const std::shared_ptr<DbDatabase> innerDatabase = database_->inner();
+    auto captured = std::make_shared<std::atomic<bool>>(false);
     try {
-        database_->run(description, [inner = inner_, innerDatabase, body = std::move(body), result, centre, code] {
-            innerDatabase->ResetServerError();
-            try {
-                body(*inner);
-            } catch (...) {
-                *code = innerDatabase->ServerErrorCode();
-                // What the failed step left (a refused move keeps its edits) is still what to show.
+        database_->serverOperation([&] {
+            database_->run(description, [inner = inner_, body = std::move(body), result, captured, centre] {
                 try {
-                    *result = capture(*inner, centre);
-                } catch (const Failure&) {
+                    body(*inner);
+                } catch (...) {
+                    // What the failed step left (a refused move keeps its edits) is still what to show.
+                    try {
+                        *result = capture(*inner, centre);
+                        *captured = true;
+                    } catch (const Failure&) {
+                    }
+                    throw;
                 }
-                throw;
-            }
-            *result = capture(*inner, centre);
+                *result = capture(*inner, centre);
+                *captured = true;
+            });
         });
     } catch (const Cancelled&) {
-        database_->noteServerError(kCancelledByUser);
         throw;
     } catch (const Failure&) {
-        database_->noteServerError(*code);
-        if (!result->rows.empty() || result->known > 0) snapshot_ = std::move(*result);
+        if (*captured) snapshot_ = std::move(*result);
         throw;
     }
-    database_->noteServerError(0);
     snapshot_ = std::move(*result);
 }
 
