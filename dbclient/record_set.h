@@ -60,9 +60,10 @@ class RecordSet {
     virtual bool isReadOnly() const = 0;
     virtual std::shared_ptr<DbDatabase> database() const = 0;
 
-    // A record set read by another thread answers row() at once with what it holds, blank rows
-    // for the rest, and asks for those; `listener` runs on the caller's thread when they come (or
-    // with the failure when reading them failed). Record sets read in place never call it.
+    // The row if it can be had without waiting, else null. A record set read by another thread
+    // then asks for it, and `listener` (below) runs on the caller's thread when it has come, or
+    // with the failure when reading it failed. The grid asks this way while painting.
+    virtual const std::vector<Value>* rowIfHeld(std::int64_t position) { return &row(position); }
     virtual void setArrivalListener(std::function<void(const Failure*)> listener) { (void)listener; }
 };
 

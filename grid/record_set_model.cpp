@@ -275,8 +275,11 @@ QVariant RecordSetModel::data(const QModelIndex& index, int role) const {
     }
     dbclient::Value value;
     try {
+        // Painting never waits: a row on its way shows blank until it comes.
+        const std::vector<dbclient::Value>* row = recordSet_->rowIfHeld(recordRow(index.row()));
+        if (!row) return {};
         // Copied: the record set's row is valid only until its next call.
-        value = recordSet_->row(recordRow(index.row())).at(static_cast<std::size_t>(index.column()));
+        value = row->at(static_cast<std::size_t>(index.column()));
     } catch (const Failure& failure) {
         report(failure);
         return {};

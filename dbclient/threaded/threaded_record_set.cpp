@@ -63,7 +63,6 @@ ThreadedRecordSet::ThreadedRecordSet(std::shared_ptr<ThreadedDatabase> database,
       table_(std::move(table)),
       fields_(std::move(fields)),
       readOnly_(readOnly),
-      blank_(fields_.size(), Value{std::string()}),
       snapshot_(std::move(first)) {}
 
 ThreadedRecordSet::~ThreadedRecordSet() {
@@ -113,11 +112,20 @@ void ThreadedRecordSet::change(const std::string& description, std::function<voi
     snapshot_ = std::move(*result);
 }
 
+const std::vector<Value>* ThreadedRecordSet::rowIfHeld(std::int64_t row) {
+    lastAsked_ = row;
+    if (const Snapshot::Row* held = snapshotRow(row)) return &held->values;
+    requestRows(row);
+    return nullptr;
+}
+
 const std::vector<Value>& ThreadedRecordSet::row(std::int64_t row) {
     lastAsked_ = row;
     if (const Snapshot::Row* held = snapshotRow(row)) return held->values;
-    requestRows(row);
-    return blank_;
+    // Reading it may make it known (the rows after the first page), so it is read first.
+    change("Reading the rows of " + table_, [row](RecordSet& records) { (void)records.row(row); });
+    if (const Snapshot::Row* held = snapshotRow(row)) return held->values;
+    throw failures::component("row " + std::to_string(row + 1) + " of " + table_ + " could not be read");
 }
 
 bool ThreadedRecordSet::isEdited(std::int64_t row, int column) const {

@@ -1,7 +1,7 @@
 // A record set whose rows are read on its database's worker thread. The window's thread keeps a
 // snapshot of the rows around where the grid last looked: the grid's model asks for rows while
-// painting, where no wait may happen, so row() answers from the snapshot at once and asks the
-// worker for the rest, and the arrival listener hears when they have come.
+// painting, where no wait may happen, so rowIfHeld() answers from the snapshot at once and asks
+// the worker for the rest, and the arrival listener hears when they have come. row() waits.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +46,7 @@ class ThreadedRecordSet final : public RecordSet, public std::enable_shared_from
     std::int64_t countRows() override;
     bool fetchMore() override;
     const std::vector<Value>& row(std::int64_t row) override;
+    const std::vector<Value>* rowIfHeld(std::int64_t row) override;
 
     std::int64_t currentRecord() const override { return snapshot_.current; }
     void setCurrentRecord(std::int64_t row) override;
@@ -82,7 +83,6 @@ class ThreadedRecordSet final : public RecordSet, public std::enable_shared_from
     const std::string table_;
     const std::vector<Field> fields_;
     const bool readOnly_;
-    const std::vector<Value> blank_;
 
     Snapshot snapshot_;
     // Bumped by every change the caller waits for; a background read taken before it is stale.

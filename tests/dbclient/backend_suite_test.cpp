@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "dbclient/db_session.h"
+#include "dbclient/threaded/waiter.h"
+#include "tests/dbclient/blocking_waiter.h"
 #include "failure/failure.h"
 #include "tests/dbclient/mariadb_test_support.h"
 #include "tests/dbclient/pg_test_support.h"
@@ -39,6 +41,8 @@ struct Backend {
     // A COMMIT refused by a deferred foreign key; SQLite keeps the transaction open after it.
     bool defersForeignKeys = true;
     bool refusedCommitEndsTransaction = true;
+    // Connected through a worker thread, as the program connects.
+    bool threaded = false;
 };
 
 using BackendMaker = Backend (*)();
@@ -88,6 +92,13 @@ Backend mariadbBackend() {
     return b;
 }
 
+template <BackendMaker maker>
+Backend onAWorker() {
+    Backend b = maker();
+    b.threaded = true;
+    return b;
+}
+
 class EveryBackend : public testing::TestWithParam<std::pair<const char*, BackendMaker>> {
   protected:
     void SetUp() override {
@@ -102,11 +113,13 @@ class EveryBackend : public testing::TestWithParam<std::pair<const char*, Backen
             "CREATE TABLE kv_shared (id INTEGER PRIMARY KEY, label VARCHAR(20) NOT NULL, n INTEGER)");
         backend.exec("INSERT INTO kv_shared (id, label, n) VALUES " + rows);
         session = dbclient::CreateObject("VexmarInProcServer.XVexSession");
+        if (backend.threaded) dbclient::threaded::installWaiter(std::make_shared<dbclienttest::BlockingWaiter>());
         db = session->Connect(backend.databaseName, backend.connectString, 0);
     }
     void TearDown() override {
         rs.reset();
         db.reset();
+        dbclient::threaded::installWaiter(nullptr);
         backend.exec("DROP TABLE IF EXISTS kv_child");
         backend.exec("DROP TABLE IF EXISTS kv_shared");
     }
@@ -340,5 +353,8 @@ TEST_P(EveryBackend, ALostConnectionReconnectsQuietlyUnlessItTookTheTransaction)
 INSTANTIATE_TEST_SUITE_P(Backends, EveryBackend,
                          testing::Values(std::make_pair("SQLite", &sqliteBackend),
                                          std::make_pair("PostgreSQL", &postgresBackend),
-                                         std::make_pair("MariaDB", &mariadbBackend)),
+                                         std::make_pair("MariaDB", &mariadbBackend),
+                                         std::make_pair("SQLiteOnAWorker", &onAWorker<sqliteBackend>),
+                                         std::make_pair("PostgreSQLOnAWorker", &onAWorker<postgresBackend>),
+                                         std::make_pair("MariaDBOnAWorker", &onAWorker<mariadbBackend>)),
                          [](const auto& info) { return std::string(info.param.first); });
