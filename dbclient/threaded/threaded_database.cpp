@@ -15,8 +15,9 @@ namespace {
 // A job as its waiter sees it: what runs now on the worker, and how to stop it.
 class JobWait final : public Wait {
   public:
-    JobWait(std::shared_ptr<Job> job, const Worker& worker, std::shared_ptr<DbDatabase> inner)
-        : job_(std::move(job)), worker_(worker), inner_(std::move(inner)) {}
+    JobWait(std::shared_ptr<Job> job, const Worker& worker, std::shared_ptr<DbDatabase> inner,
+            std::shared_ptr<std::atomic<int>> cancels)
+        : job_(std::move(job)), worker_(worker), inner_(std::move(inner)), cancels_(std::move(cancels)) {}
 
     bool done() const override { return job_->done(); }
     bool waitFor(std::chrono::milliseconds limit) const override { return job_->waitFor(limit); }
@@ -31,6 +32,7 @@ class JobWait final : public Wait {
         return running && running != job_ ? running->description() : job_->description();
     }
     void cancel() override {
+        ++*cancels_;
         job_->cancel();
         // Whatever runs now stands between the user and the result: stop it too.
         if (inner_ && worker_.running()) inner_->cancel();
@@ -40,6 +42,7 @@ class JobWait final : public Wait {
     std::shared_ptr<Job> job_;
     const Worker& worker_;
     std::shared_ptr<DbDatabase> inner_;
+    std::shared_ptr<std::atomic<int>> cancels_;
 };
 
 struct Opened {
@@ -168,7 +171,7 @@ std::shared_ptr<Job> ThreadedDatabase::postAndWait(const std::string& descriptio
                                                    std::function<void()> body) const {
     auto job = newJob(description, std::move(body));
     worker_->post(job);
-    JobWait wait(job, *worker_, inner_);
+    JobWait wait(job, *worker_, inner_, cancels_);
     ++waiting_;
     waiter_->wait(wait);
     if (inner_) takeSeenState();
@@ -191,12 +194,13 @@ void ThreadedDatabase::run(const std::string& description, std::function<void()>
 }
 
 void ThreadedDatabase::background(const std::string& description, std::function<void()> body,
-                                  std::function<void(std::exception_ptr)> done) const {
+                                  std::function<void(std::exception_ptr, bool)> done) const {
     auto job = newJob(description, std::move(body));
-    job->whenDone([job = std::weak_ptr<Job>(job), waiter = waiter_, done = std::move(done)] {
+    job->whenDone([job = std::weak_ptr<Job>(job), waiter = waiter_, done = std::move(done), cancels = cancels_,
+                   epoch = cancels_->load()] {
         std::exception_ptr failure;
         if (const auto ended = job.lock()) failure = ended->failure();
-        waiter->post([done, failure] { done(failure); });
+        waiter->post([done, failure, cancelled = cancels->load() != epoch] { done(failure, cancelled); });
     });
     worker_->post(std::move(job));
 }

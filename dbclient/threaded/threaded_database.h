@@ -42,9 +42,9 @@ class ThreadedDatabase : public DbDatabase, public std::enable_shared_from_this<
     template <typename F>
     auto call(const std::string& description, F body) const -> decltype(body());
     // Runs `body` on the worker without waiting; `done` runs on the window's thread afterwards with
-    // the failure, if any.
+    // the failure, if any, and whether the user cancelled a wait meanwhile (which stops this too).
     void background(const std::string& description, std::function<void()> body,
-                    std::function<void(std::exception_ptr)> done) const;
+                    std::function<void(std::exception_ptr, bool)> done) const;
     // Posts `task` to run on the worker after what is queued, without waiting (releasing handles).
     void release(std::function<void()> task) const;
 
@@ -52,6 +52,8 @@ class ThreadedDatabase : public DbDatabase, public std::enable_shared_from_this<
     // in meanwhile are held back with afterWait(), so they never land inside a waiting call.
     bool waiting() const { return waiting_ > 0; }
     void afterWait(std::function<void()> task) const { afterWait_.push_back(std::move(task)); }
+    // Runs `task` on the window's thread later.
+    void post(std::function<void()> task) const { waiter_->post(std::move(task)); }
 
     // Used on the worker only (in the bodies of jobs), but for cancel() and waitingFor().
     const std::shared_ptr<DbDatabase>& inner() const { return inner_; }
@@ -93,6 +95,7 @@ class ThreadedDatabase : public DbDatabase, public std::enable_shared_from_this<
     mutable TransactionTracker tracker_;
     mutable TransactionState taken_ = TransactionState::None;
     mutable int waiting_ = 0;
+    std::shared_ptr<std::atomic<int>> cancels_ = std::make_shared<std::atomic<int>>(0);
     mutable std::vector<std::function<void()>> afterWait_;
 };
 

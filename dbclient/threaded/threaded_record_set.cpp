@@ -106,10 +106,22 @@ void ThreadedRecordSet::change(const std::string& description, std::function<voi
     } catch (const Cancelled&) {
         throw;
     } catch (const Failure&) {
-        if (*captured) snapshot_ = std::move(*result);
+        if (*captured) take(std::move(*result));
         throw;
     }
-    snapshot_ = std::move(*result);
+    take(std::move(*result));
+}
+
+void ThreadedRecordSet::take(Snapshot snapshot) {
+    const bool counted = snapshot.known != snapshot_.known || snapshot.exact != snapshot_.exact ||
+                         snapshot.pending != snapshot_.pending;
+    snapshot_ = std::move(snapshot);
+    // A count that ended while the step waited changed what the grid shows; it hears once the
+    // step's caller has unwound.
+    if (counted)
+        database_->post([self = weak_from_this()] {
+            if (const auto records = self.lock(); records && records->listener_) records->listener_(nullptr);
+        });
 }
 
 const std::vector<Value>* ThreadedRecordSet::rowIfHeld(std::int64_t row) {
@@ -143,11 +155,11 @@ void ThreadedRecordSet::requestRows(std::int64_t centre) {
     std::weak_ptr<ThreadedRecordSet> self = weak_from_this();
     database_->background(
         "Reading the rows of " + table_, [inner = inner_, result, centre] { *result = capture(*inner, centre); },
-        [self, generation, result](std::exception_ptr failure) {
+        [self, generation, result](std::exception_ptr failure, bool cancelled) {
             const auto records = self.lock();
             if (!records) return;
             records->reading_ = false;
-            records->arrived(generation, std::move(*result), failure);
+            records->arrived(generation, std::move(*result), failure, cancelled);
         });
 }
 
@@ -166,11 +178,11 @@ bool ThreadedRecordSet::fetchMore() {
             inner->fetchMore();
             *result = capture(*inner, centre);
         },
-        [self, generation, result](std::exception_ptr failure) {
+        [self, generation, result](std::exception_ptr failure, bool cancelled) {
             const auto records = self.lock();
             if (!records) return;
             records->reading_ = false;
-            records->arrived(generation, std::move(*result), failure);
+            records->arrived(generation, std::move(*result), failure, cancelled);
         });
     return true;
 }
@@ -189,19 +201,20 @@ void ThreadedRecordSet::countInBackground() {
             if (!inner->rowCountExact()) inner->countRows();
             *result = capture(*inner, centre);
         },
-        [self, generation, result](std::exception_ptr failure) {
+        [self, generation, result](std::exception_ptr failure, bool cancelled) {
             const auto records = self.lock();
             if (!records) return;
             records->counting_ = false;
-            records->arrived(generation, std::move(*result), failure);
+            records->arrived(generation, std::move(*result), failure, cancelled);
         });
 }
 
-void ThreadedRecordSet::arrived(std::uint64_t generation, Snapshot snapshot, std::exception_ptr failure) {
+void ThreadedRecordSet::arrived(std::uint64_t generation, Snapshot snapshot, std::exception_ptr failure,
+                                bool cancelled) {
     if (database_->waiting()) {
         auto held = std::make_shared<Snapshot>(std::move(snapshot));
-        database_->afterWait([self = weak_from_this(), generation, held, failure] {
-            if (const auto records = self.lock()) records->arrived(generation, std::move(*held), failure);
+        database_->afterWait([self = weak_from_this(), generation, held, failure, cancelled] {
+            if (const auto records = self.lock()) records->arrived(generation, std::move(*held), failure, cancelled);
         });
         return;
     }
@@ -211,12 +224,14 @@ void ThreadedRecordSet::arrived(std::uint64_t generation, Snapshot snapshot, std
         try {
             std::rethrow_exception(failure);
         } catch (const Failure& f) {
-            // A background read the user cancelled with a step is no news.
-            if (listener_ && f.message.find("cancel") == std::string::npos) listener_(&f);
+            // Work the user's Cancel stopped along with a step is no news.
+            if (listener_ && !cancelled) listener_(&f);
         } catch (...) {
         }
         return;
     }
+    // Moves are made here first and reach the worker after what was already queued.
+    snapshot.current = snapshot_.current;
     snapshot_ = std::move(snapshot);
     if (listener_) listener_(nullptr);
 }
@@ -232,7 +247,15 @@ std::int64_t ThreadedRecordSet::countRows() {
 void ThreadedRecordSet::setCurrentRecord(std::int64_t row) {
     if (row == snapshot_.current) return;
     if (row >= 0) lastAsked_ = row;
-    change("Moving to a row of " + table_, [row](RecordSet& records) { records.setCurrentRecord(row); });
+    // A move writes nothing and takes no time on the worker, so it goes without waiting: a count
+    // running there must not hold up the grid's first screen.
+    snapshot_.current = row;
+    std::weak_ptr<ThreadedRecordSet> self = weak_from_this();
+    database_->background(
+        "Moving to a row of " + table_, [inner = inner_, row] { inner->setCurrentRecord(row); },
+        [self](std::exception_ptr failure, bool cancelled) {
+            if (const auto records = self.lock(); records && failure) records->arrived(records->generation_, {}, failure, cancelled);
+        });
 }
 
 void ThreadedRecordSet::setField(int column, const Value& value) {

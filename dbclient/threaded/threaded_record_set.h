@@ -75,7 +75,9 @@ class ThreadedRecordSet final : public RecordSet, public std::enable_shared_from
     void requestRows(std::int64_t centre);
     // Counts in the background, so the first screen never waits for the count.
     void countInBackground();
-    void arrived(std::uint64_t generation, Snapshot snapshot, std::exception_ptr failure);
+    void arrived(std::uint64_t generation, Snapshot snapshot, std::exception_ptr failure, bool cancelled);
+    // Takes a change's snapshot, and tells the listener later when the counts moved under it.
+    void take(Snapshot snapshot);
     const Snapshot::Row* snapshotRow(std::int64_t row) const;
 
     const std::shared_ptr<ThreadedDatabase> database_;

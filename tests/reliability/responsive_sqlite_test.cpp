@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <QInputDialog>
+#include <QLabel>
 
 #include "failure/current_error.h"
 #include "other_process.h"
@@ -100,6 +100,25 @@ TEST_F(ResponsiveSqlite, EscCancelsAWaitAndTheConnectionStaysUsable) {
     EXPECT_TRUE(app.boxes->messages().empty()) << app.boxes->messages().front();
     EXPECT_EQ(app.column(1), QStringList({"SMITH", "ALLEN", "WARD"}));
     EXPECT_EQ(file.scalar(kRows), "7369:SMITH:800 7499:ALLEN:1600 7521:WARD:1250");
+}
+
+TEST(ResponsiveCount, TheFirstScreenComesBeforeTheCountWhichFollowsInTheCaption) {
+    std::string rows;
+    for (int i = 1; i <= 1000; ++i) rows += (i > 1 ? ",(" : "(") + std::to_string(i) + ", 'n" + std::to_string(i) + "')";
+    const TempSqlite file("create table BIG (ID integer primary key, NAME text); insert into BIG values " + rows + ";",
+                          "wide.db");
+    ThreadedCalls threaded;
+    SqliteWindow app;
+    app.signIn(file.path(), "wide");
+    ASSERT_TRUE(app.openTable("BIG   (Table)")) << ::testing::PrintToString(app.boxes->messages());
+    const auto* caption = app.window->VEXDC1->findChild<QLabel*>(QStringLiteral("lblCaption"));
+    ASSERT_TRUE(caption);
+    // Opened with the first page only; the count runs on after the command has returned.
+    EXPECT_EQ(caption->text(), QStringLiteral("row 1 of 200+"));
+    EXPECT_EQ(app.model().index(0, 1).data().toString(), QStringLiteral("n1"));
+    for (int i = 0; i < 500 && caption->text() != QStringLiteral("row 1 of 1000"); ++i) QTest::qWait(10);
+    EXPECT_EQ(caption->text(), QStringLiteral("row 1 of 1000"));
+    EXPECT_TRUE(app.boxes->messages().empty());
 }
 
 // The boxes of failing commands, in order, with and without the worker thread: waiting must not
