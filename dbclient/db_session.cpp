@@ -60,7 +60,9 @@ std::shared_ptr<DbDatabase> DbSession::Connect(const std::string& databaseName,
     if (auto waiter = threaded::installedWaiter())
         return threaded::ThreadedDatabase::connect(
             std::move(waiter), signingIn(kind, databaseName),
-            [kind, databaseName, credentials](int& code) { return openBackend(kind, databaseName, credentials, code); },
+            [kind, databaseName, credentials](int& code) {
+                return openBackend(kind, databaseName, credentials, code);
+            },
             serverErrorCode_);
     return openBackend(kind, databaseName, credentials, serverErrorCode_);
 }

@@ -10,9 +10,9 @@
 class EventLoopWaiter : public dbclient::threaded::Waiter {
   public:
     struct Timing {
-        std::chrono::milliseconds blockFirst{3};      // short calls return without an event loop
-        std::chrono::milliseconds showAfter{300};     // when the progress window appears
-        std::chrono::milliseconds cancelGrace{150};   // how long a cancelled step may take to stop
+        std::chrono::milliseconds blockFirst{3};     // short calls return without an event loop
+        std::chrono::milliseconds showAfter{300};    // when the progress window appears
+        std::chrono::milliseconds cancelGrace{150};  // how long a cancelled step may take to stop
     };
     EventLoopWaiter() = default;
     explicit EventLoopWaiter(Timing timing) : timing_(timing) {}

@@ -9,9 +9,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
-#include <QTreeView>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -79,7 +79,8 @@ class Walk {
             window_->mnuTableData->trigger();
         });
         step("last_row", [&] {
-            QTest::mouseClick(window_->VEXDC1->findChild<QToolButton*>(QStringLiteral("cmdLast")), Qt::LeftButton);
+            QTest::mouseClick(window_->VEXDC1->findChild<QToolButton*>(QStringLiteral("cmdLast")),
+                              Qt::LeftButton);
             for (int i = 0; i < 3000 && caption(*window_)->text().endsWith(QLatin1Char('+')); ++i) settle(10);
         });
         step("update_commit", [&] {
@@ -92,7 +93,8 @@ class Walk {
         });
         report_("max_ui_stall_ms", static_cast<double>(longest_), "ms", 0);
         report_("walk_s", total_ / 1000.0, "s");
-        for (const std::string& message : boxes_->messages()) std::fprintf(stderr, "box: %s\n", message.c_str());
+        for (const std::string& message : boxes_->messages())
+            std::fprintf(stderr, "box: %s\n", message.c_str());
     }
 
     // A step the user takes while another program holds the write lock for 2 s (SQLite).
@@ -124,9 +126,11 @@ class Walk {
         watch.setInterval(5);
         QObject::connect(&watch, &QTimer::timeout, [&] {
             for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->objectName() == QLatin1String("frmProgress") && w->isVisible() && pressed == Clock::time_point{}) {
+                if (w->objectName() == QLatin1String("frmProgress") && w->isVisible() &&
+                    pressed == Clock::time_point{}) {
                     pressed = Clock::now();
-                    QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+                    QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cmdCancel")),
+                                      Qt::LeftButton);
                 }
         });
         watch.start();
@@ -178,24 +182,29 @@ void exec(PGconn* conn, const std::string& sql) {
 
 void runPg(const std::string& envFile, long rows) {
     const auto env = bench::readFixtureEnv(envFile, "pg_cluster.sh");
-    const std::string where = "host=" + env.at("HOST") + " port=" + env.at("PORT") + " dbname=" + env.at("DBNAME");
+    const std::string where =
+        "host=" + env.at("HOST") + " port=" + env.at("PORT") + " dbname=" + env.at("DBNAME");
     dbclient::postgres::PgConnPtr conn(
         PQconnectdb((where + " user=" + env.at("USER") + " password=" + env.at("PASSWORD")).c_str()));
     if (PQstatus(conn.get()) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(conn.get()));
     exec(conn.get(), "SET client_min_messages = warning");
     bench::ensureWideSchema(conn.get(), "wide", {});
     const std::string marker = "responsive-1 " + std::to_string(rows);
-    dbclient::postgres::PgResultPtr current(PQexec(conn.get(), "SELECT obj_description('responsive.big'::regclass)"));
+    dbclient::postgres::PgResultPtr current(
+        PQexec(conn.get(), "SELECT obj_description('responsive.big'::regclass)"));
     if (PQresultStatus(current.get()) != PGRES_TUPLES_OK || marker != PQgetvalue(current.get(), 0, 0)) {
         exec(conn.get(), "DROP SCHEMA IF EXISTS responsive CASCADE; CREATE SCHEMA responsive");
-        exec(conn.get(), "CREATE TABLE responsive.big (id bigint PRIMARY KEY, name text NOT NULL, note text)");
-        exec(conn.get(), "INSERT INTO responsive.big SELECT g, 'name ' || g, md5(g::text) FROM generate_series(1, " +
-                             std::to_string(rows) + ") g");
+        exec(conn.get(),
+             "CREATE TABLE responsive.big (id bigint PRIMARY KEY, name text NOT NULL, note text)");
+        exec(conn.get(),
+             "INSERT INTO responsive.big SELECT g, 'name ' || g, md5(g::text) FROM generate_series(1, " +
+                 std::to_string(rows) + ") g");
         exec(conn.get(), "VACUUM ANALYZE responsive.big");
         exec(conn.get(), "CREATE VIEW responsive.slow AS SELECT pg_sleep(30) AS s");
         exec(conn.get(), "COMMENT ON TABLE responsive.big IS '" + marker + "'");
     }
-    Walk walk("responsive.pg", "postgresql://" + env.at("HOST") + ":" + env.at("PORT") + "/" + env.at("DBNAME"),
+    Walk walk("responsive.pg",
+              "postgresql://" + env.at("HOST") + ":" + env.at("PORT") + "/" + env.at("DBNAME"),
               env.at("USER") + "/" + env.at("PASSWORD"), "wide", "responsive.big");
     walk.run();
     walk.cancelLongQuery("responsive.slow");
@@ -238,7 +247,8 @@ int main(int argc, char** argv) {
         else if (mode == "--sqlite")
             runSqlite(argv[2], argc > 3 ? rows : 1000000);
         else
-            throw std::runtime_error("usage: kv_bench_responsive --pg FIXTURE_ENV | --sqlite WIDE_FILE [ROWS]");
+            throw std::runtime_error(
+                "usage: kv_bench_responsive --pg FIXTURE_ENV | --sqlite WIDE_FILE [ROWS]");
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "bench failed: %s\n", failure.what());
         return 1;

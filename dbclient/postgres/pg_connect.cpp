@@ -75,9 +75,9 @@ std::shared_ptr<DbDatabase> open(const std::string& conninfo, const Credentials&
     // Keywords before "dbname" are defaults the conninfo may override; those after it win. A
     // link that dies silently is reported within 30 s: 10 s idle, then 3 probes 5 s apart, and
     // data unacknowledged for 20 s.
-    std::vector<const char*> keys{"connect_timeout",  "keepalives",       "keepalives_idle",
-                                  "keepalives_interval", "keepalives_count", "tcp_user_timeout",
-                                  "application_name", "dbname"};
+    std::vector<const char*> keys{
+        "connect_timeout",  "keepalives",       "keepalives_idle",  "keepalives_interval",
+        "keepalives_count", "tcp_user_timeout", "application_name", "dbname"};
     std::vector<const char*> values{"10", "1", "10", "5", "3", "20000", "kestrivane", conninfo.c_str()};
     if (wantsVerifiedTls(conninfo)) {
         keys.insert(keys.end() - 1, "sslmode");

@@ -40,6 +40,7 @@ class SqliteDatabase : public DbDatabase, public std::enable_shared_from_this<Sq
     void cancel() override;
     void clearCancel() override { cancelled_ = false; }
     std::string waitingFor() const override;
+
   protected:
     std::shared_ptr<MetadataObject> doGetMetadata(const std::string& name) override;
     std::shared_ptr<RecordSet> doOpenRecordSet(const std::string& sql) override;

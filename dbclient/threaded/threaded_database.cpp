@@ -53,8 +53,8 @@ struct Opened {
 }  // namespace
 
 Cancelled::Cancelled(const std::string& more)
-    : Failure(failures::kComponent, more.empty() ? std::string("cancelled by the user")
-                                                 : "cancelled by the user; " + more) {}
+    : Failure(failures::kComponent,
+              more.empty() ? std::string("cancelled by the user") : "cancelled by the user; " + more) {}
 
 ThreadedDatabase::ThreadedDatabase(std::shared_ptr<Waiter> waiter)
     : waiter_(std::move(waiter)), worker_(std::make_unique<Worker>()) {}
@@ -123,7 +123,8 @@ std::function<void()> ThreadedDatabase::wrapped(std::function<void()> body) cons
     };
 }
 
-std::shared_ptr<Job> ThreadedDatabase::newJob(const std::string& description, std::function<void()> body) const {
+std::shared_ptr<Job> ThreadedDatabase::newJob(const std::string& description,
+                                              std::function<void()> body) const {
     std::function<void()> onStart;
     if (inner_) onStart = [inner = inner_] { inner->clearCancel(); };
     return std::make_shared<Job>(description, wrapped(std::move(body)), std::move(onStart));
@@ -164,7 +165,8 @@ int ThreadedDatabase::serverErrorCodeOf(const Failure& failure) const {
 
 ConnectionLoss ThreadedDatabase::connectionLossOf(const Failure& /*failure*/) const {
     // The connection has told the failure already; what it left of the transaction says the rest.
-    return seen_->transaction == TransactionState::InDoubt ? ConnectionLoss::AfterSending : ConnectionLoss::None;
+    return seen_->transaction == TransactionState::InDoubt ? ConnectionLoss::AfterSending
+                                                           : ConnectionLoss::None;
 }
 
 std::shared_ptr<Job> ThreadedDatabase::postAndWait(const std::string& description,
@@ -196,8 +198,8 @@ void ThreadedDatabase::run(const std::string& description, std::function<void()>
 void ThreadedDatabase::background(const std::string& description, std::function<void()> body,
                                   std::function<void(std::exception_ptr, bool)> done) const {
     auto job = newJob(description, std::move(body));
-    job->whenDone([job = std::weak_ptr<Job>(job), waiter = waiter_, done = std::move(done), cancels = cancels_,
-                   epoch = cancels_->load()] {
+    job->whenDone([job = std::weak_ptr<Job>(job), waiter = waiter_, done = std::move(done),
+                   cancels = cancels_, epoch = cancels_->load()] {
         std::exception_ptr failure;
         if (const auto ended = job.lock()) failure = ended->failure();
         waiter->post([done, failure, cancelled = cancels->load() != epoch] { done(failure, cancelled); });
@@ -210,8 +212,8 @@ void ThreadedDatabase::release(std::function<void()> task) const {
 }
 
 std::shared_ptr<MetadataObject> ThreadedDatabase::doGetMetadata(const std::string& name) {
-    std::shared_ptr<MetadataObject> object =
-        call("Reading the description of " + name, [inner = inner_, name] { return inner->GetMetadata(name); });
+    std::shared_ptr<MetadataObject> object = call(
+        "Reading the description of " + name, [inner = inner_, name] { return inner->GetMetadata(name); });
     return wrapMetadata(shared_from_this(), std::move(object));
 }
 

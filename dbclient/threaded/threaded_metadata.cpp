@@ -8,7 +8,8 @@ namespace {
 
 class ThreadedAttribute final : public MetadataAttribute {
   public:
-    ThreadedAttribute(std::shared_ptr<const ThreadedDatabase> database, std::shared_ptr<MetadataAttribute> inner)
+    ThreadedAttribute(std::shared_ptr<const ThreadedDatabase> database,
+                      std::shared_ptr<MetadataAttribute> inner)
         : database_(std::move(database)), inner_(std::move(inner)) {}
     std::string Name() const override { return inner_->Name(); }
     bool IsMetadataObject() const override { return inner_->IsMetadataObject(); }
@@ -36,8 +37,9 @@ class ThreadedObject final : public MetadataObject {
     }
     std::shared_ptr<MetadataAttribute> Attribute(int index) const override {
         std::shared_ptr<MetadataAttribute> attribute =
-            inMemory() ? inner_->Attribute(index)
-                       : database_->call(reading(), [inner = inner_, index] { return inner->Attribute(index); });
+            inMemory()
+                ? inner_->Attribute(index)
+                : database_->call(reading(), [inner = inner_, index] { return inner->Attribute(index); });
         return std::make_shared<ThreadedAttribute>(database_, std::move(attribute));
     }
     std::string schemaName() const override { return inner_->schemaName(); }

@@ -50,14 +50,16 @@ std::shared_ptr<ThreadedRecordSet> ThreadedRecordSet::create(std::shared_ptr<Thr
     // Fields and identity are fixed once the record set is open, so they are read here.
     std::vector<Field> fields = inner->fields();
     const bool readOnly = inner->isReadOnly();
-    auto records = std::shared_ptr<ThreadedRecordSet>(new ThreadedRecordSet(
-        std::move(database), std::move(inner), std::move(table), std::move(first), std::move(fields), readOnly));
+    auto records = std::shared_ptr<ThreadedRecordSet>(
+        new ThreadedRecordSet(std::move(database), std::move(inner), std::move(table), std::move(first),
+                              std::move(fields), readOnly));
     records->countInBackground();
     return records;
 }
 
-ThreadedRecordSet::ThreadedRecordSet(std::shared_ptr<ThreadedDatabase> database, std::shared_ptr<RecordSet> inner,
-                                     std::string table, Snapshot first, std::vector<Field> fields, bool readOnly)
+ThreadedRecordSet::ThreadedRecordSet(std::shared_ptr<ThreadedDatabase> database,
+                                     std::shared_ptr<RecordSet> inner, std::string table, Snapshot first,
+                                     std::vector<Field> fields, bool readOnly)
     : database_(std::move(database)),
       inner_(std::move(inner)),
       table_(std::move(table)),
@@ -150,17 +152,8 @@ void ThreadedRecordSet::requestRows(std::int64_t centre) {
     if (reading_ && std::abs(centre - readingCentre_) < kNearRead) return;
     reading_ = true;
     readingCentre_ = centre;
-    const std::uint64_t generation = generation_;
-    auto result = std::make_shared<Snapshot>();
-    std::weak_ptr<ThreadedRecordSet> self = weak_from_this();
-    database_->background(
-        "Reading the rows of " + table_, [inner = inner_, result, centre] { *result = capture(*inner, centre); },
-        [self, generation, result](std::exception_ptr failure, bool cancelled) {
-            const auto records = self.lock();
-            if (!records) return;
-            records->reading_ = false;
-            records->arrived(generation, std::move(*result), failure, cancelled);
-        });
+    inBackground(
+        "Reading the rows of " + table_, centre, [](RecordSet&) {}, &ThreadedRecordSet::reading_);
 }
 
 bool ThreadedRecordSet::fetchMore() {
@@ -168,43 +161,38 @@ bool ThreadedRecordSet::fetchMore() {
     if (reading_) return true;
     reading_ = true;
     readingCentre_ = snapshot_.known;
-    const std::uint64_t generation = generation_;
-    const std::int64_t centre = lastAsked_;
-    auto result = std::make_shared<Snapshot>();
-    std::weak_ptr<ThreadedRecordSet> self = weak_from_this();
-    database_->background(
-        "Reading the rows of " + table_,
-        [inner = inner_, result, centre] {
-            inner->fetchMore();
-            *result = capture(*inner, centre);
-        },
-        [self, generation, result](std::exception_ptr failure, bool cancelled) {
-            const auto records = self.lock();
-            if (!records) return;
-            records->reading_ = false;
-            records->arrived(generation, std::move(*result), failure, cancelled);
-        });
+    inBackground(
+        "Reading the rows of " + table_, lastAsked_, [](RecordSet& records) { records.fetchMore(); },
+        &ThreadedRecordSet::reading_);
     return true;
 }
 
 void ThreadedRecordSet::countInBackground() {
     if (snapshot_.exact || counting_) return;
     counting_ = true;
-    const std::uint64_t generation = generation_;
-    const std::int64_t centre = lastAsked_;
-    auto result = std::make_shared<Snapshot>();
-    std::weak_ptr<ThreadedRecordSet> self = weak_from_this();
-    database_->background(
-        "Counting the rows of " + table_,
-        [inner = inner_, result, centre] {
+    inBackground(
+        "Counting the rows of " + table_, lastAsked_,
+        [](RecordSet& records) {
             // A count the user asked for meanwhile has done the work already.
-            if (!inner->rowCountExact()) inner->countRows();
+            if (!records.rowCountExact()) records.countRows();
+        },
+        &ThreadedRecordSet::counting_);
+}
+
+void ThreadedRecordSet::inBackground(const std::string& description, std::int64_t centre,
+                                     std::function<void(RecordSet&)> body, bool ThreadedRecordSet::*busy) {
+    const std::uint64_t generation = generation_;
+    auto result = std::make_shared<Snapshot>();
+    database_->background(
+        description,
+        [inner = inner_, result, centre, body = std::move(body)] {
+            body(*inner);
             *result = capture(*inner, centre);
         },
-        [self, generation, result](std::exception_ptr failure, bool cancelled) {
+        [self = weak_from_this(), generation, result, busy](std::exception_ptr failure, bool cancelled) {
             const auto records = self.lock();
             if (!records) return;
-            records->counting_ = false;
+            records.get()->*busy = false;
             records->arrived(generation, std::move(*result), failure, cancelled);
         });
 }
@@ -214,7 +202,8 @@ void ThreadedRecordSet::arrived(std::uint64_t generation, Snapshot snapshot, std
     if (database_->waiting()) {
         auto held = std::make_shared<Snapshot>(std::move(snapshot));
         database_->afterWait([self = weak_from_this(), generation, held, failure, cancelled] {
-            if (const auto records = self.lock()) records->arrived(generation, std::move(*held), failure, cancelled);
+            if (const auto records = self.lock())
+                records->arrived(generation, std::move(*held), failure, cancelled);
         });
         return;
     }
@@ -254,12 +243,14 @@ void ThreadedRecordSet::setCurrentRecord(std::int64_t row) {
     database_->background(
         "Moving to a row of " + table_, [inner = inner_, row] { inner->setCurrentRecord(row); },
         [self](std::exception_ptr failure, bool cancelled) {
-            if (const auto records = self.lock(); records && failure) records->arrived(records->generation_, {}, failure, cancelled);
+            if (const auto records = self.lock(); records && failure)
+                records->arrived(records->generation_, {}, failure, cancelled);
         });
 }
 
 void ThreadedRecordSet::setField(int column, const Value& value) {
-    change("Editing a row of " + table_, [column, value](RecordSet& records) { records.setField(column, value); });
+    change("Editing a row of " + table_,
+           [column, value](RecordSet& records) { records.setField(column, value); });
 }
 
 void ThreadedRecordSet::setPendingNewRows(int count) {

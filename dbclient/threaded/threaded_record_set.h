@@ -75,6 +75,10 @@ class ThreadedRecordSet final : public RecordSet, public std::enable_shared_from
     void requestRows(std::int64_t centre);
     // Counts in the background, so the first screen never waits for the count.
     void countInBackground();
+    // Runs `body` and takes a snapshot around `centre` on the worker, without waiting; `busy` is
+    // the flag that keeps a second such read from being asked for meanwhile.
+    void inBackground(const std::string& description, std::int64_t centre,
+                      std::function<void(RecordSet&)> body, bool ThreadedRecordSet::*busy);
     void arrived(std::uint64_t generation, Snapshot snapshot, std::exception_ptr failure, bool cancelled);
     // Takes a change's snapshot, and tells the listener later when the counts moved under it.
     void take(Snapshot snapshot);

@@ -11,8 +11,8 @@
 
 #include "dbclient/db_session.h"
 #include "dbclient/threaded/waiter.h"
-#include "tests/dbclient/blocking_waiter.h"
 #include "failure/failure.h"
+#include "tests/dbclient/blocking_waiter.h"
 #include "tests/dbclient/mariadb_test_support.h"
 #include "tests/dbclient/pg_test_support.h"
 #include "tests/support/mariadb_fixture.h"
@@ -113,7 +113,8 @@ class EveryBackend : public testing::TestWithParam<std::pair<const char*, Backen
             "CREATE TABLE kv_shared (id INTEGER PRIMARY KEY, label VARCHAR(20) NOT NULL, n INTEGER)");
         backend.exec("INSERT INTO kv_shared (id, label, n) VALUES " + rows);
         session = dbclient::CreateObject("VexmarInProcServer.XVexSession");
-        if (backend.threaded) dbclient::threaded::installWaiter(std::make_shared<dbclienttest::BlockingWaiter>());
+        if (backend.threaded)
+            dbclient::threaded::installWaiter(std::make_shared<dbclienttest::BlockingWaiter>());
         db = session->Connect(backend.databaseName, backend.connectString, 0);
     }
     void TearDown() override {

@@ -49,7 +49,8 @@ TEST(BoundedWaits, APostgresSocketReportsADeadLinkWithinThirtySecondsUnlessTheTe
         SocketLimits expected;
     } cases[] = {
         {"", {1, 10, 5, 3, 20000}},
-        {"?keepalives_idle=60&keepalives_interval=7&keepalives_count=9&tcp_user_timeout=90000", {1, 60, 7, 9, 90000}},
+        {"?keepalives_idle=60&keepalives_interval=7&keepalives_count=9&tcp_user_timeout=90000",
+         {1, 60, 7, 9, 90000}},
         {"?keepalives_idle=30&tcp_user_timeout=0", {1, 30, 5, 3, 0}},
     };
     for (const auto& c : cases) EXPECT_EQ(limitsOf(c.query), c.expected) << c.query;

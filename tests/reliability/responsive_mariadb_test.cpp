@@ -19,8 +19,9 @@ using reliability::WaitWatch;
 
 TEST(ResponsiveMariaDb, AWriteWaitingForARowLockIsStoppedOnTheServerAndRetried) {
     mariadbtest::ScratchDatabase scratch("kv_responsive");
-    scratch.other().exec("CREATE TABLE kv_responsive.t (id integer PRIMARY KEY, name varchar(20)) ENGINE=InnoDB;"
-                         "INSERT INTO kv_responsive.t VALUES (1, 'one'), (2, 'two'), (3, 'three')");
+    scratch.other().exec(
+        "CREATE TABLE kv_responsive.t (id integer PRIMARY KEY, name varchar(20)) ENGINE=InnoDB;"
+        "INSERT INTO kv_responsive.t VALUES (1, 'one'), (2, 'two'), (3, 'three')");
     const auto stored = [&] {
         return scratch.other().scalar("SELECT group_concat(name ORDER BY id) FROM kv_responsive.t");
     };
@@ -50,7 +51,8 @@ TEST(ResponsiveMariaDb, AWriteWaitingForARowLockIsStoppedOnTheServerAndRetried) 
     // Stopped on the server, not only in the window: nobody waits for the lock any more.
     const mariadbtest::OtherUser superuser(true);
     const auto waitingForLocks = [&] {
-        return superuser.scalar("SELECT count(*) FROM information_schema.innodb_trx WHERE trx_state = 'LOCK WAIT'");
+        return superuser.scalar(
+            "SELECT count(*) FROM information_schema.innodb_trx WHERE trx_state = 'LOCK WAIT'");
     };
     for (int i = 0; i < 100 && waitingForLocks() != "0"; ++i) QTest::qWait(20);
     EXPECT_EQ(waitingForLocks(), "0");

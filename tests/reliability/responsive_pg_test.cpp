@@ -56,8 +56,8 @@ class ResponsivePg : public ::testing::Test {
                    "kv_responsive", f.user + "/" + f.password);
         ASSERT_TRUE(app.openTable("t   (Table)"));
         ASSERT_EQ(app.column(1), QStringList({"one", "two", "three"}));
-        backend = std::stoi(superuser.scalar(std::string("SELECT pid FROM pg_stat_activity WHERE application_name = '") +
-                                             kApplication + "'"));
+        backend = std::stoi(superuser.scalar(
+            std::string("SELECT pid FROM pg_stat_activity WHERE application_name = '") + kApplication + "'"));
         app.boxes->clear();
     }
 
@@ -83,7 +83,8 @@ class ResponsivePg : public ::testing::Test {
 TEST_F(ResponsivePg, APageReadOfAStoppedSessionIsCancelledAndTheNextReadWorks) {
     {
         Stopped stop(backend);
-        EXPECT_EQ(pressStopped(app.window->CMD_Ref, stop), QStringList({"Reading the rows of kv_responsive.t"}));
+        EXPECT_EQ(pressStopped(app.window->CMD_Ref, stop),
+                  QStringList({"Reading the rows of kv_responsive.t"}));
         EXPECT_EQ(app.boxes->messages(), std::vector<std::string>({"cancelled by the user"}));
     }
     app.boxes->clear();

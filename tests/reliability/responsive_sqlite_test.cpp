@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QSignalSpy>
 
 #include "failure/current_error.h"
 #include "other_process.h"
@@ -102,22 +103,49 @@ TEST_F(ResponsiveSqlite, EscCancelsAWaitAndTheConnectionStaysUsable) {
     EXPECT_EQ(file.scalar(kRows), "7369:SMITH:800 7499:ALLEN:1600 7521:WARD:1250");
 }
 
-TEST(ResponsiveCount, TheFirstScreenComesBeforeTheCountWhichFollowsInTheCaption) {
-    std::string rows;
-    for (int i = 1; i <= 1000; ++i) rows += (i > 1 ? ",(" : "(") + std::to_string(i) + ", 'n" + std::to_string(i) + "')";
-    const TempSqlite file("create table BIG (ID integer primary key, NAME text); insert into BIG values " + rows + ";",
-                          "wide.db");
+class ResponsiveRows : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string rows;
+        for (int i = 1; i <= 3000; ++i)
+            rows += (i > 1 ? ",(" : "(") + std::to_string(i) + ", 'n" + std::to_string(i) + "')";
+        file = std::make_unique<TempSqlite>(
+            "create table BIG (ID integer primary key, NAME text); insert into BIG values " + rows + ";",
+            "wide.db");
+        app.signIn(file->path(), "wide");
+        ASSERT_TRUE(app.openTable("BIG   (Table)"));
+        caption = app.window->VEXDC1->findChild<QLabel*>(QStringLiteral("lblCaption"));
+        ASSERT_TRUE(caption);
+    }
+    void waitForCaption(const QString& text) {
+        for (int i = 0; i < 500 && caption->text() != text; ++i) QTest::qWait(10);
+        EXPECT_EQ(caption->text(), text);
+    }
+
     ThreadedCalls threaded;
+    std::unique_ptr<TempSqlite> file;
     SqliteWindow app;
-    app.signIn(file.path(), "wide");
-    ASSERT_TRUE(app.openTable("BIG   (Table)")) << ::testing::PrintToString(app.boxes->messages());
-    const auto* caption = app.window->VEXDC1->findChild<QLabel*>(QStringLiteral("lblCaption"));
-    ASSERT_TRUE(caption);
+    const QLabel* caption = nullptr;
+};
+
+TEST_F(ResponsiveRows, TheFirstScreenComesBeforeTheCountWhichFollowsInTheCaption) {
     // Opened with the first page only; the count runs on after the command has returned.
     EXPECT_EQ(caption->text(), QStringLiteral("row 1 of 200+"));
     EXPECT_EQ(app.model().index(0, 1).data().toString(), QStringLiteral("n1"));
-    for (int i = 0; i < 500 && caption->text() != QStringLiteral("row 1 of 1000"); ++i) QTest::qWait(10);
-    EXPECT_EQ(caption->text(), QStringLiteral("row 1 of 1000"));
+    waitForCaption(QStringLiteral("row 1 of 3000"));
+    EXPECT_TRUE(app.boxes->messages().empty());
+}
+
+TEST_F(ResponsiveRows, RowsFarFromTheScreenComeLaterWithoutTheGridWaiting) {
+    waitForCaption(QStringLiteral("row 1 of 3000"));
+    RecordSetModel& model = app.model();
+    ASSERT_GT(model.rowCount(), 1500);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    // What the grid asks for while painting is blank until it has come, then shown.
+    EXPECT_FALSE(model.index(1500, 1).data().isValid());
+    for (int i = 0; i < 500 && changed.isEmpty(); ++i) QTest::qWait(10);
+    EXPECT_FALSE(changed.isEmpty());
+    EXPECT_EQ(model.index(1500, 1).data().toString(), QStringLiteral("n1501"));
     EXPECT_TRUE(app.boxes->messages().empty());
 }
 
@@ -146,9 +174,12 @@ TEST(ResponsiveBoxes, FailingCommandsShowTheSameBoxesInTheSameOrderOnTheWorker) 
     const TempSqlite file{kSchema, "kv.db"};
     const std::string in = " in SQLite database \"" + file.path() + "\"";
     const std::string noObject = "Object variable not set: there is no object to read from";
-    const std::vector<std::string> expected{"Invalid Schema: no schema object named \"nosuch\"" + in, noObject,
-                                            "Invalid Schema: no schema object named \"NOSUCH\"" + in, noObject,
-                                            "no schema object named \"MISSING\"" + in, "ALLEN,WARD"};
+    const std::vector<std::string> expected{"Invalid Schema: no schema object named \"nosuch\"" + in,
+                                            noObject,
+                                            "Invalid Schema: no schema object named \"NOSUCH\"" + in,
+                                            noObject,
+                                            "no schema object named \"MISSING\"" + in,
+                                            "ALLEN,WARD"};
     EXPECT_EQ(boxesOfFailingCommands(file, false), expected);
     EXPECT_EQ(boxesOfFailingCommands(file, true), expected);
 }
