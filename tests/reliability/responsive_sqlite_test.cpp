@@ -52,6 +52,8 @@ TEST_F(ResponsiveSqlite, UpdateWaitingForALockShowsProgressCancelsAndWorksOnceTh
     clock.start();
     {
         WaitWatch watch(WaitWatch::Press::CancelButton);
+        // Another command meanwhile does not start: a refresh now would drop the edit.
+        watch.meanwhile([&] { QTest::mouseClick(app.window->CMD_Ref, Qt::LeftButton); });
         app.press(app.window->CMD_upd);
         // The lock would hold the step for 5 s; the user gave up long before.
         EXPECT_LT(clock.elapsed(), 4000);

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <utility>
 
 namespace reliability {
 
@@ -33,6 +34,7 @@ void WaitWatch::tick() {
     if (const auto* label = progress->findChild<QLabel*>(QStringLiteral("lblWaitingFor"));
         label && (texts_.isEmpty() || texts_.back() != label->text()))
         texts_ << label->text();
+    if (meanwhile_) std::exchange(meanwhile_, nullptr)();
     if (pressed_ || press_ == Press::Nothing || sinceShown_.elapsed() < afterShownMs_) return;
     pressed_ = true;
     if (press_ == Press::Escape)

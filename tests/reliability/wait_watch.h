@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 
 namespace reliability {
 
@@ -20,6 +21,8 @@ class WaitWatch : public QObject {
     // Texts of the progress window, in the order they showed.
     const QStringList& texts() const { return texts_; }
     bool pressed() const { return pressed_; }
+    // Runs once the progress window shows, before Cancel: what a user might try meanwhile.
+    void meanwhile(std::function<void()> attempt) { meanwhile_ = std::move(attempt); }
 
   private:
     void tick();
@@ -33,6 +36,7 @@ class WaitWatch : public QObject {
     qint64 longestGap_ = 0;
     QStringList texts_;
     bool pressed_ = false;
+    std::function<void()> meanwhile_;
 };
 
 }  // namespace reliability
