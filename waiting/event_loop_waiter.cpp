@@ -30,6 +30,15 @@ void EventLoopWaiter::post(std::function<void()> task) {
         QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
 }
 
+void EventLoopWaiter::breathe() {
+    if (sinceBreath_.isValid() && sinceBreath_.elapsed() < 25) return;
+    {
+        const InputBlocker blocker;
+        QCoreApplication::processEvents();
+    }
+    sinceBreath_.start();
+}
+
 void EventLoopWaiter::wait(dbclient::threaded::Wait& wait) {
     if (wait.waitFor(timing_.blockFirst)) return;
 

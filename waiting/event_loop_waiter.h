@@ -3,6 +3,7 @@
 // the progress window with Cancel.
 #pragma once
 
+#include <QElapsedTimer>
 #include <chrono>
 
 #include "dbclient/threaded/waiter.h"
@@ -19,7 +20,9 @@ class EventLoopWaiter : public dbclient::threaded::Waiter {
 
     void wait(dbclient::threaded::Wait& wait) override;
     void post(std::function<void()> task) override;
+    void breathe() override;
 
   private:
     Timing timing_;
+    QElapsedTimer sinceBreath_;
 };

@@ -200,9 +200,9 @@ void runPg(const std::string& envFile, long rows) {
              "INSERT INTO responsive.big SELECT g, 'name ' || g, md5(g::text) FROM generate_series(1, " +
                  std::to_string(rows) + ") g");
         exec(conn.get(), "VACUUM ANALYZE responsive.big");
-        exec(conn.get(), "CREATE VIEW responsive.slow AS SELECT pg_sleep(30) AS s");
         exec(conn.get(), "COMMENT ON TABLE responsive.big IS '" + marker + "'");
     }
+    exec(conn.get(), "CREATE OR REPLACE VIEW responsive.slow AS SELECT 1 AS s FROM pg_sleep(30)");
     Walk walk("responsive.pg",
               "postgresql://" + env.at("HOST") + ":" + env.at("PORT") + "/" + env.at("DBNAME"),
               env.at("USER") + "/" + env.at("PASSWORD"), "wide", "responsive.big");

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <exception>
+#include <thread>
 
 #include "dbclient/lost_connection.h"
 #include "dbclient/postgres/pg_errors.h"
@@ -44,16 +45,23 @@ PgConnection::PgConnection(PgConnPtr conn) : conn_(std::move(conn)) {
 
 void PgConnection::takeCancelKey() const {
     const std::lock_guard lock(cancelMutex_);
-    cancelKey_.reset(PQgetCancel(conn_.get()));
+    cancelKey_ = std::shared_ptr<PGcancel>(PQgetCancel(conn_.get()), PgCancelDeleter());
 }
 
 void PgConnection::cancel() const {
     cancelRequested_ = true;
-    const std::lock_guard lock(cancelMutex_);
-    if (!cancelKey_) return;
-    char reason[256];
-    // A failed request (the server unreachable) leaves the wait to end by the user's choice.
-    PQcancel(cancelKey_.get(), reason, sizeof reason);
+    std::shared_ptr<PGcancel> key;
+    {
+        const std::lock_guard lock(cancelMutex_);
+        key = cancelKey_;
+    }
+    if (!key) return;
+    // The request is a connection of its own to the server, which a dead link holds up: the
+    // caller does not wait for it.
+    std::thread([key] {
+        char reason[256];
+        PQcancel(key.get(), reason, sizeof reason);
+    }).detach();
 }
 
 void PgConnection::throwIfCancelled(const std::string& what) const {

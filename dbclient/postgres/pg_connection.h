@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -88,7 +89,7 @@ class PgConnection {
 
     PgConnPtr conn_;
     mutable std::mutex cancelMutex_;
-    mutable PgCancelPtr cancelKey_;
+    mutable std::shared_ptr<PGcancel> cancelKey_;
     mutable std::atomic<bool> cancelRequested_{false};
     // The server's own view of the transaction is gone with a lost connection; this one stays.
     mutable TransactionTracker transaction_;

@@ -24,7 +24,6 @@ using PgConninfoPtr =
 struct PgCancelDeleter {
     void operator()(PGcancel* cancel) const noexcept { PQfreeCancel(cancel); }
 };
-using PgCancelPtr = std::unique_ptr<PGcancel, PgCancelDeleter>;
 template <typename T>
 using PgMemoryPtr = std::unique_ptr<T, PgFreeDeleter>;
 

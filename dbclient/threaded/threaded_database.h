@@ -52,6 +52,10 @@ class ThreadedDatabase : public DbDatabase, public std::enable_shared_from_this<
     // in meanwhile are held back with afterWait(), so they never land inside a waiting call.
     bool waiting() const { return waiting_ > 0; }
     void afterWait(std::function<void()> task) const { afterWait_.push_back(std::move(task)); }
+    // During long work on the window's thread, lets it paint (not while it waits already).
+    void breathe() const {
+        if (waiting_ == 0) waiter_->breathe();
+    }
     // Runs `task` on the window's thread later.
     void post(std::function<void()> task) const { waiter_->post(std::move(task)); }
 

@@ -32,7 +32,11 @@ class ThreadedObject final : public MetadataObject {
 
     int TypeCode() const override { return inner_->TypeCode(); }
     int AttributeCount() const override {
-        if (inMemory()) return inner_->AttributeCount();
+        if (inMemory()) {
+            // A walk over thousands of objects in memory would hold the window for seconds.
+            database_->breathe();
+            return inner_->AttributeCount();
+        }
         return database_->call(reading(), [inner = inner_] { return inner->AttributeCount(); });
     }
     std::shared_ptr<MetadataAttribute> Attribute(int index) const override {

@@ -32,6 +32,9 @@ class Waiter {
     virtual void wait(Wait& wait) = 0;
     // Runs `task` on the window's thread later; results of background work come back this way.
     virtual void post(std::function<void()> task) = 0;
+    // Called often during long work on the window's own thread (a walk over metadata already in
+    // memory): lets the windows paint now and then, input still held off.
+    virtual void breathe() {}
 };
 
 // With a waiter installed, every session connects through a worker thread of its own; without one
