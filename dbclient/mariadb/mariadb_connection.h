@@ -40,6 +40,8 @@ class Connection {
     void command(const std::string& sql, const std::string& what) const;
 
     bool inTransaction() const;
+    // False once a statement lost the connection, until the next one makes it again.
+    bool alive() const { return !dead_; }
     // The user's transaction, as BeginTrans, CommitTrans, Rollback and a lost connection left it.
     TransactionTracker& transaction() const { return transaction_; }
     std::string currentDatabase() const;  // empty when none is chosen

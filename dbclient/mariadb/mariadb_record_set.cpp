@@ -13,6 +13,7 @@
 #include "dbclient/mariadb/mariadb_resolve.h"
 #include "dbclient/paged_record_set.h"
 #include "dbclient/text_util.h"
+#include "dbclient/write_scope.h"
 
 namespace dbclient::mariadb {
 
@@ -206,31 +207,13 @@ class MariaDbRecordSet final : public PagedRecordSet {
     void writeOne(const std::string& sql, const std::vector<Value>& params, const std::string& what) {
         if (connection_->transaction().state() == TransactionState::Lost)
             throw failures::component(what + kWriteAfterLostTransaction);
-        const bool nested = connection_->inTransaction();
-        connection_->command(nested ? "SAVEPOINT kestrivane_write" : "START TRANSACTION",
-                             "cannot start the write");
-        try {
-            const Rows result = connection_->run(sql, params, what);
-            if (result.affected != 1) throw failures::component(kChangedByOthers);
-            connection_->command(nested ? "RELEASE SAVEPOINT kestrivane_write" : "COMMIT",
-                                 "cannot finish the write");
-        } catch (const Failure&) {
-            undo(nested);
-            throw;
-        }
-    }
-
-    void undo(bool nested) const noexcept {
-        try {
-            if (nested) {
-                connection_->command("ROLLBACK TO SAVEPOINT kestrivane_write", "cannot undo the write");
-                connection_->command("RELEASE SAVEPOINT kestrivane_write", "cannot undo the write");
-            } else if (connection_->inTransaction()) {
-                connection_->command("ROLLBACK", "cannot undo the write");
-            }
-        } catch (const Failure&) {
-            // The connection is gone, or a deadlock ended the transaction; the server has rolled back.
-        }
+        WriteScope scope(
+            [&](const std::string& step, const std::string& why) { connection_->command(step, why); },
+            WriteScope::forWrite(connection_->inTransaction(), "START TRANSACTION"),
+            [&] { return connection_->alive(); });
+        const Rows result = connection_->run(sql, params, what);
+        if (result.affected != 1) throw failures::component(kChangedByOthers);
+        scope.commit();
     }
 
     std::vector<StoredRow> read(const RowKey* bound, std::int64_t skip, int limit, bool backward) {

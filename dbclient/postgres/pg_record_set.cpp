@@ -11,6 +11,7 @@
 #include "dbclient/postgres/pg_table_query.h"
 #include "dbclient/postgres/pg_values.h"
 #include "dbclient/text_util.h"
+#include "dbclient/write_scope.h"
 
 namespace dbclient::postgres {
 
@@ -200,15 +201,17 @@ class PgRecordSet final : public PagedRecordSet {
         if (connection_->transaction().state() == TransactionState::Lost)
             throw failures::component(what + kWriteAfterLostTransaction);
         const bool nested = connection_->inTransaction();
-        connection_->command(nested ? "SAVEPOINT kestrivane_write" : "BEGIN", "cannot start the write");
         bool committing = false;
         try {
+            WriteScope scope(
+                [&](const std::string& step, const std::string& why) { connection_->command(step, why); },
+                WriteScope::forWrite(nested, "BEGIN"),
+                [&] { return PQstatus(connection_->raw()) != CONNECTION_BAD; });
             const PgResultPtr result = connection_->exec(sql, params, what, Replay::Never);
             if (PQntuples(result.get()) != 1) throw failures::component(kChangedByOthers);
             onRow(result.get());
             committing = !nested;
-            connection_->command(nested ? "RELEASE SAVEPOINT kestrivane_write" : "COMMIT",
-                                 "cannot finish the write");
+            scope.commit();
         } catch (const PgLostConnection& lost) {
             if (lost.transactionLost || nested) throw;
             if (committing && lost.sent)
@@ -221,24 +224,6 @@ class PgRecordSet final : public PagedRecordSet {
                                        ": the connection to the server was lost before the change was "
                                        "committed, so the server rolled it back; nothing was written",
                                    true, false);
-        } catch (const Failure&) {
-            undo(nested);
-            throw;
-        }
-    }
-
-    void undo(bool nested) const noexcept {
-        // A lost connection took the write's transaction or savepoint with it.
-        if (PQstatus(connection_->raw()) == CONNECTION_BAD) return;
-        try {
-            if (nested) {
-                connection_->command("ROLLBACK TO SAVEPOINT kestrivane_write", "cannot undo the write");
-                connection_->command("RELEASE SAVEPOINT kestrivane_write", "cannot undo the write");
-            } else if (connection_->inTransaction()) {
-                connection_->command("ROLLBACK", "cannot undo the write");
-            }
-        } catch (const Failure&) {
-            // The connection is gone; the server rolls back on its own.
         }
     }
 

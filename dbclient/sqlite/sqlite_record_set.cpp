@@ -10,6 +10,7 @@
 #include "dbclient/sqlite/sqlite_database.h"
 #include "dbclient/sqlite/sqlite_statement.h"
 #include "dbclient/text_util.h"
+#include "dbclient/write_scope.h"
 #include "failure/failure.h"
 
 namespace dbclient::sqlite {
@@ -141,27 +142,12 @@ std::vector<std::string> identityOf(const Target& target, const std::vector<Colu
 
 // ---- a table or view, paged by identity ----
 
-// Keeps a failed write from leaving anything behind, inside or outside the user's transaction.
-class Savepoint {
-  public:
-    explicit Savepoint(const SqliteDatabase& db) : db_(db) { db_.execute("SAVEPOINT kv_record_write"); }
-    ~Savepoint() {
-        if (open_) {
-            sqlite3_exec(db_.handle(), "ROLLBACK TO kv_record_write", nullptr, nullptr, nullptr);
-            sqlite3_exec(db_.handle(), "RELEASE kv_record_write", nullptr, nullptr, nullptr);
-        }
-    }
-    Savepoint(const Savepoint&) = delete;
-    Savepoint& operator=(const Savepoint&) = delete;
-    void release() {
-        db_.execute("RELEASE kv_record_write");
-        open_ = false;
-    }
-
-  private:
-    const SqliteDatabase& db_;
-    bool open_ = true;
-};
+// Keeps a failed write from leaving anything behind, inside or outside the user's transaction (an
+// SQLite savepoint outside one is a transaction of its own).
+WriteScope writeScope(const SqliteDatabase& db) {
+    return WriteScope([&db](const std::string& sql, const std::string& /*what*/) { db.execute(sql); },
+                      WriteScope::savepoint());
+}
 
 class TableRecordSet final : public PagedRecordSet {
   public:
@@ -256,7 +242,7 @@ class TableRecordSet final : public PagedRecordSet {
                                                : "INSERT INTO " + from_ + " (" + joined(columns, ", ") +
                                                      ") VALUES (" + joined(marks, ", ") + ")";
         database_->serverOperation([&] {
-            Savepoint savepoint(*database_);
+            WriteScope savepoint = writeScope(*database_);
             {
                 Statement insert(*database_, sql);
                 Run run(insert);
@@ -264,7 +250,7 @@ class TableRecordSet final : public PagedRecordSet {
                 for (const auto& [column, value] : values) run.bind(index++, value);
                 run.step();
             }
-            savepoint.release();
+            savepoint.commit();
         });
     }
 
@@ -280,7 +266,7 @@ class TableRecordSet final : public PagedRecordSet {
     // Runs a write naming one row by its identity (bound from ?3 on) and then `values`; anything but
     // exactly one row touched undoes the write. Gives the row's identity after the write.
     RowKey writeOne(const std::string& sql, const RowKey& key, const std::vector<Value>& values) {
-        Savepoint savepoint(*database_);
+        WriteScope savepoint = writeScope(*database_);
         int rows = 0;
         RowKey newKey;
         {
@@ -299,7 +285,7 @@ class TableRecordSet final : public PagedRecordSet {
         if (rows != 1)
             throw failures::component(
                 "the row was changed or removed by someone else since it was read; nothing was written");
-        savepoint.release();
+        savepoint.commit();
         return newKey;
     }
 
