@@ -261,6 +261,36 @@ TEST_F(PgRecordSets, PendingRowsInsertWithDefaults) {
     EXPECT_EQ(other.scalar("SELECT count(*) FROM kv_rs.pair"), "4");
 }
 
+// A record set without identity reads one run of its query through a cursor: a view whose rows
+// come in a new order on every run still gives each row once, and reading on never runs the
+// query again from the start.
+TEST_F(PgRecordSets, ARecordSetWithoutIdentityReadsOneRunOfItsQuery) {
+    other.exec(
+        "CREATE SEQUENCE kv_rs.runs;"
+        "CREATE VIEW kv_rs.shuffled AS SELECT g AS n, nextval('kv_rs.runs') AS run "
+        "FROM generate_series(1, 5000) g ORDER BY random()");
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "inside a transaction" : "outside a transaction");
+        if (inTransaction) db->BeginTrans();
+        const long long before = std::stoll(other.scalar("SELECT last_value FROM kv_rs.runs"));
+        const auto rs = open("kv_rs.shuffled");
+        ASSERT_TRUE(rs->isReadOnly());
+        std::vector<bool> seen(5001, false);
+        for (std::int64_t row = 0; row < 5000; ++row) {
+            const auto n = std::get<std::int64_t>(rs->row(row).at(0));
+            ASSERT_FALSE(seen.at(static_cast<std::size_t>(n))) << "row " << row << " repeats " << n;
+            seen[static_cast<std::size_t>(n)] = true;
+        }
+        // One run of 5,000 rows; paging by offset runs the query once a page, to ever deeper offsets.
+        EXPECT_LE(std::stoll(other.scalar("SELECT last_value FROM kv_rs.runs")) - before, 5000);
+        // Back at the start, past the cache: the query runs again, from the start.
+        EXPECT_NO_THROW(rs->row(0));
+        rs->Refresh();
+        EXPECT_NO_THROW(rs->row(4999));
+        if (inTransaction) db->CommitTrans();
+    }
+}
+
 TEST_F(PgRecordSets, ViewsOtherQueriesAndHostileTextAreReadOnlyOrRefused) {
     const auto view = open("kv_rs.big_view");
     EXPECT_TRUE(view->isReadOnly());
