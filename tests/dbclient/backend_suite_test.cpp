@@ -4,12 +4,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "dbclient/db_session.h"
+#include "dbclient/paged_record_set.h"
 #include "failure/failure.h"
 #include "tests/dbclient/mariadb_test_support.h"
 #include "tests/dbclient/pg_test_support.h"
@@ -168,6 +170,36 @@ TEST_P(EveryBackend, DescribesTheTableAndRefusesAnUnknownName) {
     EXPECT_EQ(db->ServerErrorCode(), 0);
 }
 
+// 5,000 rows under a cache of 16 pages of 200: a scroll over every row keeps to the bound only
+// when pages are evicted.
+TEST_P(EveryBackend, PagesToTheLastRowWithinTheCacheBound) {
+    backend.exec("DROP TABLE IF EXISTS kv_big");
+    std::string rows;
+    for (int i = 1; i <= 5000; ++i) rows += (i > 1 ? ", (" : "(") + std::to_string(i) + ")";
+    backend.exec("CREATE TABLE kv_big (id INTEGER PRIMARY KEY)");
+    backend.exec("INSERT INTO kv_big (id) VALUES " + rows);
+    rs = db->OpenRecordSet("select * from " + db->quoteIdentifier("kv_big"), 0);
+    const auto* paged = dynamic_cast<dbclient::PagedRecordSet*>(rs.get());
+    ASSERT_NE(paged, nullptr);
+    EXPECT_GT(rs->knownRowCount(), 0);
+    EXPECT_LT(rs->knownRowCount(), 5000);
+    EXPECT_FALSE(rs->rowCountExact());
+
+    EXPECT_EQ(rs->countRows(), 5000);
+    EXPECT_EQ(cell(4999, 0), "5000");
+    // The last row was read backwards from the end: the first page and the last one.
+    EXPECT_LE(paged->cachedRows(), 400u);
+    std::size_t most = 0;
+    for (std::int64_t row = 0; row < 5000; ++row) {
+        ASSERT_EQ(std::get<std::int64_t>(rs->row(row).at(0)), row + 1) << row;
+        most = std::max(most, paged->cachedRows());
+    }
+    EXPECT_LE(most, 16u * 200u);
+    EXPECT_EQ(cell(17, 0), "18");
+    rs.reset();
+    backend.exec("DROP TABLE kv_big");
+}
+
 TEST_P(EveryBackend, PagesWritesBackAndRefusesAChangeMadeMeanwhile) {
     rs = openShared();
     EXPECT_FALSE(rs->isReadOnly());
@@ -187,10 +219,24 @@ TEST_P(EveryBackend, PagesWritesBackAndRefusesAChangeMadeMeanwhile) {
     expectFailure([&] { rs->Update(); }, kChanged);
     EXPECT_EQ(backend.scalar("SELECT label FROM kv_shared WHERE id = 11"), "theirs");
 
+    // Removed by someone else: neither write finds it.
+    rs->setCurrentRecord(12);
+    backend.exec("DELETE FROM kv_shared WHERE id = 13");
+    rs->setField(1, Value(std::string("mine")));
+    expectFailure([&] { rs->Update(); }, kChanged);
+    expectFailure([&] { rs->Delete(); }, kChanged);
+    EXPECT_EQ(backend.scalar("SELECT COUNT(*) FROM kv_shared"), "299");
+
+    // After a Refresh the new values are the ones compared.
     rs->Refresh();
+    rs->setCurrentRecord(10);
+    EXPECT_EQ(cell(10, 1), "theirs");
+    rs->setField(1, Value(std::string("mine")));
+    rs->Update();
+    EXPECT_EQ(backend.scalar("SELECT label FROM kv_shared WHERE id = 11"), "mine");
     rs->setCurrentRecord(11);
     rs->Delete();
-    EXPECT_EQ(backend.scalar("SELECT COUNT(*) FROM kv_shared"), "299");
+    EXPECT_EQ(backend.scalar("SELECT COUNT(*) FROM kv_shared"), "298");
     EXPECT_EQ(backend.scalar("SELECT COUNT(*) FROM kv_shared WHERE id = 12"), "0");
 }
 
@@ -267,6 +313,17 @@ TEST_P(EveryBackend, AConstraintFailureInsideATransactionKeepsTheTransactionAndI
     EXPECT_EQ(backend.scalar("SELECT n FROM kv_shared WHERE id = 1"), "100");
     EXPECT_EQ(backend.scalar("SELECT label FROM kv_shared WHERE id = 2"), "row 2");
     EXPECT_EQ(backend.scalar("SELECT n FROM kv_shared WHERE id = 3"), "300");
+
+    // Outside a transaction the failed write leaves nothing written and nothing open.
+    rs->Refresh();
+    rs->setCurrentRecord(3);
+    rs->setField(2, Value(std::int64_t{400}));
+    rs->setField(1, Value(dbclient::Null{}));
+    EXPECT_THROW(rs->Update(), Failure);
+    EXPECT_EQ(db->transactionState(), dbclient::TransactionState::None);
+    EXPECT_EQ(backend.scalar("SELECT n FROM kv_shared WHERE id = 4"), "4");
+    EXPECT_NO_THROW(db->BeginTrans());
+    db->Rollback();
 }
 
 TEST_P(EveryBackend, BeginCommitAndRollbackFollowTheTransactionState) {
