@@ -15,9 +15,6 @@ using namespace mariadbtest;
 
 namespace {
 
-constexpr const char* kChanged =
-    "the row was changed or removed by someone else since it was read; nothing was written";
-
 class MariaDbRecordSets : public testing::Test {
   protected:
     void SetUp() override {
