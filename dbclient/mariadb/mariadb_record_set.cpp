@@ -7,6 +7,7 @@
 
 #include "dbclient/lost_connection.h"
 #include "dbclient/mariadb/mariadb_connection.h"
+#include "dbclient/mariadb/mariadb_cursor.h"
 #include "dbclient/mariadb/mariadb_database.h"
 #include "dbclient/mariadb/mariadb_errors.h"
 #include "dbclient/mariadb/mariadb_names.h"
@@ -81,7 +82,8 @@ class MariaDbRecordSet final : public PagedRecordSet {
           database_(std::move(database)),
           connection_(database_->connection()),
           table_(TableInfo{std::move(type), {}, {}}),
-          source_(std::move(source)) {}
+          source_(std::move(source)),
+          cursor_(std::make_unique<Cursor>(connection_, "SELECT * FROM (" + source_ + ") AS q")) {}
 
     void begin() {
         database_->serverOperation([&] { start(); });
@@ -216,26 +218,17 @@ class MariaDbRecordSet final : public PagedRecordSet {
         scope.commit();
     }
 
+    void resetReads() override {
+        if (cursor_) cursor_->reset();
+    }
+
     std::vector<StoredRow> read(const RowKey* bound, std::int64_t skip, int limit, bool backward) {
-        std::vector<Value> params;
-        std::string sql;
-        if (isReadOnly()) {
-            sql = "SELECT * FROM (" + source_ + ") AS q";
-        } else {
-            sql = "SELECT " + joined(keyColumns_, ", ") + ", t.* FROM " + table_.quotedName + " AS t";
-            if (bound) sql += " WHERE " + keysetCondition(*bound, backward, params);
-            std::vector<std::string> order = keyColumns_;
-            if (backward)
-                for (std::string& column : order) column += " DESC";
-            sql += " ORDER BY " + joined(order, ", ");
-        }
-        sql += " LIMIT " + std::to_string(limit);
-        if (skip > 0) sql += " OFFSET " + std::to_string(skip);
-        Rows rows = connection_->run(sql, params, "cannot read the rows");
+        std::vector<std::vector<Value>> rows =
+            cursor_ ? cursor_->fetch(skip, limit) : readByKey(bound, skip, limit, backward);
         const std::size_t hidden = isReadOnly() ? 0 : keyColumns_.size();
-        std::vector<StoredRow> out(rows.rows.size());
-        for (std::size_t i = 0; i < rows.rows.size(); ++i) {
-            auto& values = rows.rows[i];
+        std::vector<StoredRow> out(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            auto& values = rows[i];
             out[i].key.assign(std::make_move_iterator(values.begin()),
                               std::make_move_iterator(values.begin() + static_cast<std::ptrdiff_t>(hidden)));
             out[i].values.assign(
@@ -245,10 +238,26 @@ class MariaDbRecordSet final : public PagedRecordSet {
         return out;
     }
 
+    // Rows in key order after (or before) a row's identity.
+    std::vector<std::vector<Value>> readByKey(const RowKey* bound, std::int64_t skip, int limit,
+                                              bool backward) const {
+        std::vector<Value> params;
+        std::string sql = "SELECT " + joined(keyColumns_, ", ") + ", t.* FROM " + table_.quotedName + " AS t";
+        if (bound) sql += " WHERE " + keysetCondition(*bound, backward, params);
+        std::vector<std::string> order = keyColumns_;
+        if (backward)
+            for (std::string& column : order) column += " DESC";
+        sql += " ORDER BY " + joined(order, ", ") + " LIMIT " + std::to_string(limit);
+        if (skip > 0) sql += " OFFSET " + std::to_string(skip);
+        return connection_->run(sql, params, "cannot read the rows").rows;
+    }
+
     const std::shared_ptr<MariaDbDatabase> database_;
     const std::shared_ptr<Connection> connection_;
     const TableInfo table_;
     const std::string source_;
+    // Only for a record set without identity.
+    const std::unique_ptr<Cursor> cursor_;
     std::vector<std::string> keyColumns_;    // t.`k1`, t.`k2` ...
     std::vector<std::string> quotedFields_;  // `c1`, `c2` ...
 };
