@@ -151,19 +151,14 @@ WriteScope writeScope(const SqliteDatabase& db) {
 
 class TableRecordSet final : public PagedRecordSet {
   public:
+    // `identity`: the columns that name a row, never empty.
     TableRecordSet(std::shared_ptr<SqliteDatabase> database, std::vector<Field> fields, std::string from,
-                   std::string shownName, std::vector<std::string> identity, PagingLimits limits)
-        : PagedRecordSet(std::move(fields), !identity.empty(), limits),
+                   std::vector<std::string> identity, PagingLimits limits)
+        : PagedRecordSet(std::move(fields), true, limits),
           database_(std::move(database)),
           from_(std::move(from)),
-          shownName_(std::move(shownName)),
           identity_(std::move(identity)) {
-        const std::string keys = identity_.empty() ? "" : joined(identity_, ", ") + ", ";
-        const std::string select = "SELECT " + keys + "* FROM " + from_;
-        if (identity_.empty()) {
-            forwardFirst_.emplace(*database_, select + " LIMIT ?1 OFFSET ?2");
-            return;
-        }
+        const std::string select = "SELECT " + joined(identity_, ", ") + ", * FROM " + from_;
         std::vector<std::string> descending;
         std::vector<std::string> marks;
         for (std::size_t i = 0; i < identity_.size(); ++i) {
@@ -254,10 +249,6 @@ class TableRecordSet final : public PagedRecordSet {
         });
     }
 
-    std::string readOnlyMessage() const override {
-        return shownName_ + " is read-only: it has no row identity";
-    }
-
   private:
     const std::string& fieldName(int column) const {
         return fields().at(static_cast<std::size_t>(column)).name;
@@ -312,7 +303,6 @@ class TableRecordSet final : public PagedRecordSet {
 
     const std::shared_ptr<SqliteDatabase> database_;
     const std::string from_;
-    const std::string shownName_;
     const std::vector<std::string> identity_;
     std::string keyMatch_;
     std::optional<Statement> forwardFirst_;
@@ -326,12 +316,14 @@ class TableRecordSet final : public PagedRecordSet {
 
 class QueryRecordSet final : public PagedRecordSet {
   public:
-    QueryRecordSet(std::shared_ptr<SqliteDatabase> database, RawStatement cursor, std::string sql,
-                   PagingLimits limits)
+    QueryRecordSet(
+        std::shared_ptr<SqliteDatabase> database, RawStatement cursor, std::string sql, PagingLimits limits,
+        std::string readOnlyMessage = "the result of this query is read-only: it has no row identity")
         : PagedRecordSet(fieldsOf(cursor.get()), false, limits),
           database_(std::move(database)),
           cursor_(std::move(cursor)),
-          sql_(std::move(sql)) {}
+          sql_(std::move(sql)),
+          readOnlyMessage_(std::move(readOnlyMessage)) {}
     ~QueryRecordSet() override { sqlite3_reset(cursor_.get()); }
 
     void begin() {
@@ -371,9 +363,7 @@ class QueryRecordSet final : public PagedRecordSet {
         position_ = 0;
         atEnd_ = false;
     }
-    std::string readOnlyMessage() const override {
-        return "the result of this query is read-only: it has no row identity";
-    }
+    std::string readOnlyMessage() const override { return readOnlyMessage_; }
 
   private:
     Failure readOnly() const { return failures::component(readOnlyMessage()); }
@@ -403,6 +393,7 @@ class QueryRecordSet final : public PagedRecordSet {
     const std::shared_ptr<SqliteDatabase> database_;
     RawStatement cursor_;
     const std::string sql_;
+    const std::string readOnlyMessage_;
     std::int64_t position_ = 0;  // rows stepped since the cursor was reset
     bool atEnd_ = false;
 };
@@ -422,13 +413,26 @@ std::shared_ptr<PagedRecordSet> openRecordSet(std::shared_ptr<SqliteDatabase> da
         if (const auto target = findTarget(*database, *selected)) {
             const std::string from = quoted(target->schema) + "." + quoted(target->name);
             const std::vector<std::string> identity = identityOf(*target, columnsOf(*database, *target));
+            // Without an identity to page by, one run of the query stepped on: pages by offset
+            // would run it again for each page, and may see its rows in another order.
+            if (identity.empty()) {
+                const std::string select = "SELECT * FROM " + from;
+                sqlite3_stmt* raw = nullptr;
+                const int rc = sqlite3_prepare_v2(database->handle(), select.c_str(), -1, &raw, nullptr);
+                RawStatement cursor(raw, &sqlite3_finalize);
+                database->check(rc, "opening the table");
+                auto set = std::make_shared<QueryRecordSet>(
+                    database, std::move(cursor), select, limits,
+                    quoted(target->name) + " is read-only: it has no row identity");
+                set->begin();
+                return set;
+            }
             std::vector<Field> fields;
             {
                 const Statement shape(*database, "SELECT * FROM " + from);
                 fields = fieldsOf(shape.handle());
             }
-            auto set = std::make_shared<TableRecordSet>(database, std::move(fields), from,
-                                                        quoted(target->name), identity, limits);
+            auto set = std::make_shared<TableRecordSet>(database, std::move(fields), from, identity, limits);
             set->begin();
             return set;
         }

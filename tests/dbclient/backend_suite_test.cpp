@@ -40,6 +40,8 @@ struct Backend {
     std::string sessionIdSql;  // the session's own id, read through the backend
     // A COMMIT refused by a deferred foreign key; SQLite keeps the transaction open after it.
     bool defersForeignKeys = true;
+    // A view over kv_numbers whose rows come in a new order on every run.
+    std::string shuffledView = "SELECT n FROM kv_numbers ORDER BY random()";
     bool refusedCommitEndsTransaction = true;
 };
 
@@ -87,6 +89,8 @@ Backend mariadbBackend() {
     b.endSession = [superuser](const std::string& id) { superuser->exec("KILL CONNECTION " + id); };
     b.sessionIdSql = "select connection_id()";
     b.defersForeignKeys = false;
+    // Without a LIMIT the server drops the ORDER BY of a view read as a derived table.
+    b.shuffledView = "SELECT n FROM kv_numbers ORDER BY RAND() LIMIT 100000";
     return b;
 }
 
@@ -198,6 +202,43 @@ TEST_P(EveryBackend, PagesToTheLastRowWithinTheCacheBound) {
     EXPECT_EQ(cell(17, 0), "18");
     rs.reset();
     backend.exec("DROP TABLE kv_big");
+}
+
+// A record set without identity reads one run of its query (a statement stepped on, a server-side
+// cursor): a view whose rows come in a new order on every run still gives each row once, inside a
+// transaction and outside, while other statements run.
+TEST_P(EveryBackend, ARecordSetWithoutIdentityReadsOneRunOfItsQuery) {
+    backend.exec("DROP VIEW IF EXISTS kv_shuffled");
+    backend.exec("DROP TABLE IF EXISTS kv_numbers");
+    std::string rows;
+    for (int i = 1; i <= 5000; ++i) rows += (i > 1 ? ", (" : "(") + std::to_string(i) + ")";
+    backend.exec("CREATE TABLE kv_numbers (n INTEGER)");
+    backend.exec("INSERT INTO kv_numbers (n) VALUES " + rows);
+    backend.exec("CREATE VIEW kv_shuffled AS " + backend.shuffledView);
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "inside a transaction" : "outside a transaction");
+        if (inTransaction) db->BeginTrans();
+        rs = db->OpenRecordSet("select * from " + db->quoteIdentifier("kv_shuffled"), 0);
+        ASSERT_TRUE(rs->isReadOnly());
+        std::vector<bool> seen(5001, false);
+        for (std::int64_t row = 0; row < 5000; ++row) {
+            const auto n = std::get<std::int64_t>(rs->row(row).at(0));
+            ASSERT_FALSE(seen.at(static_cast<std::size_t>(n))) << "row " << row << " repeats " << n;
+            seen[static_cast<std::size_t>(n)] = true;
+            if (row == 2500) {
+                EXPECT_EQ(dbclient::toText(openShared()->row(0).at(1)), "row 1");
+            }
+        }
+        // Back at the start, past the cache: the query runs again, from the start.
+        EXPECT_NO_THROW(rs->row(0));
+        rs->Refresh();
+        EXPECT_NO_THROW(rs->row(4999));
+        if (inTransaction) db->CommitTrans();
+        EXPECT_NO_THROW(rs->row(1234));
+    }
+    rs.reset();
+    backend.exec("DROP VIEW kv_shuffled");
+    backend.exec("DROP TABLE kv_numbers");
 }
 
 TEST_P(EveryBackend, PagesWritesBackAndRefusesAChangeMadeMeanwhile) {

@@ -87,37 +87,6 @@ TEST_F(MariaDbRecordSets, FieldsCarryTheServersTypeNamesAndQuotedNamesAreOneIden
     EXPECT_EQ(cell(*quoted, 0, 1), "q");
 }
 
-// A record set without identity reads one run of its query through a cursor: a view whose rows
-// come in a new order on every run still gives each row once, inside a transaction and outside.
-TEST_F(MariaDbRecordSets, ARecordSetWithoutIdentityReadsOneRunOfItsQuery) {
-    std::string rows;
-    for (int i = 1; i <= 5000; ++i) rows += (i > 1 ? "," : "") + ("(" + std::to_string(i) + ")");
-    other.exec("CREATE TABLE kv_rs.numbers (n INT); INSERT INTO kv_rs.numbers VALUES " + rows +
-               "; CREATE VIEW kv_rs.shuffled AS SELECT n FROM kv_rs.numbers ORDER BY RAND() LIMIT 100000");
-    for (const bool inTransaction : {false, true}) {
-        SCOPED_TRACE(inTransaction ? "inside a transaction" : "outside a transaction");
-        if (inTransaction) db->BeginTrans();
-        const auto rs = open("kv_rs.shuffled");
-        ASSERT_TRUE(rs->isReadOnly());
-        std::vector<bool> seen(5001, false);
-        for (std::int64_t row = 0; row < 5000; ++row) {
-            const auto n = std::get<std::int64_t>(rs->row(row).at(0));
-            ASSERT_FALSE(seen.at(static_cast<std::size_t>(n))) << "row " << row << " repeats " << n;
-            seen[static_cast<std::size_t>(n)] = true;
-            // Other statements run while the cursor is open.
-            if (row == 2500) {
-                EXPECT_EQ(cell(*open("kv_rs.big"), 0, 1), "row 1");
-            }
-        }
-        // Back at the start, past the cache: the query runs again, from the start.
-        EXPECT_NO_THROW(rs->row(0));
-        rs->Refresh();
-        EXPECT_NO_THROW(rs->row(4999));
-        if (inTransaction) db->CommitTrans();
-        EXPECT_NO_THROW(rs->row(1234));
-    }
-}
-
 TEST_F(MariaDbRecordSets, IdentityIsThePrimaryKeyElseAUniqueKeyOfNotNullColumns) {
     struct Case {
         const char* table;
