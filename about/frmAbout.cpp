@@ -87,6 +87,10 @@ frmAbout::frmAbout(QWidget* owner)
     setTabOrder(cmdSysInfo, picIcon);
     cmdOK->setFocus();
 
+    // What the accessibility layer reads for the picture and the two lines, which have no caption.
+    picIcon->setAccessibleName(QStringLiteral("kestrivane icon"));
+    for (about::LineControl* line : Line1) line->setAccessibleName(QStringLiteral("Separator"));
+
     Form_Load();
     // Listed, so that closing the main window closes this one too.
     platform::OpenWindows::add(this);
