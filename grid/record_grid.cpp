@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "failure/failure.h"
+#include "grid/cell_editor.h"
 #include "grid/record_set_model.h"
 
 namespace {
@@ -16,7 +17,9 @@ int toBarValue(std::int64_t value) {
 
 }  // namespace
 
-RecordGrid::RecordGrid(QWidget* parent) : QTableView(parent), bar_(new QScrollBar(Qt::Vertical, this)) {
+RecordGrid::RecordGrid(QWidget* parent)
+    : QTableView(parent), bar_(new QScrollBar(Qt::Vertical, this)), editors_(new CellEditorDelegate(this)) {
+    setItemDelegate(editors_);
     bar_->setObjectName(QStringLiteral("recordScrollBar"));
     setVerticalScrollMode(ScrollPerItem);
     // The view's own bar keeps scrolling inside the window, out of sight; ours stands in its place.
@@ -41,6 +44,10 @@ void RecordGrid::setModel(QAbstractItemModel* model) {
 
 int RecordGrid::visibleRows() const {
     return std::max(1, viewport()->height() / std::max(1, verticalHeader()->defaultSectionSize()));
+}
+
+void RecordGrid::commitOpenEditor() {
+    if (QWidget* editor = editors_->openEditor(); editor && state() == EditingState) commitData(editor);
 }
 
 std::int64_t RecordGrid::topRecord() const {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class QScrollBar;
+class CellEditorDelegate;
 class RecordSetModel;
 
 class RecordGrid : public QTableView {
@@ -23,6 +24,8 @@ class RecordGrid : public QTableView {
     std::int64_t topRecord() const;
     // Rows that fit the viewport whole (at least one).
     int visibleRows() const;
+    // Hands an open cell editor's text to the model, so that it is not lost with the editor.
+    void commitOpenEditor();
 
   protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
@@ -38,5 +41,6 @@ class RecordGrid : public QTableView {
 
     RecordSetModel* records_ = nullptr;
     QScrollBar* bar_ = nullptr;
+    CellEditorDelegate* editors_ = nullptr;
     bool syncing_ = false;
 };

@@ -82,6 +82,7 @@ class frmMain_2 : public QMainWindow {
     void alignStrips();
     void loadPlacement();
     void savePlacement();
+    void writeEditsBeforeClosing();
     void closeOtherWindows();
     void correctForFrame();
     void imgSplitter_MouseDown();

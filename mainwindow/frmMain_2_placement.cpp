@@ -9,6 +9,8 @@
 #include <iterator>
 
 #include "failure/current_error.h"
+#include "grid/data_control.h"
+#include "grid/record_grid.h"
 #include "mainwindow/control_geometry.h"
 #include "mainwindow/frmMain_2.h"
 #include "mainwindow/placement_text.h"
@@ -110,6 +112,7 @@ void frmMain_2::loadPlacement() {
 }
 
 void frmMain_2::closeEvent(QCloseEvent* event) {
+    writeEditsBeforeClosing();
     closeOtherWindows();
     if (!isMinimized()) {
         withHandler([this] { savePlacement(); },
@@ -120,6 +123,16 @@ void frmMain_2::closeEvent(QCloseEvent* event) {
     }
     // Closing the main window is never refused.
     event->accept();
+}
+
+// Closing is never refused, so a row that cannot be written is reported as lost.
+void frmMain_2::writeEditsBeforeClosing() {
+    if (auto* grid = qobject_cast<RecordGrid*>(DBGrid1)) grid->commitOpenEditor();
+    withHandler([this] { VEXDC1->writeCurrentEdits(); },
+                [] {
+                    platform::dialogs().messageBox("The edits of the current row were not written: " +
+                                                   CurrentError::text());
+                });
 }
 
 void frmMain_2::savePlacement() {
