@@ -28,6 +28,8 @@ class RecordGrid : public QTableView {
     void commitOpenEditor();
 
   protected:
+    // Tab in a cell editor leaves the grid, as Tab on a cell does, once the edit is handed over.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void updateGeometries() override;
 

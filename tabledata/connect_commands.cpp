@@ -15,6 +15,7 @@
 #include "platform/dialogs.h"
 #include "tabledata/record_commands.h"
 #include "tabledata/table_data_command.h"
+#include "tabledata/tree_trigger.h"
 
 namespace tabledata {
 
@@ -60,8 +61,7 @@ void connectCommands(frmMain_2& window) {
 
     QObject::connect(window.mnuTableData, &QAction::triggered, &window,
                      [&window] { TableData_Click(window); });
-    QObject::connect(window.tvTreeView, &QAbstractItemView::doubleClicked, &window,
-                     [&window] { TableData_Click(window); });
+    new TreeTrigger(window.tvTreeView, [&window] { TableData_Click(window); });
 
     onClick(window, window.Cmd_insert, &Cmd_insert_Click);
     onClick(window, window.CMD_Del, &CMD_Del_Click);
