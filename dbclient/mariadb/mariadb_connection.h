@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "dbclient/mariadb/mariadb_errors.h"
 #include "dbclient/mariadb/mariadb_handles.h"
 #include "dbclient/record_set.h"
+#include "dbclient/transaction_state.h"
 #include "dbclient/value.h"
 
 namespace dbclient::mariadb {
@@ -22,9 +24,13 @@ struct Rows {
     std::uint64_t affected = 0;  // rows found by an UPDATE (the connection asks for found rows), or deleted
 };
 
+// A lost connection (server restarted, session killed) is made again once, by Connector/C from the
+// parameters it already holds, when the statement can go on without harm: nothing of it reached
+// the old server, and no transaction of the user's went with it. With the user's transaction open
+// the statement fails saying the transaction was lost; the next statement reconnects.
 class Connection {
   public:
-    Connection(ConnPtr conn, std::string label) : conn_(std::move(conn)), label_(std::move(label)) {}
+    Connection(ConnPtr conn, std::string label);
 
     // Runs `sql` as a prepared statement with `params` bound to its "?" in order; throws
     // ServerFailure naming `what`.
@@ -34,6 +40,8 @@ class Connection {
     void command(const std::string& sql, const std::string& what) const;
 
     bool inTransaction() const;
+    // The user's transaction, as BeginTrans, CommitTrans, Rollback and a lost connection left it.
+    TransactionTracker& transaction() const { return transaction_; }
     std::string currentDatabase() const;  // empty when none is chosen
     std::string serverVersion() const;
     // How the server stores table names: 0 as written, else folded to lower case.
@@ -43,8 +51,19 @@ class Connection {
     MYSQL* raw() const { return conn_.get(); }
 
   private:
+    Rows runOnce(const std::string& sql, const std::vector<Value>& params, const std::string& what) const;
+    template <typename Statement>
+    auto retried(const std::string& what, Statement&& statement) const -> decltype(statement());
+    // Turns a failure that lost the connection into the failure the user reads.
+    ServerFailure lost(ServerFailure failure, const std::string& what, bool transactionWasOpen) const;
+    bool reconnect() const;
+
     ConnPtr conn_;
     std::string label_;
+    bool tls_ = false;
+    // The last statement lost the connection; the next one makes it again first.
+    mutable bool dead_ = false;
+    mutable TransactionTracker transaction_;
     mutable int lowerCaseTableNames_ = -1;
 };
 
