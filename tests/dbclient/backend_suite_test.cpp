@@ -260,7 +260,9 @@ TEST_P(EveryBackend, PagesWritesBackAndRefusesAChangeMadeMeanwhile) {
     expectFailure([&] { rs->Update(); }, kChanged);
     EXPECT_EQ(backend.scalar("SELECT label FROM kv_shared WHERE id = 11"), "theirs");
 
-    // Removed by someone else: neither write finds it.
+    // Removed by someone else: neither write finds it. (The refused edit holds its record until a
+    // Refresh gives it up.)
+    rs->Refresh();
     rs->setCurrentRecord(12);
     backend.exec("DELETE FROM kv_shared WHERE id = 13");
     rs->setField(1, Value(std::string("mine")));
