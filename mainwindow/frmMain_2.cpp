@@ -59,6 +59,8 @@ frmMain_2::frmMain_2(QWidget* parent) : QMainWindow(parent) {
     createControls();
     createMenus();
     chainFocusOrder();
+    // The tree has the focus at start, so a key pressed right after sign-in acts on no button.
+    tvTreeView->setFocus();
     resize(platform::toPixelsX(10275), platform::toPixelsY(7125) + menuBar()->sizeHint().height());
     platform::OpenWindows::add(this);
 }
