@@ -32,8 +32,8 @@ std::string schema() {
     std::string sql;
     for (const std::int64_t rows : kSizes)
         sql += "create table " + tableName(rows) + " (id integer primary key, name text);" +
-               "with recursive k(i) as (select 1 union all select i + 1 from k where i < " + std::to_string(rows) +
-               ") insert into " + tableName(rows) + " select i, 'name' || i from k;";
+               "with recursive k(i) as (select 1 union all select i + 1 from k where i < " +
+               std::to_string(rows) + ") insert into " + tableName(rows) + " select i, 'name' || i from k;";
     return sql;
 }
 
@@ -51,7 +51,8 @@ class Navigation : public ::testing::TestWithParam<std::int64_t> {
         window = std::make_unique<frmMain_2>();
         tabledata::connectCommands(*window);
         window->show();
-        window->VEXDC1->setBoundRecordSet(database->OpenRecordSet("select * from " + tableName(GetParam()), 0));
+        window->VEXDC1->setBoundRecordSet(
+            database->OpenRecordSet("select * from " + tableName(GetParam()), 0));
         window->DBGrid1->show();
         window->VEXDC1->show();
         grid().setCurrentIndex(model().index(0, 0));
