@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <string>
 
+class QEventLoop;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -48,6 +49,9 @@ class frmLogin_2 : public QDialog {
     void placeControls();
     void centreOnScreen();
     void offerDefaultPassword();
+    void waitForDefaultPassword();
 
     bool loaded_ = false;
+    bool passwordAnswered_ = false;
+    QEventLoop* passwordWait_ = nullptr;  // the wait for the keyring's answer, while OK waits
 };
