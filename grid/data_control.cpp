@@ -17,6 +17,8 @@ QToolButton* navigationButton(QWidget* parent, const char* name, const char* tex
     button->setObjectName(QString::fromLatin1(name));
     button->setText(QString::fromUtf8(text));
     button->setToolTip(QString::fromLatin1(tip));
+    // A screen reader would read the arrow glyphs; the tip says what the button does.
+    button->setAccessibleName(QString::fromLatin1(tip));
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     // Narrow, so that the caption keeps most of the bar.
