@@ -45,7 +45,7 @@ bool anyWindowOpen() {
 
 }  // namespace
 
-bool Main() {
+bool Main(const login::LoginDefaults& defaults) {
     // From here on every connection has a worker thread, and the windows wait for it painting.
     if (!dbclient::threaded::installedWaiter())
         dbclient::threaded::installWaiter(std::make_shared<EventLoopWaiter>());
@@ -56,6 +56,7 @@ bool Main() {
                 QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString());
 
             auto login = std::make_unique<frmLogin_2>();
+            login->applyDefaults(defaults);
             login->exec();
             if (!login->LoginAccepted) return;
             login.reset();

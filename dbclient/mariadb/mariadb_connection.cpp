@@ -74,6 +74,29 @@ void bindParam(const Value& value, MYSQL_BIND& bind, ParamSlot& slot) {
     }
 }
 
+// Long texts and bytes go ahead of the statement in pieces: a write that names both the new and
+// the original value of a long cell would otherwise not fit into one packet for the server.
+void sendLongValues(MYSQL_STMT* stmt, const std::vector<Value>& params, const std::string& what) {
+    constexpr std::size_t kPiece = 1 << 20;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const char* data = nullptr;
+        std::size_t size = 0;
+        if (const auto* s = std::get_if<std::string>(&params[i])) {
+            data = s->data();
+            size = s->size();
+        } else if (const auto* b = std::get_if<Blob>(&params[i])) {
+            data = reinterpret_cast<const char*>(b->bytes.data());
+            size = b->bytes.size();
+        }
+        if (size < kPiece) continue;
+        for (std::size_t at = 0; at < size; at += kPiece) {
+            const auto piece = static_cast<unsigned long>(std::min(kPiece, size - at));
+            if (mysql_stmt_send_long_data(stmt, static_cast<unsigned int>(i), data + at, piece) != 0)
+                throw stmtFailure(stmt, what);
+        }
+    }
+}
+
 }  // namespace
 
 Connection::Connection(ConnPtr conn, std::string label)
@@ -89,6 +112,7 @@ bool Connection::reconnect() const {
     my_bool on = 1;
     mysql_optionsv(conn_.get(), MYSQL_OPT_RECONNECT, &on);
     const bool made = mariadb_reconnect(conn_.get()) == 0;
+    ++sessions_;
     // Only here: a library that reconnects on its own could send a write twice.
     my_bool off = 0;
     mysql_optionsv(conn_.get(), MYSQL_OPT_RECONNECT, &off);
@@ -157,6 +181,7 @@ Rows Connection::runOnce(const std::string& sql, const std::vector<Value>& param
     for (std::size_t i = 0; i < params.size(); ++i) bindParam(params[i], binds[i], slots[i]);
     if (!binds.empty() && mysql_stmt_bind_param(stmt.get(), binds.data()) != 0)
         throw stmtFailure(stmt.get(), what);
+    sendLongValues(stmt.get(), params, what);
     if (mysql_stmt_execute(stmt.get()) != 0) throw stmtFailure(stmt.get(), what);
 
     Rows out;
@@ -169,6 +194,22 @@ Rows Connection::runOnce(const std::string& sql, const std::vector<Value>& param
     out.columns = reader.columns();
     while (auto row = reader.next(what)) out.rows.push_back(std::move(*row));
     return out;
+}
+
+StmtPtr Connection::openCursor(const std::string& sql, const std::string& what) const {
+    return retried(what, [&] {
+        StmtPtr stmt(mysql_stmt_init(conn_.get()));
+        if (!stmt) throw failure(what, mysql_errno(conn_.get()), "out of memory");
+        if (mysql_stmt_prepare(stmt.get(), sql.data(), static_cast<unsigned long>(sql.size())) != 0)
+            throw stmtFailure(stmt.get(), what, false);
+        const unsigned long type = CURSOR_TYPE_READ_ONLY;
+        const unsigned long prefetch = 200;
+        if (mysql_stmt_attr_set(stmt.get(), STMT_ATTR_CURSOR_TYPE, &type) != 0 ||
+            mysql_stmt_attr_set(stmt.get(), STMT_ATTR_PREFETCH_ROWS, &prefetch) != 0)
+            throw stmtFailure(stmt.get(), what, false);
+        if (mysql_stmt_execute(stmt.get()) != 0) throw stmtFailure(stmt.get(), what);
+        return stmt;
+    });
 }
 
 void Connection::command(const std::string& sql, const std::string& what) const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -70,6 +71,10 @@ class PgConnection {
 
     std::string quoteIdentifier(const std::string& name) const;
     bool inTransaction() const;
+    bool inFailedTransaction() const;
+    // Counts the sessions this connection has had: what the server keeps for one (a cursor) is
+    // gone when it changes.
+    std::uint64_t session() const { return sessions_; }
     int serverVersion() const;
     std::string databaseName() const;
     PGconn* raw() const { return conn_.get(); }
@@ -93,6 +98,7 @@ class PgConnection {
     mutable std::atomic<bool> cancelRequested_{false};
     // The server's own view of the transaction is gone with a lost connection; this one stays.
     mutable TransactionTracker transaction_;
+    mutable std::uint64_t sessions_ = 0;
     // The last message the server sent outside a result: on a lost connection, its farewell.
     mutable std::string lastNotice_;
 };

@@ -23,6 +23,7 @@ Snapshot capture(RecordSet& records, std::int64_t centre) {
     snapshot.exact = records.rowCountExact();
     snapshot.pending = records.pendingNewRows();
     snapshot.current = records.currentRecord();
+    snapshot.currentEdited = records.currentRecordEdited();
     const std::int64_t total = snapshot.known + snapshot.pending;
     snapshot.first = std::clamp<std::int64_t>(centre - kSnapshotRows / 2, 0,
                                               std::max<std::int64_t>(0, total - kSnapshotRows));
@@ -236,13 +237,17 @@ std::int64_t ThreadedRecordSet::countRows() {
 void ThreadedRecordSet::setCurrentRecord(std::int64_t row) {
     if (row == snapshot_.current) return;
     if (row >= 0) lastAsked_ = row;
-    // A move writes nothing and takes no time on the worker, so it goes without waiting: a count
-    // running there must not hold up the grid's first screen.
+    // Moving off unwritten edits writes them, and a failed write refuses the move: that waits.
+    if (snapshot_.currentEdited) {
+        change("Writing a row of " + table_, [row](RecordSet& records) { records.setCurrentRecord(row); });
+        return;
+    }
+    // A plain move takes no time on the worker, so it goes without waiting: a count running there
+    // must not hold up the grid's first screen.
     snapshot_.current = row;
-    std::weak_ptr<ThreadedRecordSet> self = weak_from_this();
     database_->background(
         "Moving to a row of " + table_, [inner = inner_, row] { inner->setCurrentRecord(row); },
-        [self](std::exception_ptr failure, bool cancelled) {
+        [self = weak_from_this()](std::exception_ptr failure, bool cancelled) {
             if (const auto records = self.lock(); records && failure)
                 records->arrived(records->generation_, {}, failure, cancelled);
         });

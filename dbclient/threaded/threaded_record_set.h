@@ -26,6 +26,7 @@ struct Snapshot {
     bool exact = false;
     int pending = 0;
     std::int64_t current = -1;
+    bool currentEdited = false;
     std::int64_t first = 0;
     std::vector<Row> rows;
 };
@@ -50,6 +51,7 @@ class ThreadedRecordSet final : public RecordSet, public std::enable_shared_from
 
     std::int64_t currentRecord() const override { return snapshot_.current; }
     void setCurrentRecord(std::int64_t row) override;
+    bool currentRecordEdited() const override { return snapshot_.currentEdited; }
     void setField(int column, const Value& value) override;
     bool isEdited(std::int64_t row, int column) const override;
     int pendingNewRows() const override { return snapshot_.pending; }
