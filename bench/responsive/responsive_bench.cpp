@@ -14,6 +14,7 @@
 #include <QTreeView>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -30,6 +31,7 @@
 #include "schema/load_schema_tree.h"
 #include "stall_meter.h"
 #include "tabledata/connect_commands.h"
+#include "turn_proxy.h"
 #include "waiting/event_loop_waiter.h"
 
 namespace {
@@ -50,8 +52,9 @@ QLabel* caption(frmMain_2& window) {
 class Walk {
   public:
     Walk(std::string name, std::string databaseName, std::string connectString, std::string schema,
-         std::string table)
+         std::string table, bench::TurnProxy* proxy = nullptr)
         : report_(std::move(name)),
+          proxy_(proxy),
           databaseName_(std::move(databaseName)),
           connectString_(std::move(connectString)),
           schema_(std::move(schema)),
@@ -91,8 +94,10 @@ class Walk {
             QTest::mouseClick(window_->CMD_upd, Qt::LeftButton);
             QTest::mouseClick(window_->Cmd_Cmt, Qt::LeftButton);
         });
-        report_("max_ui_stall_ms", static_cast<double>(longest_), "ms", 0);
-        report_("walk_s", total_ / 1000.0, "s");
+        if (!proxy_) {
+            report_("max_ui_stall_ms", static_cast<double>(longest_), "ms", 0);
+            report_("walk_s", total_ / 1000.0, "s");
+        }
         for (const std::string& message : boxes_->messages())
             std::fprintf(stderr, "box: %s\n", message.c_str());
     }
@@ -153,18 +158,30 @@ class Walk {
   private:
     template <typename F>
     void step(const char* name, F&& body) {
+        if (proxy_) proxy_->resetTurns();
         const auto start = Clock::now();
         meter_.reset();
         body();
-        settle();
         const double ms = msSince(start);
+        if (proxy_) report_(std::string(name) + "_round_trips", static_cast<double>(proxy_->turns()), "", 0);
+        settle();
+        steps_[name] = ms;
+        // The counting run's times are the proxy's as much as the program's.
+        if (proxy_) return;
         total_ += ms;
         longest_ = std::max(longest_, meter_.longestMs());
         report_(std::string(name) + "_stall_ms", static_cast<double>(meter_.longestMs()), "ms", 0);
         report_(std::string(name) + "_ms", ms, "ms", 0);
     }
 
+  public:
+    double stepMs(const std::string& name) const { return steps_.count(name) ? steps_.at(name) : -1; }
+
+  private:
+    std::map<std::string, double> steps_;
+
     bench::Reporter report_;
+    bench::TurnProxy* proxy_;
     std::string databaseName_, connectString_, schema_, table_;
     std::shared_ptr<platform::ScriptedDialogs> boxes_ = std::make_shared<platform::ScriptedDialogs>();
     std::unique_ptr<frmMain_2> window_;
@@ -203,12 +220,32 @@ void runPg(const std::string& envFile, long rows) {
         exec(conn.get(), "COMMENT ON TABLE responsive.big IS '" + marker + "'");
     }
     exec(conn.get(), "CREATE OR REPLACE VIEW responsive.slow AS SELECT 1 AS s FROM pg_sleep(30)");
-    Walk walk("responsive.pg",
-              "postgresql://" + env.at("HOST") + ":" + env.at("PORT") + "/" + env.at("DBNAME"),
-              env.at("USER") + "/" + env.at("PASSWORD"), "wide", "responsive.big");
-    walk.run();
-    walk.cancelLongQuery("responsive.slow");
-    walk.close();
+    const std::string signIn = env.at("USER") + "/" + env.at("PASSWORD");
+    const auto uri = [&](int port) {
+        return "postgresql://" + env.at("HOST") + ":" + std::to_string(port) + "/" + env.at("DBNAME");
+    };
+    {
+        Walk walk("responsive.pg", uri(std::stoi(env.at("PORT"))), signIn, "wide", "responsive.big");
+        walk.run();
+        walk.cancelLongQuery("responsive.slow");
+        walk.close();
+    }
+    {
+        // Round trips, counted by a proxy that adds no delay.
+        bench::TurnProxy proxy(env.at("HOST"), std::stoi(env.at("PORT")), std::chrono::milliseconds(0));
+        Walk walk("responsive.pg", uri(proxy.port()), signIn, "wide", "responsive.big", &proxy);
+        walk.run();
+        walk.close();
+    }
+    {
+        // The same walk over a link that holds each direction back by 20 ms.
+        bench::TurnProxy proxy(env.at("HOST"), std::stoi(env.at("PORT")), std::chrono::milliseconds(20));
+        Walk walk("responsive.pg40ms", uri(proxy.port()), signIn, "wide", "responsive.big");
+        walk.run();
+        bench::report("responsive.pg40ms", "tree_s", walk.stepMs("tree") / 1000.0, "s");
+        bench::report("responsive.pg40ms", "open_s", walk.stepMs("open") / 1000.0, "s");
+        walk.close();
+    }
 }
 
 void runSqlite(const std::string& wideFile, long rows) {
