@@ -67,7 +67,8 @@ class Connection {
     template <typename Statement>
     auto retried(const std::string& what, Statement&& statement) const -> decltype(statement());
     // Turns a failure that lost the connection into the failure the user reads.
-    ServerFailure lost(ServerFailure failure, const std::string& what, bool transactionWasOpen) const;
+    ServerFailure lost(const ServerFailure& failure, const std::string& what, bool transactionWasOpen,
+                       const std::string& after = {}) const;
     bool reconnect() const;
 
     ConnPtr conn_;
