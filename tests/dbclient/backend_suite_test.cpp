@@ -40,6 +40,9 @@ struct Backend {
     std::string sessionIdSql;  // the session's own id, read through the backend
     // A COMMIT refused by a deferred foreign key; SQLite keeps the transaction open after it.
     bool defersForeignKeys = true;
+    // The column types for a double and for bytes.
+    std::string doubleType = "DOUBLE PRECISION";
+    std::string bytesType = "BLOB";
     // A view over kv_numbers whose rows come in a new order on every run.
     std::string shuffledView = "SELECT n FROM kv_numbers ORDER BY random()";
     bool refusedCommitEndsTransaction = true;
@@ -78,6 +81,7 @@ Backend postgresBackend() {
         superuser->exec("SELECT pg_terminate_backend(" + id + ")");
     };
     b.sessionIdSql = "select pg_backend_pid()";
+    b.bytesType = "BYTEA";
     return b;
 }
 
@@ -239,6 +243,41 @@ TEST_P(EveryBackend, ARecordSetWithoutIdentityReadsOneRunOfItsQuery) {
     rs.reset();
     backend.exec("DROP VIEW kv_shuffled");
     backend.exec("DROP TABLE kv_numbers");
+}
+
+TEST_P(EveryBackend, ValuesKeepTheirKindBothWaysAndNullStaysApartFromEmptyText) {
+    backend.exec("DROP TABLE IF EXISTS kv_kinds");
+    backend.exec("CREATE TABLE kv_kinds (id INTEGER PRIMARY KEY, i BIGINT, f " + backend.doubleType +
+                 ", t VARCHAR(40), b " + backend.bytesType + ")");
+    backend.exec("INSERT INTO kv_kinds (id) VALUES (1), (2)");
+    rs = db->OpenRecordSet("select * from " + db->quoteIdentifier("kv_kinds"), 0);
+    const dbclient::Blob bytes{{0x00, 0xff, 0x41, 0x27}};
+    rs->setCurrentRecord(0);
+    rs->setField(1, Value(std::int64_t{9007199254740993}));
+    rs->setField(2, Value(0.25));
+    rs->setField(3, Value(std::string()));
+    rs->setField(4, Value(bytes));
+    rs->Update();
+    EXPECT_EQ(backend.scalar("SELECT COUNT(*) FROM kv_kinds WHERE t IS NULL"), "1");
+    EXPECT_EQ(backend.scalar("SELECT LENGTH(b) FROM kv_kinds WHERE id = 1"), "4");
+
+    rs->Refresh();
+    const auto& written = rs->row(0);
+    EXPECT_EQ(written.at(1), Value(std::int64_t{9007199254740993}));
+    EXPECT_EQ(written.at(2), Value(0.25));
+    EXPECT_EQ(written.at(3), Value(std::string()));
+    EXPECT_EQ(written.at(4), Value(bytes));
+    const auto& empty = rs->row(1);
+    for (std::size_t column = 1; column < 5; ++column)
+        EXPECT_TRUE(dbclient::isNull(empty.at(column))) << column;
+
+    // Back to NULL.
+    rs->setCurrentRecord(0);
+    rs->setField(3, Value(dbclient::Null{}));
+    rs->Update();
+    EXPECT_EQ(backend.scalar("SELECT COUNT(*) FROM kv_kinds WHERE t IS NULL"), "2");
+    rs.reset();
+    backend.exec("DROP TABLE kv_kinds");
 }
 
 TEST_P(EveryBackend, PagesWritesBackAndRefusesAChangeMadeMeanwhile) {
