@@ -39,7 +39,7 @@ void Cursor::open() {
     atEnd_ = false;
 }
 
-std::vector<std::vector<Value>> Cursor::fetch(std::int64_t skip, int limit) {
+std::vector<std::vector<Value>> Cursor::fetchHeld(std::int64_t skip, int limit) {
     if (!held() || skip < position_) open();
     std::vector<std::vector<Value>> rows;
     connection_->reading(kWhat, [&] {
@@ -53,6 +53,19 @@ std::vector<std::vector<Value>> Cursor::fetch(std::int64_t skip, int limit) {
         }
     });
     return rows;
+}
+
+std::vector<std::vector<Value>> Cursor::fetch(std::int64_t skip, int limit) {
+    const bool transactionWasOpen = connection_->transaction().state() == TransactionState::Open;
+    try {
+        return fetchHeld(skip, limit);
+    } catch (const ServerFailure& failure) {
+        // The session went under the cursor: a read of our own, so the query runs again on a new
+        // connection, once, unless the user's transaction went with the old one.
+        if (failure.kind != ErrorKind::ConnectionLost || transactionWasOpen) throw;
+        reset();
+        return fetchHeld(skip, limit);
+    }
 }
 
 }  // namespace dbclient::mariadb

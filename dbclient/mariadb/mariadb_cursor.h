@@ -33,6 +33,7 @@ class Cursor {
     // The same session, and no transaction began or ended since the query ran.
     bool held() const;
     void open();
+    std::vector<std::vector<Value>> fetchHeld(std::int64_t skip, int limit);
 
     const std::shared_ptr<Connection> connection_;
     const std::string query_;

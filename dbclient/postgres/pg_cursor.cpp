@@ -70,9 +70,13 @@ PgResultPtr PgCursor::fetch(std::int64_t skip, int limit) {
     try {
         return fetchHeld(skip, limit);
     } catch (const PgServerFailure& failure) {
-        // The connection was made again just before the fetch, and the new session has no such
-        // cursor: run the query again there, once.
-        if (failure.sqlstate != "34000" || held()) throw;
+        // The session went under the cursor, or was made again just before the fetch and has no
+        // such cursor: run the query again, once, where our own reads may be sent again.
+        const auto* lost = dynamic_cast<const PgLostConnection*>(&failure);
+        const bool gone = (failure.sqlstate == "34000" && !held()) ||
+                          (lost && !lost->transactionLost && replay_ == Replay::Safe);
+        if (!gone) throw;
+        declared_ = false;
         return fetchHeld(skip, limit);
     }
 }

@@ -103,6 +103,7 @@ class EveryBackend : public testing::TestWithParam<std::pair<const char*, Backen
     void SetUp() override {
         backend = GetParam().second();
         backend.exec("DROP TABLE IF EXISTS kv_child");
+        backend.exec("DROP VIEW IF EXISTS kv_shared_view");
         backend.exec("DROP TABLE IF EXISTS kv_shared");
         std::string rows;
         for (int i = 1; i <= 300; ++i)
@@ -118,10 +119,11 @@ class EveryBackend : public testing::TestWithParam<std::pair<const char*, Backen
         rs.reset();
         db.reset();
         backend.exec("DROP TABLE IF EXISTS kv_child");
+        backend.exec("DROP VIEW IF EXISTS kv_shared_view");
         backend.exec("DROP TABLE IF EXISTS kv_shared");
     }
 
-    // Ends the backend's session from outside and waits until the server has let it go.
+    // Ends the backend's session from outside, as an administrator or a server restart does.
     void endSession() {
         const std::string id = dbclient::toText(db->OpenRecordSet(backend.sessionIdSql, 0)->row(0).at(0));
         backend.endSession(id);
@@ -454,6 +456,17 @@ TEST_P(EveryBackend, ALostConnectionReconnectsQuietlyUnlessItTookTheTransaction)
     EXPECT_EQ(failureText([&] { rs->Refresh(); }), "");
     EXPECT_EQ(cell(0, 1), "row 1");
     EXPECT_EQ(db->ServerErrorCode(), 0);
+
+    // Lost under a view's open cursor, its second page not read yet: our own reads may be sent
+    // again (the user's other SQL never is), so the view is read again from the start.
+    backend.exec("CREATE VIEW kv_shared_view AS SELECT id FROM kv_shared WHERE id <= 250");
+    const auto view = db->OpenRecordSet("select * from " + db->quoteIdentifier("kv_shared_view"), 0);
+    EXPECT_EQ(dbclient::toText(view->row(0).at(0)), "1");
+    endSession();
+    std::string last;
+    EXPECT_EQ(failureText([&] { last = dbclient::toText(view->row(249).at(0)); }), "");
+    EXPECT_EQ(last, "250");
+    backend.exec("DROP VIEW kv_shared_view");
 
     db->BeginTrans();
     rs->setCurrentRecord(0);
