@@ -67,9 +67,12 @@ PgResultPtr PgCursor::fetchHeld(std::int64_t skip, int limit) {
 }
 
 PgResultPtr PgCursor::fetch(std::int64_t skip, int limit) {
+    // A query that runs afresh is sent again only as its own rules allow (see Replay).
+    const bool wasHeld = held() && skip >= position_;
     try {
         return fetchHeld(skip, limit);
     } catch (const PgServerFailure& failure) {
+        if (!wasHeld) throw;
         // The session went under the cursor, or was made again just before the fetch and has no
         // such cursor: run the query again, once, where our own reads may be sent again.
         const auto* lost = dynamic_cast<const PgLostConnection*>(&failure);
