@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "dbclient/postgres/pg_errors.h"
+#include "dbclient/postgres/pg_server_role.h"
 #include "failure/failure.h"
 
 namespace dbclient::postgres {
@@ -72,6 +73,13 @@ bool PgConnection::reconnect() const {
     return PQstatus(conn_.get()) == CONNECTION_OK;
 }
 
+std::string PgConnection::reconnectAfterLostTransaction() const {
+    // The transaction is gone whatever happens now, so connecting again replays nothing; it lets the
+    // message say which server (of several named) the next commands will reach.
+    if (reconnect()) return "; connected again, now to " + serverInUse(conn_.get());
+    return "; could not connect again: " + oneLine(PQerrorMessage(conn_.get()));
+}
+
 std::string PgConnection::lossReason() const {
     std::string reason = oneLine(lastNotice_);
     const std::string libpq = oneLine(PQerrorMessage(conn_.get()));
@@ -87,9 +95,10 @@ void PgConnection::prepareToSend(const std::string& what) const {
     // a transaction that went with the old one.
     if (inTransactionBefore) {
         const bool lostUsers = transactionLost_;
-        throw PgLostConnection(
-            what + ": " + (lostUsers ? kTransactionLost : kLost) + " (" + lossReason() + ")", false,
-            lostUsers);
+        const std::string reason = lossReason();
+        throw PgLostConnection(what + ": " + (lostUsers ? kTransactionLost : kLost) + " (" + reason + ")" +
+                                   (lostUsers ? reconnectAfterLostTransaction() : ""),
+                               false, lostUsers);
     }
     const std::string reason = lossReason();
     if (!reconnect())
@@ -104,7 +113,9 @@ void PgConnection::throwIfLost(const PgServerFailure& failure, const std::string
     if (dynamic_cast<const PgLostConnection*>(&failure)) return;
     noteLoss();
     const bool lostUsers = inTransactionBefore && transactionLost_;
-    throw PgLostConnection(what + ": " + (lostUsers ? kTransactionLost : kLost) + " (" + lossReason() + ")",
+    const std::string reason = lossReason();
+    throw PgLostConnection(what + ": " + (lostUsers ? kTransactionLost : kLost) + " (" + reason + ")" +
+                               (lostUsers ? reconnectAfterLostTransaction() : ""),
                            true, lostUsers);
 }
 

@@ -29,7 +29,7 @@ enum class Replay { Safe, Never };
 // transaction open the connection is made again once, by libpq from the parameters it already
 // holds (nothing of the sign-in is kept here), and the statement goes on when nothing of it reached
 // the old server or it may be replayed. With the user's transaction open the statement fails
-// saying the transaction was lost; the next statement reconnects.
+// saying the transaction was lost, connects again at once and names the server it reached.
 class PgConnection {
   public:
     explicit PgConnection(PgConnPtr conn);
@@ -76,6 +76,8 @@ class PgConnection {
     bool foundLost() const;
     void noteLoss() const;
     bool reconnect() const;
+    // Connects again after the user's transaction went with the old connection; says to which server.
+    std::string reconnectAfterLostTransaction() const;
     std::string lossReason() const;
 
     PgConnPtr conn_;

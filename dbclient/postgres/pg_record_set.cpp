@@ -7,6 +7,7 @@
 #include "dbclient/postgres/pg_connection.h"
 #include "dbclient/postgres/pg_database.h"
 #include "dbclient/postgres/pg_errors.h"
+#include "dbclient/postgres/pg_server_role.h"
 #include "dbclient/postgres/pg_table_query.h"
 #include "dbclient/postgres/pg_values.h"
 #include "dbclient/text_util.h"
@@ -208,6 +209,7 @@ class PgRecordSet final : public PagedRecordSet {
                                       ": the open transaction was lost with the connection to the server "
                                       "and rolled back by the server; end it with Rollback (or begin a "
                                       "new one) before changing rows");
+        refuseWriteOnStandby(connection_->raw(), what);
         const bool nested = connection_->inTransaction();
         connection_->command(nested ? "SAVEPOINT kestrivane_write" : "BEGIN", "cannot start the write");
         bool committing = false;

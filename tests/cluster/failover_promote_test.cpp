@@ -1,0 +1,78 @@
+// The primary stopped and a standby promoted while the program is signed in through a multi-host
+// connection: outside a transaction the next operation reaches the new primary; inside one the
+// user is told the transaction was lost, nothing of it is replayed, and which server is in use now.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <iostream>
+
+#include "dbclient/value.h"
+#include "failure/failure.h"
+#include "tests/cluster/cluster_fixture.h"
+
+namespace {
+
+using clustertest::scalar;
+
+const clustertest::Cluster& c() {
+    return clustertest::pgReplicas();
+}
+
+std::int64_t rowWithKey(dbclient::RecordSet& set, std::int64_t key) {
+    const std::int64_t rows = set.countRows();
+    for (std::int64_t r = 0; r < rows; ++r)
+        if (std::get<std::int64_t>(set.row(r).at(0)) == key) return r;
+    ADD_FAILURE() << "no row with key " << key;
+    return -1;
+}
+
+TEST(FailoverPromote, TheNextOperationReachesTheNewPrimaryAndAnOpenTransactionIsLost) {
+    const std::string name =
+        "postgresql://" + c().hostList({1, 2, 3}) + "/kolva?target_session_attrs=read-write";
+    const auto outside = c().connect(name);
+    const auto inside = c().connect(name);
+    const auto dept = outside->OpenRecordSet("select * from dept", 0);
+    const auto emp = inside->OpenRecordSet("select * from emp", 0);
+    inside->BeginTrans();
+    emp->setCurrentRecord(rowWithKey(*emp, 7499));
+    emp->setField(5, std::string("4321.00"));  // sal
+    emp->Update();
+
+    const auto stopped = std::chrono::steady_clock::now();
+    c().run("halt", 1);
+    c().run("promote", 2);
+    dept->Refresh();
+    const auto failover =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stopped);
+    std::cout << "failover: primary stopped -> first successful operation on the new primary: "
+              << failover.count() << " ms" << std::endl;
+    ::testing::Test::RecordProperty("failover_ms", static_cast<int>(failover.count()));
+
+    EXPECT_EQ(scalar(*outside, "select inet_server_port()"), std::to_string(c().ports[1]));
+    EXPECT_EQ(scalar(*outside, "select pg_is_in_recovery()"), "False");
+    // The new primary takes writes through the same record set.
+    dept->setCurrentRecord(rowWithKey(*dept, 30));
+    dept->setField(2, std::string("ATLANTA"));
+    dept->Update();
+    EXPECT_EQ(scalar(*outside, "select loc from dept where deptno = 30"), "ATLANTA");
+
+    try {
+        emp->Refresh();
+        FAIL() << "the lost transaction went on";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.number, 440);
+        EXPECT_NE(failure.message.find("the open transaction"), std::string::npos) << failure.message;
+        EXPECT_NE(failure.message.find("now to 127.0.0.1:" + std::to_string(c().ports[1])), std::string::npos)
+            << failure.message;
+    }
+    // Writes wait for the user to end the lost transaction; Rollback ends it.
+    emp->setCurrentRecord(rowWithKey(*emp, 7499));
+    emp->setField(5, std::string("4321.00"));
+    EXPECT_THROW(emp->Update(), Failure);
+    inside->Rollback();
+    EXPECT_EQ(scalar(*inside, "select sal from emp where empno = 7499"), "1600.00");
+    EXPECT_EQ(scalar(*inside, "select inet_server_port()"), std::to_string(c().ports[1]));
+    EXPECT_THROW(inside->CommitTrans(), Failure);
+}
+
+}  // namespace
