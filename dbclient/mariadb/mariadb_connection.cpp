@@ -57,6 +57,7 @@ void bindParam(const Value& value, MYSQL_BIND& bind, ParamSlot& slot) {
 
 Rows Connection::run(const std::string& sql, const std::vector<Value>& params,
                      const std::string& what) const {
+    prepareToSend(what);
     StmtPtr stmt(mysql_stmt_init(conn_.get()));
     if (!stmt) throw failure(what, mysql_errno(conn_.get()), "out of memory");
     if (mysql_stmt_prepare(stmt.get(), sql.data(), static_cast<unsigned long>(sql.size())) != 0)
@@ -85,6 +86,7 @@ Rows Connection::run(const std::string& sql, const std::vector<Value>& params,
 }
 
 void Connection::command(const std::string& sql, const std::string& what) const {
+    prepareToSend(what);
     if (mysql_real_query(conn_.get(), sql.data(), static_cast<unsigned long>(sql.size())) != 0)
         throw failure(what, mysql_errno(conn_.get()), mysql_error(conn_.get()));
     // Statements like these send no rows; a result would be a mistake of ours, but must be read.

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dbclient/mariadb/mariadb_handles.h"
@@ -22,9 +24,17 @@ struct Rows {
     std::uint64_t affected = 0;  // rows found by an UPDATE (the connection asks for found rows), or deleted
 };
 
+// Signs in again as the first sign-in did: a new handle and the server it reached, or a ServerFailure.
+using Reopen = std::function<std::pair<ConnPtr, std::string>()>;
+
+// A server that closed the connection while it was idle (a node stopped, a session killed) is found
+// before the next statement is sent. With no transaction open the connection is made again once,
+// to the first of the named hosts that answers, and the statement goes on; with one open the
+// statement fails saying the transaction was lost and which server the connection reached again.
 class Connection {
   public:
-    Connection(ConnPtr conn, std::string label) : conn_(std::move(conn)), label_(std::move(label)) {}
+    Connection(ConnPtr conn, std::string label, Reopen reopen = {})
+        : conn_(std::move(conn)), label_(std::move(label)), reopen_(std::move(reopen)) {}
 
     // Runs `sql` as a prepared statement with `params` bound to its "?" in order; throws
     // ServerFailure naming `what`.
@@ -43,8 +53,14 @@ class Connection {
     MYSQL* raw() const { return conn_.get(); }
 
   private:
-    ConnPtr conn_;
-    std::string label_;
+    // Before a statement: finds a connection the server closed and makes it again as above.
+    void prepareToSend(const std::string& what) const;
+    bool foundLost() const;
+    void reconnect() const;
+
+    mutable ConnPtr conn_;
+    mutable std::string label_;
+    Reopen reopen_;
     mutable int lowerCaseTableNames_ = -1;
 };
 

@@ -1,5 +1,6 @@
 #include "dbclient/mariadb/mariadb_database.h"
 
+#include "dbclient/mariadb/mariadb_conflict.h"
 #include "dbclient/mariadb/mariadb_connection.h"
 #include "dbclient/mariadb/mariadb_errors.h"
 #include "dbclient/mariadb/mariadb_metadata.h"
@@ -30,7 +31,14 @@ void MariaDbDatabase::BeginTrans() {
 
 void MariaDbDatabase::CommitTrans() {
     if (!connection_->inTransaction()) throw failures::component("cannot commit: no transaction is open");
-    guarded([&] { connection_->command("COMMIT", "cannot commit the transaction"); });
+    guarded([&] {
+        try {
+            connection_->command("COMMIT", "cannot commit the transaction");
+        } catch (const ServerFailure& failure) {
+            throwIfRowConflict(*connection_, failure, "cannot commit the transaction", false);
+            throw;
+        }
+    });
 }
 
 void MariaDbDatabase::Rollback() {

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 
+#include "dbclient/mariadb/mariadb_conflict.h"
 #include "dbclient/mariadb/mariadb_connection.h"
 #include "dbclient/mariadb/mariadb_database.h"
 #include "dbclient/mariadb/mariadb_errors.h"
@@ -211,6 +212,10 @@ class MariaDbRecordSet final : public PagedRecordSet {
             if (result.affected != 1) throw failures::component(kChangedByOthers);
             connection_->command(nested ? "RELEASE SAVEPOINT kestrivane_write" : "COMMIT",
                                  "cannot finish the write");
+        } catch (const ServerFailure& failure) {
+            undo(nested);
+            throwIfRowConflict(*connection_, failure, what, !nested);
+            throw;
         } catch (const Failure&) {
             undo(nested);
             throw;
