@@ -73,4 +73,18 @@ std::string scalar(dbclient::DbDatabase& database, const std::string& sql) {
     return dbclient::toText(v);
 }
 
+std::int64_t rowWithKey(dbclient::RecordSet& set, std::int64_t key) {
+    const std::int64_t rows = set.countRows();
+    for (std::int64_t r = 0; r < rows; ++r)
+        if (std::get<std::int64_t>(set.row(r).at(0)) == key) return r;
+    ADD_FAILURE() << "no row with key " << key;
+    return -1;
+}
+
+void edit(dbclient::RecordSet& set, std::int64_t key, int column, const std::string& value) {
+    set.setCurrentRecord(rowWithKey(set, key));
+    set.setField(column, value);
+    set.Update();
+}
+
 }  // namespace clustertest

@@ -2,6 +2,7 @@
 // fixture script that stops, promotes and restarts nodes while a test runs.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,5 +35,10 @@ const Cluster& galera();
 
 // The first field of the first row of `sql` on `database`, as text ("<null>" for NULL).
 std::string scalar(dbclient::DbDatabase& database, const std::string& sql);
+
+// The position of the row of `set` whose first field is `key`; fails the test when there is none.
+std::int64_t rowWithKey(dbclient::RecordSet& set, std::int64_t key);
+// Makes that row current, sets `column` to `value` and writes it with Update.
+void edit(dbclient::RecordSet& set, std::int64_t key, int column, const std::string& value);
 
 }  // namespace clustertest

@@ -12,18 +12,14 @@
 
 namespace {
 
+using clustertest::edit;
 using clustertest::scalar;
+
+constexpr int kSal = 5;  // emp: empno, ename, job, mgr, hiredate, sal, ...
+constexpr int kLoc = 2;  // dept: deptno, dname, loc
 
 const clustertest::Cluster& c() {
     return clustertest::pgReplicas();
-}
-
-std::int64_t rowWithKey(dbclient::RecordSet& set, std::int64_t key) {
-    const std::int64_t rows = set.countRows();
-    for (std::int64_t r = 0; r < rows; ++r)
-        if (std::get<std::int64_t>(set.row(r).at(0)) == key) return r;
-    ADD_FAILURE() << "no row with key " << key;
-    return -1;
 }
 
 TEST(FailoverPromote, TheNextOperationReachesTheNewPrimaryAndAnOpenTransactionIsLost) {
@@ -34,9 +30,7 @@ TEST(FailoverPromote, TheNextOperationReachesTheNewPrimaryAndAnOpenTransactionIs
     const auto dept = outside->OpenRecordSet("select * from dept", 0);
     const auto emp = inside->OpenRecordSet("select * from emp", 0);
     inside->BeginTrans();
-    emp->setCurrentRecord(rowWithKey(*emp, 7499));
-    emp->setField(5, std::string("4321.00"));  // sal
-    emp->Update();
+    edit(*emp, 7499, kSal, "4321.00");
 
     const auto stopped = std::chrono::steady_clock::now();
     c().run("halt", 1);
@@ -51,9 +45,7 @@ TEST(FailoverPromote, TheNextOperationReachesTheNewPrimaryAndAnOpenTransactionIs
     EXPECT_EQ(scalar(*outside, "select inet_server_port()"), std::to_string(c().ports[1]));
     EXPECT_EQ(scalar(*outside, "select pg_is_in_recovery()"), "False");
     // The new primary takes writes through the same record set.
-    dept->setCurrentRecord(rowWithKey(*dept, 30));
-    dept->setField(2, std::string("ATLANTA"));
-    dept->Update();
+    edit(*dept, 30, kLoc, "ATLANTA");
     EXPECT_EQ(scalar(*outside, "select loc from dept where deptno = 30"), "ATLANTA");
 
     try {
@@ -66,9 +58,7 @@ TEST(FailoverPromote, TheNextOperationReachesTheNewPrimaryAndAnOpenTransactionIs
             << failure.message;
     }
     // Writes wait for the user to end the lost transaction; Rollback ends it.
-    emp->setCurrentRecord(rowWithKey(*emp, 7499));
-    emp->setField(5, std::string("4321.00"));
-    EXPECT_THROW(emp->Update(), Failure);
+    EXPECT_THROW(edit(*emp, 7499, kSal, "4321.00"), Failure);
     inside->Rollback();
     EXPECT_EQ(scalar(*inside, "select sal from emp where empno = 7499"), "1600.00");
     EXPECT_EQ(scalar(*inside, "select inet_server_port()"), std::to_string(c().ports[1]));

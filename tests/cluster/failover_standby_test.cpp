@@ -17,6 +17,8 @@
 
 namespace {
 
+using clustertest::edit;
+using clustertest::rowWithKey;
 using clustertest::scalar;
 
 // PostgreSQL's packing of SQLSTATE 25006 (read_only_sql_transaction), worked out by hand:
@@ -33,15 +35,6 @@ int portOf(dbclient::DbDatabase& database) {
 
 std::string uri(const std::vector<int>& nodes, const std::string& query) {
     return "postgresql://" + c().hostList(nodes) + "/" + c().dbname + (query.empty() ? "" : "?" + query);
-}
-
-// The row of `set` whose first field is `key`, read to the end if need be.
-std::int64_t rowWithKey(dbclient::RecordSet& set, std::int64_t key) {
-    const std::int64_t rows = set.countRows();
-    for (std::int64_t r = 0; r < rows; ++r)
-        if (std::get<std::int64_t>(set.row(r).at(0)) == key) return r;
-    ADD_FAILURE() << "no row with key " << key;
-    return -1;
 }
 
 int column(dbclient::RecordSet& set, const std::string& name) {
@@ -250,9 +243,7 @@ TEST(FailoverStandby, AnUpdateOnThePrimaryShowsOnTheStandbyAfterRefreshOnceRepla
     EXPECT_EQ(dbclient::toText(grid->row(rowWithKey(*grid, 40)).at(loc)), "BOSTON");
 
     const auto written = primary->OpenRecordSet("select * from dept", 0);
-    written->setCurrentRecord(rowWithKey(*written, 40));
-    written->setField(loc, std::string("PORTLAND"));
-    written->Update();
+    edit(*written, 40, loc, "PORTLAND");
 
     waitForReplay(*primary, *standby);
     grid->Refresh();

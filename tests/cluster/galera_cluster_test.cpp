@@ -12,6 +12,8 @@
 
 namespace {
 
+using clustertest::edit;
+using clustertest::rowWithKey;
 using clustertest::scalar;
 using Clock = std::chrono::steady_clock;
 
@@ -34,20 +36,6 @@ std::string closed(int offset) {
 
 int portOf(dbclient::DbDatabase& database) {
     return std::stoi(scalar(database, "select @@port"));
-}
-
-std::int64_t rowWithKey(dbclient::RecordSet& set, std::int64_t key) {
-    const std::int64_t rows = set.countRows();
-    for (std::int64_t r = 0; r < rows; ++r)
-        if (std::get<std::int64_t>(set.row(r).at(0)) == key) return r;
-    ADD_FAILURE() << "no row with key " << key;
-    return -1;
-}
-
-void edit(dbclient::RecordSet& set, std::int64_t key, int column, const std::string& value) {
-    set.setCurrentRecord(rowWithKey(set, key));
-    set.setField(column, value);
-    set.Update();
 }
 
 constexpr int kSal = 5;  // emp: empno, ename, job, mgr, hiredate, sal, ...
