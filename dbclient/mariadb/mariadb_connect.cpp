@@ -145,11 +145,12 @@ std::shared_ptr<DbDatabase> open(const std::string& databaseName, const Credenti
         auto [conn, reached] = signIn(target, user, password);
         // The one reconnect signs in as this did, the hosts again in their order; the library
         // keeps the password for the life of a handle, and so does this.
-        Reopen reopen = [target, user, password, secretFree] {
+        Reopen reopen = [target, user, password] {
             try {
                 return signIn(target, user, password);
             } catch (const ServerFailure& f) {
-                throw ServerFailure(secretFree(f.message), f.errorNumber);
+                throw ServerFailure(redact(redact(f.message, password), target.password.value_or("")),
+                                    f.errorNumber);
             }
         };
         return MariaDbDatabase::create(

@@ -114,6 +114,7 @@ TEST(GaleraNodeStopped, TheNextOperationReconnectsToTheNextNode) {
     const auto outside = c().connect(name);
     const auto inside = c().connect(name);
     ASSERT_EQ(portOf(*outside), c().ports[0]);
+    const auto alone = c().connect(uri(nodes({1})));
     const auto dept = outside->OpenRecordSet("select * from dept", 0);
     const auto emp = inside->OpenRecordSet("select * from emp", 0);
     inside->BeginTrans();
@@ -144,6 +145,18 @@ TEST(GaleraNodeStopped, TheNextOperationReconnectsToTheNextNode) {
             << failure.message;
     }
     EXPECT_EQ(inside->ServerErrorCode(), 2013);
+
+    // With only the stopped node named there is nowhere else to go.
+    try {
+        scalar(*alone, "select 1");
+        FAIL() << "reached a stopped node";
+    } catch (const Failure& failure) {
+        EXPECT_NE(failure.message.find("could not be made again: cannot connect to MariaDB at 127.0.0.1:" +
+                                       std::to_string(c().ports[0])),
+                  std::string::npos)
+            << failure.message;
+        EXPECT_EQ(failure.message.find(c().password), std::string::npos);
+    }
     EXPECT_EQ(scalar(*inside, "select sal from emp where empno = 7654"), "1250.00");
     EXPECT_EQ(portOf(*inside), c().ports[1]);
 
