@@ -7,8 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "dbclient/mariadb/mariadb_errors.h"
 #include "dbclient/mariadb/mariadb_handles.h"
 #include "dbclient/record_set.h"
+#include "dbclient/transaction_state.h"
 #include "dbclient/value.h"
 
 namespace dbclient::mariadb {
@@ -27,14 +29,14 @@ struct Rows {
 // Signs in again as the first sign-in did: a new handle and the server it reached, or a ServerFailure.
 using Reopen = std::function<std::pair<ConnPtr, std::string>()>;
 
-// A server that closed the connection while it was idle (a node stopped, a session killed) is found
-// before the next statement is sent. With no transaction open the connection is made again once,
-// to the first of the named hosts that answers, and the statement goes on; with one open the
-// statement fails saying the transaction was lost and which server the connection reached again.
+// A lost connection (server restarted, session killed, a cluster's node stopped) is made again
+// once, with `reopen` to the first of the named hosts that answers (else by Connector/C to the same
+// server), when the statement can go on without harm: nothing of it reached the old server, and no
+// transaction of the user's went with it. With the user's transaction open the statement fails
+// saying the transaction was lost, connects again at once and names the server it reached.
 class Connection {
   public:
-    Connection(ConnPtr conn, std::string label, Reopen reopen = {})
-        : conn_(std::move(conn)), label_(std::move(label)), reopen_(std::move(reopen)) {}
+    Connection(ConnPtr conn, std::string label, Reopen reopen = {});
 
     // Runs `sql` as a prepared statement with `params` bound to its "?" in order; throws
     // ServerFailure naming `what`.
@@ -44,23 +46,33 @@ class Connection {
     void command(const std::string& sql, const std::string& what) const;
 
     bool inTransaction() const;
+    // The user's transaction, as BeginTrans, CommitTrans, Rollback and a lost connection left it.
+    TransactionTracker& transaction() const { return transaction_; }
     std::string currentDatabase() const;  // empty when none is chosen
     std::string serverVersion() const;
     // How the server stores table names: 0 as written, else folded to lower case.
     int lowerCaseTableNames() const;
-    // The server as the database name named it: host:port, or the socket's path.
+    // The server in use as host:port (of several named, the one that answered), or the socket's path.
     const std::string& label() const { return label_; }
     MYSQL* raw() const { return conn_.get(); }
 
   private:
-    // Before a statement: finds a connection the server closed and makes it again as above.
-    void prepareToSend(const std::string& what) const;
-    bool foundLost() const;
-    void reconnect() const;
+    Rows runOnce(const std::string& sql, const std::vector<Value>& params, const std::string& what) const;
+    template <typename Statement>
+    auto retried(const std::string& what, Statement&& statement) const -> decltype(statement());
+    // Turns a failure that lost the connection into the failure the user reads.
+    ServerFailure lost(ServerFailure failure, const std::string& what, bool transactionWasOpen) const;
+    bool reconnect() const;
+    // reconnect() through `reopen_`: the first answering host of the list takes the old one's place.
+    bool signInAgain() const;
 
     mutable ConnPtr conn_;
     mutable std::string label_;
     Reopen reopen_;
+    bool tls_ = false;
+    // The last statement lost the connection; the next one makes it again first.
+    mutable bool dead_ = false;
+    mutable TransactionTracker transaction_;
     mutable int lowerCaseTableNames_ = -1;
 };
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 
+#include "dbclient/lost_connection.h"
 #include "dbclient/mariadb/mariadb_conflict.h"
 #include "dbclient/mariadb/mariadb_connection.h"
 #include "dbclient/mariadb/mariadb_database.h"
@@ -83,20 +84,20 @@ class MariaDbRecordSet final : public PagedRecordSet {
           source_(std::move(source)) {}
 
     void begin() {
-        database_->guarded([&] { start(); });
+        database_->serverOperation([&] { start(); });
     }
 
     std::shared_ptr<DbDatabase> database() const override { return database_; }
 
   protected:
     std::vector<StoredRow> readForward(const RowKey* after, std::int64_t skip, int limit) override {
-        return database_->guarded([&] { return read(after, skip, limit, false); });
+        return database_->serverOperation([&] { return read(after, skip, limit, false); });
     }
     std::vector<StoredRow> readBackward(const RowKey* before, std::int64_t skip, int limit) override {
-        return database_->guarded([&] { return read(before, skip, limit, true); });
+        return database_->serverOperation([&] { return read(before, skip, limit, true); });
     }
     std::int64_t countAll() override {
-        return database_->guarded([&] {
+        return database_->serverOperation([&] {
             const std::string from = isReadOnly() ? "(" + source_ + ") AS q" : table_.quotedName;
             const Rows rows = connection_->run("SELECT COUNT(*) FROM " + from, {}, "cannot count the rows");
             return std::get<std::int64_t>(rows.rows.at(0).at(0));
@@ -104,7 +105,7 @@ class MariaDbRecordSet final : public PagedRecordSet {
     }
 
     RowKey updateRow(const RowKey& key, const std::vector<FieldChange>& changes) override {
-        return database_->guarded([&] {
+        return database_->serverOperation([&] {
             std::vector<Value> params;
             std::vector<std::string> sets;
             for (const FieldChange& change : changes) {
@@ -129,7 +130,7 @@ class MariaDbRecordSet final : public PagedRecordSet {
     }
 
     void deleteRow(const RowKey& key, const std::vector<Value>& original) override {
-        database_->guarded([&] {
+        database_->serverOperation([&] {
             std::vector<Value> params;
             std::string where = keyCondition(key, params);
             for (std::size_t i = 0; i < original.size() && i < quotedFields_.size(); ++i) {
@@ -142,7 +143,7 @@ class MariaDbRecordSet final : public PagedRecordSet {
     }
 
     void insertRow(const std::vector<std::pair<int, Value>>& values) override {
-        database_->guarded([&] {
+        database_->serverOperation([&] {
             std::vector<Value> params;
             std::vector<std::string> columns, marks;
             for (const auto& [column, value] : values) {
@@ -204,6 +205,8 @@ class MariaDbRecordSet final : public PagedRecordSet {
     // own, inside the user's it gets a savepoint, so a failed write leaves no trace and the
     // user's transaction goes on.
     void writeOne(const std::string& sql, const std::vector<Value>& params, const std::string& what) {
+        if (connection_->transaction().state() == TransactionState::Lost)
+            throw failures::component(what + kWriteAfterLostTransaction);
         const bool nested = connection_->inTransaction();
         connection_->command(nested ? "SAVEPOINT kestrivane_write" : "START TRANSACTION",
                              "cannot start the write");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dbclient/postgres/pg_handles.h"
+#include "dbclient/transaction_state.h"
 
 namespace dbclient::postgres {
 
@@ -54,15 +55,8 @@ class PgConnection {
     // the connection is gone; otherwise returns.
     void throwIfLost(const PgServerFailure& failure, const std::string& what, bool inTransactionBefore) const;
 
-    // The user's transaction, as BeginTrans, CommitTrans and Rollback see it.
-    void userTransactionBegun() const { userTransaction_ = true; }
-    void userTransactionEnded() const {
-        userTransaction_ = false;
-        transactionLost_ = false;
-    }
-    // The user's transaction went with a lost connection, and neither CommitTrans nor Rollback
-    // has been told yet.
-    bool transactionLost() const { return transactionLost_; }
+    // The user's transaction, as BeginTrans, CommitTrans, Rollback and a lost connection left it.
+    TransactionTracker& transaction() const { return transaction_; }
 
     std::string quoteIdentifier(const std::string& name) const;
     bool inTransaction() const;
@@ -78,13 +72,13 @@ class PgConnection {
     bool reconnect() const;
     // Connects again after the user's transaction went with the old connection; says to which server.
     std::string reconnectAfterLostTransaction() const;
-    std::string lossReason() const;
+    // Why the connection went. libpq appends to the text of the last failure, so `stale`, what
+    // it held before the loss was found, is left out.
+    std::string lossReason(const std::string& stale = {}) const;
 
     PgConnPtr conn_;
-    // The connection's state as the user's commands made it; the server's own view of the
-    // transaction is gone with a lost connection.
-    mutable bool userTransaction_ = false;
-    mutable bool transactionLost_ = false;
+    // The server's own view of the transaction is gone with a lost connection; this one stays.
+    mutable TransactionTracker transaction_;
     // The last message the server sent outside a result: on a lost connection, its farewell.
     mutable std::string lastNotice_;
 };

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <optional>
 
+#include "dbclient/lost_connection.h"
 #include "dbclient/paged_record_set.h"
 #include "dbclient/postgres/pg_connection.h"
 #include "dbclient/postgres/pg_database.h"
@@ -162,12 +163,7 @@ class PgRecordSet final : public PagedRecordSet {
   private:
     template <typename F>
     auto guarded(F&& f) -> decltype(f()) {
-        try {
-            return f();
-        } catch (const PgServerFailure& failure) {
-            database_->noteFailure(failure);
-            throw;
-        }
+        return database_->serverOperation(std::forward<F>(f));
     }
 
     std::vector<std::string> selectListHidden() const {
@@ -202,13 +198,8 @@ class PgRecordSet final : public PagedRecordSet {
     template <typename OnRow>
     void writeOne(const std::string& sql, const std::vector<PgParam>& params, const std::string& what,
                   OnRow onRow) {
-        // Outside the lost transaction this write would be committed on its own, which is not
-        // what the user, still thinking in that transaction, asked for.
-        if (connection_->transactionLost())
-            throw failures::component(what +
-                                      ": the open transaction was lost with the connection to the server "
-                                      "and rolled back by the server; end it with Rollback (or begin a "
-                                      "new one) before changing rows");
+        if (connection_->transaction().state() == TransactionState::Lost)
+            throw failures::component(what + kWriteAfterLostTransaction);
         refuseWriteOnStandby(connection_->raw(), what);
         const bool nested = connection_->inTransaction();
         connection_->command(nested ? "SAVEPOINT kestrivane_write" : "BEGIN", "cannot start the write");

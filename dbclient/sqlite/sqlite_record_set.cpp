@@ -6,6 +6,7 @@
 #include <cctype>
 #include <utility>
 
+#include "dbclient/identifier_reader.h"
 #include "dbclient/sqlite/sqlite_database.h"
 #include "dbclient/sqlite/sqlite_statement.h"
 #include "dbclient/text_util.h"
@@ -14,63 +15,6 @@
 namespace dbclient::sqlite {
 
 namespace {
-
-// ---- reading "select * from <name>" ----
-
-class Reader {
-  public:
-    explicit Reader(const std::string& text) : text_(text) {}
-
-    bool atEnd() const { return at_ == text_.size(); }
-    bool skipBlanks() {
-        const std::size_t from = at_;
-        while (!atEnd() && std::isspace(static_cast<unsigned char>(text_[at_]))) ++at_;
-        return at_ > from;
-    }
-    bool keyword(std::string_view word) {
-        if (text_.size() - at_ < word.size()) return false;
-        for (std::size_t i = 0; i < word.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(text_[at_ + i])) != word[i]) return false;
-        at_ += word.size();
-        // A keyword must not run on into a name ("fromemp").
-        return atEnd() || !isNameChar(text_[at_]);
-    }
-    bool literal(char c) {
-        if (atEnd() || text_[at_] != c) return false;
-        ++at_;
-        return true;
-    }
-    std::optional<std::string> identifier() {
-        if (literal('"')) {
-            std::string name;
-            while (!atEnd()) {
-                const char c = text_[at_++];
-                if (c != '"') {
-                    name += c;
-                } else if (literal('"')) {
-                    name += '"';
-                } else {
-                    return name;
-                }
-            }
-            return std::nullopt;  // unterminated
-        }
-        const std::size_t from = at_;
-        if (atEnd() || std::isdigit(static_cast<unsigned char>(text_[at_])) || text_[at_] == '$')
-            return std::nullopt;
-        while (!atEnd() && isNameChar(text_[at_])) ++at_;
-        if (at_ == from) return std::nullopt;
-        return text_.substr(from, at_ - from);
-    }
-
-  private:
-    static bool isNameChar(char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u >= 0x80 || std::isalnum(u) || c == '_' || c == '$';
-    }
-    const std::string& text_;
-    std::size_t at_ = 0;
-};
 
 // ---- statements ----
 
@@ -251,22 +195,28 @@ class TableRecordSet final : public PagedRecordSet {
         keyMatch_ = key + " = " + bound;
     }
 
-    void begin() { start(); }
+    void begin() {
+        database_->serverOperation([&] { start(); });
+    }
     std::shared_ptr<DbDatabase> database() const override { return database_; }
 
   protected:
     std::vector<StoredRow> readForward(const RowKey* after, std::int64_t skip, int limit) override {
-        return read(after ? *forwardAfter_ : *forwardFirst_, after, skip, limit);
+        return database_->serverOperation(
+            [&] { return read(after ? *forwardAfter_ : *forwardFirst_, after, skip, limit); });
     }
     std::vector<StoredRow> readBackward(const RowKey* before, std::int64_t skip, int limit) override {
-        return read(before ? *backwardBefore_ : *backwardLast_, before, skip, limit);
+        return database_->serverOperation(
+            [&] { return read(before ? *backwardBefore_ : *backwardLast_, before, skip, limit); });
     }
 
     std::int64_t countAll() override {
-        if (!count_) count_.emplace(*database_, "SELECT count(*) FROM " + from_);
-        Run run(*count_);
-        run.step();
-        return count_->columnInt(0);
+        return database_->serverOperation([&] {
+            if (!count_) count_.emplace(*database_, "SELECT count(*) FROM " + from_);
+            Run run(*count_);
+            run.step();
+            return count_->columnInt(0);
+        });
     }
 
     RowKey updateRow(const RowKey& key, const std::vector<FieldChange>& changes) override {
@@ -283,7 +233,7 @@ class TableRecordSet final : public PagedRecordSet {
         std::vector<Value> values;
         for (const FieldChange& change : changes) values.push_back(change.edited);
         for (const FieldChange& change : changes) values.push_back(change.original);
-        return writeOne(sql, key, values);
+        return database_->serverOperation([&] { return writeOne(sql, key, values); });
     }
 
     void deleteRow(const RowKey& key, const std::vector<Value>& original) override {
@@ -292,7 +242,7 @@ class TableRecordSet final : public PagedRecordSet {
             checks.push_back(quoted(fields()[i].name) + " IS ?" + std::to_string(key.size() + 3 + i));
         const std::string sql = "DELETE FROM " + from_ + " WHERE " + keyMatch_ + " AND " +
                                 joined(checks, " AND ") + " RETURNING " + joined(identity_, ", ");
-        writeOne(sql, key, original);
+        database_->serverOperation([&] { writeOne(sql, key, original); });
     }
 
     void insertRow(const std::vector<std::pair<int, Value>>& values) override {
@@ -305,15 +255,17 @@ class TableRecordSet final : public PagedRecordSet {
         const std::string sql = values.empty() ? "INSERT INTO " + from_ + " DEFAULT VALUES"
                                                : "INSERT INTO " + from_ + " (" + joined(columns, ", ") +
                                                      ") VALUES (" + joined(marks, ", ") + ")";
-        Savepoint savepoint(*database_);
-        {
-            Statement insert(*database_, sql);
-            Run run(insert);
-            int index = 1;
-            for (const auto& [column, value] : values) run.bind(index++, value);
-            run.step();
-        }
-        savepoint.release();
+        database_->serverOperation([&] {
+            Savepoint savepoint(*database_);
+            {
+                Statement insert(*database_, sql);
+                Run run(insert);
+                int index = 1;
+                for (const auto& [column, value] : values) run.bind(index++, value);
+                run.step();
+            }
+            savepoint.release();
+        });
     }
 
     std::string readOnlyMessage() const override {
@@ -396,28 +348,34 @@ class QueryRecordSet final : public PagedRecordSet {
           sql_(std::move(sql)) {}
     ~QueryRecordSet() override { sqlite3_reset(cursor_.get()); }
 
-    void begin() { start(); }
+    void begin() {
+        database_->serverOperation([&] { start(); });
+    }
     std::shared_ptr<DbDatabase> database() const override { return database_; }
 
   protected:
     std::vector<StoredRow> readForward(const RowKey*, std::int64_t skip, int limit) override {
-        if (skip < position_) resetReads();
-        std::vector<StoredRow> rows;
-        while (!atEnd_ && static_cast<int>(rows.size()) < limit) {
-            if (!step()) break;
-            if (position_ > skip) rows.push_back({{}, values()});
-        }
-        return rows;
+        return database_->serverOperation([&] {
+            if (skip < position_) resetReads();
+            std::vector<StoredRow> rows;
+            while (!atEnd_ && static_cast<int>(rows.size()) < limit) {
+                if (!step()) break;
+                if (position_ > skip) rows.push_back({{}, values()});
+            }
+            return rows;
+        });
     }
     std::vector<StoredRow> readBackward(const RowKey*, std::int64_t, int) override { return {}; }
     bool canReadBackward() const override { return false; }
 
     std::int64_t countAll() override {
-        Statement counter(*database_, sql_);
-        std::int64_t count = 0;
-        Run run(counter);
-        while (run.step()) ++count;
-        return count;
+        return database_->serverOperation([&] {
+            Statement counter(*database_, sql_);
+            std::int64_t count = 0;
+            Run run(counter);
+            while (run.step()) ++count;
+            return count;
+        });
     }
     RowKey updateRow(const RowKey&, const std::vector<FieldChange>&) override { throw readOnly(); }
     void deleteRow(const RowKey&, const std::vector<Value>&) override { throw readOnly(); }
@@ -466,25 +424,10 @@ class QueryRecordSet final : public PagedRecordSet {
 }  // namespace
 
 std::optional<SelectedName> parseSimpleSelect(const std::string& sql) {
-    Reader reader(sql);
-    reader.skipBlanks();
-    if (!reader.keyword("select") || !reader.skipBlanks() || !reader.literal('*') || !reader.skipBlanks() ||
-        !reader.keyword("from") || !reader.skipBlanks())
-        return std::nullopt;
-    SelectedName selected;
-    auto first = reader.identifier();
-    if (!first) return std::nullopt;
-    if (reader.literal('.')) {
-        auto second = reader.identifier();
-        if (!second) return std::nullopt;
-        selected.schema = std::move(*first);
-        selected.name = std::move(*second);
-    } else {
-        selected.name = std::move(*first);
-    }
-    reader.skipBlanks();
-    if (!reader.atEnd()) return std::nullopt;
-    return selected;
+    const auto parts = tableOfSelectAll(sql, kSqliteDialect);
+    if (!parts) return std::nullopt;
+    if (parts->size() == 1) return SelectedName{std::nullopt, parts->front().text};
+    return SelectedName{parts->front().text, parts->back().text};
 }
 
 std::shared_ptr<PagedRecordSet> openRecordSet(std::shared_ptr<SqliteDatabase> database,

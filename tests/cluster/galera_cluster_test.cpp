@@ -146,16 +146,16 @@ TEST(GaleraNodeStopped, TheNextOperationReconnectsToTheNextNode) {
     }
     EXPECT_EQ(inside->ServerErrorCode(), 2013);
 
-    // With only the stopped node named there is nowhere else to go.
-    try {
-        scalar(*alone, "select 1");
-        FAIL() << "reached a stopped node";
-    } catch (const Failure& failure) {
-        EXPECT_NE(failure.message.find("could not be made again: cannot connect to MariaDB at 127.0.0.1:" +
-                                       std::to_string(c().ports[0])),
-                  std::string::npos)
-            << failure.message;
-        EXPECT_EQ(failure.message.find(c().password), std::string::npos);
+    // With only the stopped node named there is nowhere else to go, now or at the next try.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            scalar(*alone, "select 1");
+            ADD_FAILURE() << "reached a stopped node";
+        } catch (const Failure& failure) {
+            EXPECT_NE(failure.message.find("the connection to the server was lost"), std::string::npos)
+                << failure.message;
+            EXPECT_EQ(failure.message.find(c().password), std::string::npos);
+        }
     }
     EXPECT_EQ(scalar(*inside, "select sal from emp where empno = 7654"), "1250.00");
     EXPECT_EQ(portOf(*inside), c().ports[1]);

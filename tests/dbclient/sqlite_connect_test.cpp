@@ -165,7 +165,7 @@ TEST(SqliteConnect, TransactionsCommitAndRollBack) {
     db->CommitTrans();
     EXPECT_EQ(file.scalar("SELECT group_concat(v) FROM t"), "b");
 
-    // Out of order, each is the component's failure with SQLite's reason.
+    // Out of order, each is the component's failure, worded as on every backend.
     using Call = void (SqliteDatabase::*)();
     for (const Call call : {Call{&SqliteDatabase::CommitTrans}, Call{&SqliteDatabase::Rollback}}) {
         try {
@@ -173,7 +173,7 @@ TEST(SqliteConnect, TransactionsCommitAndRollBack) {
             ADD_FAILURE() << "ended a transaction that was never begun";
         } catch (const Failure& failure) {
             EXPECT_EQ(failure.number, 440);
-            EXPECT_THAT(failure.message, HasSubstr("no transaction is active"));
+            EXPECT_THAT(failure.message, HasSubstr("no transaction is open"));
         }
     }
     db->BeginTrans();
@@ -181,7 +181,7 @@ TEST(SqliteConnect, TransactionsCommitAndRollBack) {
         db->BeginTrans();
         ADD_FAILURE() << "nested BEGIN";
     } catch (const Failure& failure) {
-        EXPECT_THAT(failure.message, HasSubstr("within a transaction"));
+        EXPECT_THAT(failure.message, HasSubstr("a transaction is already open"));
     }
     db->Rollback();
 }
