@@ -16,6 +16,8 @@ QToolButton* navigationButton(QWidget* parent, const char* name, const char* tex
     button->setObjectName(QString::fromLatin1(name));
     button->setText(QString::fromUtf8(text));
     button->setToolTip(QString::fromLatin1(tip));
+    // A screen reader would read the arrow glyphs; the tip says what the button does.
+    button->setAccessibleName(QString::fromLatin1(tip));
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
@@ -105,11 +107,20 @@ void DataControl::navigate(Move move) {
         const int row = model_->reveal(target);
         if (row < 0) return;
         setCurrentRow(row);
-        emit currentRowChanged(row);
+        // Leaving a written pending row reads the rows again: follow the record, not the row.
+        emit currentRowChanged(model_->reveal(model_->currentRecord()));
     } catch (const Failure& failure) {
+        // A refused move leaves the record where it was; the grid goes back to it.
+        const int row = model_->reveal(model_->currentRecord());
+        if (row >= 0) emit currentRowChanged(row);
         updateCaption();
         emit failed(failure.number, QString::fromStdString(failure.message));
     }
+}
+
+void DataControl::writeCurrentEdits() {
+    model_->writeCurrentEdits();
+    updateCaption();
 }
 
 void DataControl::updateCaption() {

@@ -108,6 +108,12 @@ void frmLogin_2::placeControls() {
     connect(cmdCancel, &QPushButton::clicked, this, &frmLogin_2::cmdCancel_Click);
 }
 
+void frmLogin_2::applyDefaults(const login::LoginDefaults& defaults) {
+    if (defaults.database) txtDbname->setText(*defaults.database);
+    if (defaults.userName) txtUserName->setText(*defaults.userName);
+    if (defaults.schemaObject) txtSchemaName->setText(*defaults.schemaObject);
+}
+
 void frmLogin_2::offerDefaultPassword() {
     QLineEdit* const box = txtPassword;
     // The keyring may answer after the user has started typing; what they typed wins.

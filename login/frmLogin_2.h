@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <string>
 
+#include "login/login_defaults.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -33,6 +35,9 @@ class frmLogin_2 : public QDialog {
     QLineEdit* txtSchemaName = nullptr;
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
+
+    // Puts the given texts in their boxes; called before the dialog first shows.
+    void applyDefaults(const login::LoginDefaults& defaults);
 
     // Runs once, as the dialog is first shown and before it becomes visible.
     void Form_Load();

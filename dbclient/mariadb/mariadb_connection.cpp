@@ -57,6 +57,29 @@ void bindParam(const Value& value, MYSQL_BIND& bind, ParamSlot& slot) {
     }
 }
 
+// Long texts and bytes go ahead of the statement in pieces: a write that names both the new and
+// the original value of a long cell would otherwise not fit into one packet for the server.
+void sendLongValues(MYSQL_STMT* stmt, const std::vector<Value>& params, const std::string& what) {
+    constexpr std::size_t kPiece = 1 << 20;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const char* data = nullptr;
+        std::size_t size = 0;
+        if (const auto* s = std::get_if<std::string>(&params[i])) {
+            data = s->data();
+            size = s->size();
+        } else if (const auto* b = std::get_if<Blob>(&params[i])) {
+            data = reinterpret_cast<const char*>(b->bytes.data());
+            size = b->bytes.size();
+        }
+        if (size < kPiece) continue;
+        for (std::size_t at = 0; at < size; at += kPiece) {
+            const auto piece = static_cast<unsigned long>(std::min(kPiece, size - at));
+            if (mysql_stmt_send_long_data(stmt, static_cast<unsigned int>(i), data + at, piece) != 0)
+                throw stmtFailure(stmt, what);
+        }
+    }
+}
+
 }  // namespace
 
 Connection::Connection(ConnPtr conn, std::string label, Reopen reopen)
@@ -145,6 +168,7 @@ Rows Connection::runOnce(const std::string& sql, const std::vector<Value>& param
     for (std::size_t i = 0; i < params.size(); ++i) bindParam(params[i], binds[i], slots[i]);
     if (!binds.empty() && mysql_stmt_bind_param(stmt.get(), binds.data()) != 0)
         throw stmtFailure(stmt.get(), what);
+    sendLongValues(stmt.get(), params, what);
     if (mysql_stmt_execute(stmt.get()) != 0) throw stmtFailure(stmt.get(), what);
 
     Rows out;

@@ -227,7 +227,9 @@ TEST_F(MariaDbRecordSets, AChangeByAnotherUserBetweenReadAndWriteIsRefusedAndNot
     expectFailure([&] { rs->Delete(); }, kChanged);
     EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM kv_rs.big WHERE id = 5"), "1");
 
-    // Removed by someone else: neither write finds it.
+    // Removed by someone else: neither write finds it. (The refused edit holds its record until a
+    // Refresh gives it up.)
+    rs->Refresh();
     rs->setCurrentRecord(6);  // id 7
     other.exec("DELETE FROM kv_rs.big WHERE id = 7");
     rs->setField(1, Value(std::string("mine")));
