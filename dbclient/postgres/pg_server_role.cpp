@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "dbclient/postgres/pg_errors.h"
+#include "dbclient/postgres/pg_handles.h"
 
 namespace dbclient::postgres {
 
@@ -22,7 +23,11 @@ bool isHotStandby(const pg_conn* conn) {
     return value && std::string_view(value) == "on";
 }
 
-void refuseWriteOnStandby(const pg_conn* conn, const std::string& what) {
+void refuseWriteOnStandby(pg_conn* conn, const std::string& what) {
+    if (!isHotStandby(conn)) return;
+    // A standby promoted since its last reply says so only in its next one: an empty query asks
+    // for that reply without sending any SQL.
+    PgResultPtr(PQexec(conn, ""));
     if (!isHotStandby(conn)) return;
     throw PgServerFailure(what + ": the server " + serverInUse(conn) +
                               " is read-only (a hot standby), so nothing was sent; connect to the primary "

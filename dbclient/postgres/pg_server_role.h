@@ -14,8 +14,9 @@ std::string serverInUse(const pg_conn* conn);
 // changes, so no statement is needed to know.
 bool isHotStandby(const pg_conn* conn);
 
-// Throws the failure of a write refused because the server is read-only, before any of it is sent;
+// Throws the failure of a write refused because the server is read-only (asked again first, in case
+// it was promoted since it last said), before any of the write is sent;
 // its code is the one the server gives for a write in a read-only transaction (25006).
-void refuseWriteOnStandby(const pg_conn* conn, const std::string& what);
+void refuseWriteOnStandby(pg_conn* conn, const std::string& what);
 
 }  // namespace dbclient::postgres

@@ -27,6 +27,9 @@ TEST(FailoverPromote, TheNextOperationReachesTheNewPrimaryAndAnOpenTransactionIs
         "postgresql://" + c().hostList({1, 2, 3}) + "/kolva?target_session_attrs=read-write";
     const auto outside = c().connect(name);
     const auto inside = c().connect(name);
+    // Signed in to the standby itself, through the promotion.
+    const auto promoted = c().connect("postgresql://" + c().hostList({2}) + "/kolva");
+    const auto promotedDept = promoted->OpenRecordSet("select * from dept", 0);
     const auto dept = outside->OpenRecordSet("select * from dept", 0);
     const auto emp = inside->OpenRecordSet("select * from emp", 0);
     inside->BeginTrans();
@@ -47,6 +50,10 @@ TEST(FailoverPromote, TheNextOperationReachesTheNewPrimaryAndAnOpenTransactionIs
     // The new primary takes writes through the same record set.
     edit(*dept, 30, kLoc, "ATLANTA");
     EXPECT_EQ(scalar(*outside, "select loc from dept where deptno = 30"), "ATLANTA");
+
+    // Once promoted the server takes writes on the sessions it already had.
+    edit(*promotedDept, 10, kLoc, "BOSTON");
+    EXPECT_EQ(scalar(*outside, "select loc from dept where deptno = 10"), "BOSTON");
 
     try {
         emp->Refresh();
