@@ -13,6 +13,7 @@
 namespace {
 
 using clustertest::edit;
+using clustertest::rowWithKey;
 using clustertest::scalar;
 
 constexpr int kSal = 5;  // emp: empno, ename, job, mgr, hiredate, sal, ...
@@ -30,6 +31,9 @@ TEST(FailoverPromote, TheNextOperationReachesTheNewPrimaryAndAnOpenTransactionIs
     // Signed in to the standby itself, through the promotion.
     const auto promoted = c().connect("postgresql://" + c().hostList({2}) + "/kolva");
     const auto promotedDept = promoted->OpenRecordSet("select * from dept", 0);
+    // The edit is made now, so its Update is the first the server hears of this session after.
+    promotedDept->setCurrentRecord(rowWithKey(*promotedDept, 10));
+    promotedDept->setField(kLoc, std::string("BOSTON"));
     const auto dept = outside->OpenRecordSet("select * from dept", 0);
     const auto emp = inside->OpenRecordSet("select * from emp", 0);
     inside->BeginTrans();
@@ -52,7 +56,7 @@ TEST(FailoverPromote, TheNextOperationReachesTheNewPrimaryAndAnOpenTransactionIs
     EXPECT_EQ(scalar(*outside, "select loc from dept where deptno = 30"), "ATLANTA");
 
     // Once promoted the server takes writes on the sessions it already had.
-    edit(*promotedDept, 10, kLoc, "BOSTON");
+    promotedDept->Update();
     EXPECT_EQ(scalar(*outside, "select loc from dept where deptno = 10"), "BOSTON");
 
     try {
