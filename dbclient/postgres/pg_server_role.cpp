@@ -27,7 +27,7 @@ void refuseWriteOnStandby(pg_conn* conn, const std::string& what) {
     if (!isHotStandby(conn)) return;
     // A standby promoted since its last reply says so only in its next one: an empty query asks
     // for that reply without sending any SQL.
-    PgResultPtr(PQexec(conn, ""));
+    const PgResultPtr reply(PQexec(conn, ""));
     if (!isHotStandby(conn)) return;
     throw PgServerFailure(what + ": the server " + serverInUse(conn) +
                               " is read-only (a hot standby), so nothing was sent; connect to the primary "
