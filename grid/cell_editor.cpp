@@ -40,7 +40,14 @@ QWidget* CellEditorDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     if (text.size() > kLongText || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
         auto* plain = new QPlainTextEdit(parent);
         plain->setTabChangesFocus(true);
-        plain->setLineWrapMode(hasLongLine(text) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+        if (hasLongLine(text)) {
+            plain->setLineWrapMode(QPlainTextEdit::NoWrap);
+            // A very long line is laid out whole; skipping the shaping Latin text does not need
+            // halves that.
+            QFont font = plain->font();
+            font.setStyleStrategy(QFont::PreferNoShaping);
+            plain->setFont(font);
+        }
         editor = plain;
     } else {
         auto* line = new QLineEdit(parent);

@@ -40,7 +40,11 @@ class DataControl : public QWidget {
     // A failure while the bar or the model read the record set; whoever shows the control reports it.
     void failed(int number, const QString& message);
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
+    void fitCaption();
     enum class Move { First, Previous, Next, Last };
     void navigate(Move move);
     void updateCaption();

@@ -1,6 +1,7 @@
 #include "grid/record_grid.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QScrollBar>
 #include <algorithm>
 #include <limits>
@@ -50,6 +51,12 @@ int RecordGrid::visibleRows() const {
 
 void RecordGrid::commitOpenEditor() {
     if (QWidget* editor = editors_->openEditor(); editor && state() == EditingState) commitData(editor);
+}
+
+void RecordGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (current.isValid() && selectionModel() && !selectionModel()->isSelected(current))
+        selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
 }
 
 void RecordGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {

@@ -28,6 +28,8 @@ class RecordGrid : public QTableView {
     void commitOpenEditor();
 
   protected:
+    // The current record is always selected, however it became current (Ctrl+End moves without).
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     // Tab in a cell editor leaves the grid, as Tab on a cell does, once the edit is handed over.
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;

@@ -6,6 +6,7 @@
 
 #include "login/login_defaults.h"
 
+class QEventLoop;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -53,6 +54,9 @@ class frmLogin_2 : public QDialog {
     void placeControls();
     void centreOnScreen();
     void offerDefaultPassword();
+    void waitForDefaultPassword();
 
     bool loaded_ = false;
+    bool passwordAnswered_ = false;
+    QEventLoop* passwordWait_ = nullptr;  // the wait for the keyring's answer, while OK waits
 };
