@@ -15,6 +15,7 @@
 #include "failure/failure.h"
 #include "tests/dbclient/mariadb_test_support.h"
 #include "tests/dbclient/pg_test_support.h"
+#include "tests/dbclient/record_set_checks.h"
 #include "tests/support/mariadb_fixture.h"
 #include "tests/support/pg_fixture.h"
 #include "tests/support/temp_sqlite.h"
@@ -23,6 +24,8 @@ using dbclient::RecordSet;
 using dbclient::Value;
 
 namespace {
+
+using dbtest::expectFailure;
 
 constexpr const char* kChanged =
     "the row was changed or removed by someone else since it was read; nothing was written";
@@ -40,6 +43,8 @@ struct Backend {
     std::string sessionIdSql;  // the session's own id, read through the backend
     // A COMMIT refused by a deferred foreign key; SQLite keeps the transaction open after it.
     bool defersForeignKeys = true;
+    // The field types of kv_shared as the server names them.
+    std::vector<std::string> sharedTypes{"INTEGER", "VARCHAR(20)", "INTEGER"};
     // The column types for a double and for bytes.
     std::string doubleType = "DOUBLE PRECISION";
     std::string bytesType = "BLOB";
@@ -82,6 +87,7 @@ Backend postgresBackend() {
     };
     b.sessionIdSql = "select pg_backend_pid()";
     b.bytesType = "BYTEA";
+    b.sharedTypes = {"integer", "character varying", "integer"};
     return b;
 }
 
@@ -93,6 +99,7 @@ Backend mariadbBackend() {
     b.endSession = [superuser](const std::string& id) { superuser->exec("KILL CONNECTION " + id); };
     b.sessionIdSql = "select connection_id()";
     b.defersForeignKeys = false;
+    b.sharedTypes = {"int", "varchar", "int"};
     // Without a LIMIT the server drops the ORDER BY of a view read as a derived table.
     b.shuffledView = "SELECT n FROM kv_numbers ORDER BY RAND() LIMIT 100000";
     return b;
@@ -142,15 +149,6 @@ class EveryBackend : public testing::TestWithParam<std::pair<const char*, Backen
     }
     std::string cell(std::int64_t row, int column) {
         return dbclient::toText(rs->row(row).at(static_cast<std::size_t>(column)));
-    }
-    static void expectFailure(const std::function<void()>& action, const std::string& text) {
-        try {
-            action();
-            ADD_FAILURE() << "no failure; expected: " << text;
-        } catch (const Failure& failure) {
-            EXPECT_EQ(failure.number, 440);
-            EXPECT_THAT(failure.message, testing::HasSubstr(text));
-        }
     }
 
     Backend backend;
@@ -284,6 +282,13 @@ TEST_P(EveryBackend, ValuesKeepTheirKindBothWaysAndNullStaysApartFromEmptyText) 
 
 TEST_P(EveryBackend, PagesWritesBackAndRefusesAChangeMadeMeanwhile) {
     rs = openShared();
+    std::vector<std::string> names, types;
+    for (const dbclient::Field& field : rs->fields()) {
+        names.push_back(field.name);
+        types.push_back(field.typeName);
+    }
+    EXPECT_THAT(names, testing::ElementsAre("id", "label", "n"));
+    EXPECT_EQ(types, backend.sharedTypes);
     EXPECT_FALSE(rs->isReadOnly());
     EXPECT_LT(rs->knownRowCount(), 300);
     EXPECT_EQ(rs->countRows(), 300);
