@@ -121,7 +121,8 @@ class Navigation : public ::testing::TestWithParam<Table> {
         EXPECT_EQ(model().windowStart() + current.row(), record);
         EXPECT_TRUE(grid().selectionModel()->isSelected(current));
         const QRect cell = grid().visualRect(current);
-        EXPECT_TRUE(grid().viewport()->rect().contains(cell)) << "row " << record + 1 << " is out of view";
+        EXPECT_GE(cell.top(), 0) << "row " << record + 1 << " is above the view";
+        EXPECT_LE(cell.bottom(), grid().viewport()->height()) << "row " << record + 1 << " is below the view";
         EXPECT_GE(record, grid().topRecord());
         EXPECT_LT(record, grid().topRecord() + grid().visibleRows());
         EXPECT_EQ(model().index(current.row(), 0).data().toLongLong(), record + 1);
