@@ -10,8 +10,8 @@
 namespace dbclient {
 
 struct Dialect {
-    std::string_view quotes;        // each opens and closes a quoted name; doubled inside, it is itself
-    bool foldsBareNames = false;    // a bare name is read in lower case (ASCII letters only)
+    std::string_view quotes;             // each opens and closes a quoted name; doubled inside, it is itself
+    bool foldsBareNames = false;         // a bare name is read in lower case (ASCII letters only)
     bool bareMayStartWithDigit = false;  // "1emp" and "$x" are names, not numbers or parameters
 };
 

@@ -2,6 +2,8 @@
 // connection leave it.
 #pragma once
 
+#include <cstdint>
+
 namespace dbclient {
 
 enum class TransactionState {
@@ -16,16 +18,24 @@ enum class TransactionState {
 class TransactionTracker {
   public:
     TransactionState state() const { return state_; }
-    void begun() { state_ = TransactionState::Open; }
-    void ended() { state_ = TransactionState::None; }
-    void commitInDoubt() { state_ = TransactionState::InDoubt; }
+    // How often a transaction began or ended: what lives in one (a cursor) is gone when it changes.
+    std::uint64_t changes() const { return changes_; }
+    void begun() { set(TransactionState::Open); }
+    void ended() { set(TransactionState::None); }
+    void commitInDoubt() { set(TransactionState::InDoubt); }
     // A transaction the user still believes open went with the connection.
     void connectionLost() {
-        if (state_ == TransactionState::Open) state_ = TransactionState::Lost;
+        if (state_ == TransactionState::Open) set(TransactionState::Lost);
     }
 
   private:
+    void set(TransactionState state) {
+        state_ = state;
+        ++changes_;
+    }
+
     TransactionState state_ = TransactionState::None;
+    std::uint64_t changes_ = 0;
 };
 
 }  // namespace dbclient

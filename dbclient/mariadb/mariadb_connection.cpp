@@ -92,6 +92,7 @@ bool Connection::reconnect() const {
     my_bool on = 1;
     mysql_optionsv(conn_.get(), MYSQL_OPT_RECONNECT, &on);
     const bool made = mariadb_reconnect(conn_.get()) == 0;
+    ++sessions_;
     // Only here: a library that reconnects on its own could send a write twice.
     my_bool off = 0;
     mysql_optionsv(conn_.get(), MYSQL_OPT_RECONNECT, &off);
@@ -171,6 +172,22 @@ Rows Connection::runOnce(const std::string& sql, const std::vector<Value>& param
     out.columns = reader.columns();
     while (auto row = reader.next(what)) out.rows.push_back(std::move(*row));
     return out;
+}
+
+StmtPtr Connection::openCursor(const std::string& sql, const std::string& what) const {
+    return retried(what, [&] {
+        StmtPtr stmt(mysql_stmt_init(conn_.get()));
+        if (!stmt) throw failure(what, mysql_errno(conn_.get()), "out of memory");
+        if (mysql_stmt_prepare(stmt.get(), sql.data(), static_cast<unsigned long>(sql.size())) != 0)
+            throw stmtFailure(stmt.get(), what, false);
+        const unsigned long type = CURSOR_TYPE_READ_ONLY;
+        const unsigned long prefetch = 200;
+        if (mysql_stmt_attr_set(stmt.get(), STMT_ATTR_CURSOR_TYPE, &type) != 0 ||
+            mysql_stmt_attr_set(stmt.get(), STMT_ATTR_PREFETCH_ROWS, &prefetch) != 0)
+            throw stmtFailure(stmt.get(), what, false);
+        if (mysql_stmt_execute(stmt.get()) != 0) throw stmtFailure(stmt.get(), what);
+        return stmt;
+    });
 }
 
 void Connection::command(const std::string& sql, const std::string& what) const {

@@ -38,8 +38,20 @@ class Connection {
              const std::string& what = "the query failed") const;
     // Runs one statement without parameters and without rows (START TRANSACTION, SAVEPOINT ...).
     void command(const std::string& sql, const std::string& what) const;
+    // Runs the query `sql` into a read-only server-side cursor, its rows fetched a page at a time
+    // while other statements run on the connection.
+    StmtPtr openCursor(const std::string& sql, const std::string& what) const;
+    // Runs `read` (the fetches of a cursor): a connection lost under it is noted as such, and
+    // the next statement makes it again.
+    template <typename Read>
+    void reading(const std::string& what, Read&& read) const;
+    // Counts the sessions this connection has had: what the server keeps for one (a cursor) is
+    // gone when it changes.
+    std::uint64_t session() const { return sessions_; }
 
     bool inTransaction() const;
+    // False once a statement lost the connection, until the next one makes it again.
+    bool alive() const { return !dead_; }
     // The user's transaction, as BeginTrans, CommitTrans, Rollback and a lost connection left it.
     TransactionTracker& transaction() const { return transaction_; }
     std::string currentDatabase() const;  // empty when none is chosen
@@ -63,9 +75,23 @@ class Connection {
     bool tls_ = false;
     // The last statement lost the connection; the next one makes it again first.
     mutable bool dead_ = false;
+    mutable std::uint64_t sessions_ = 0;
     mutable TransactionTracker transaction_;
     mutable int lowerCaseTableNames_ = -1;
 };
+
+template <typename Read>
+void Connection::reading(const std::string& what, Read&& read) const {
+    const bool transactionWasOpen = transaction_.state() == TransactionState::Open;
+    try {
+        read();
+    } catch (const ServerFailure& f) {
+        if (f.kind != ErrorKind::ConnectionLost) throw;
+        dead_ = true;
+        transaction_.connectionLost();
+        throw lost(f, what, transactionWasOpen);
+    }
+}
 
 // Identifier quoting in MariaDB's rules: backticks, a backtick inside doubled.
 std::string quoteIdentifier(const std::string& name);

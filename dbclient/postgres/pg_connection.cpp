@@ -63,6 +63,7 @@ void PgConnection::noteLoss() const {
 
 bool PgConnection::reconnect() const {
     lastNotice_.clear();
+    ++sessions_;
     PQreset(conn_.get());
     return PQstatus(conn_.get()) == CONNECTION_OK;
 }
@@ -209,6 +210,10 @@ std::string PgConnection::quoteIdentifier(const std::string& name) const {
 bool PgConnection::inTransaction() const {
     const PGTransactionStatusType status = PQtransactionStatus(conn_.get());
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+}
+
+bool PgConnection::inFailedTransaction() const {
+    return PQtransactionStatus(conn_.get()) == PQTRANS_INERROR;
 }
 
 int PgConnection::serverVersion() const {

@@ -1,6 +1,7 @@
 // One libpq connection: statements with bound text parameters, and the server's transaction state.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -60,6 +61,10 @@ class PgConnection {
 
     std::string quoteIdentifier(const std::string& name) const;
     bool inTransaction() const;
+    bool inFailedTransaction() const;
+    // Counts the sessions this connection has had: what the server keeps for one (a cursor) is
+    // gone when it changes.
+    std::uint64_t session() const { return sessions_; }
     int serverVersion() const;
     std::string databaseName() const;
     PGconn* raw() const { return conn_.get(); }
@@ -77,6 +82,7 @@ class PgConnection {
     PgConnPtr conn_;
     // The server's own view of the transaction is gone with a lost connection; this one stays.
     mutable TransactionTracker transaction_;
+    mutable std::uint64_t sessions_ = 0;
     // The last message the server sent outside a result: on a lost connection, its farewell.
     mutable std::string lastNotice_;
 };

@@ -10,6 +10,7 @@
 #include "dbclient/sqlite/sqlite_database.h"
 #include "dbclient/sqlite/sqlite_statement.h"
 #include "dbclient/text_util.h"
+#include "dbclient/write_scope.h"
 #include "failure/failure.h"
 
 namespace dbclient::sqlite {
@@ -141,43 +142,23 @@ std::vector<std::string> identityOf(const Target& target, const std::vector<Colu
 
 // ---- a table or view, paged by identity ----
 
-// Keeps a failed write from leaving anything behind, inside or outside the user's transaction.
-class Savepoint {
-  public:
-    explicit Savepoint(const SqliteDatabase& db) : db_(db) { db_.execute("SAVEPOINT kv_record_write"); }
-    ~Savepoint() {
-        if (open_) {
-            sqlite3_exec(db_.handle(), "ROLLBACK TO kv_record_write", nullptr, nullptr, nullptr);
-            sqlite3_exec(db_.handle(), "RELEASE kv_record_write", nullptr, nullptr, nullptr);
-        }
-    }
-    Savepoint(const Savepoint&) = delete;
-    Savepoint& operator=(const Savepoint&) = delete;
-    void release() {
-        db_.execute("RELEASE kv_record_write");
-        open_ = false;
-    }
-
-  private:
-    const SqliteDatabase& db_;
-    bool open_ = true;
-};
+// Keeps a failed write from leaving anything behind, inside or outside the user's transaction (an
+// SQLite savepoint outside one is a transaction of its own).
+WriteScope writeScope(const SqliteDatabase& db) {
+    return WriteScope([&db](const std::string& sql, const std::string& /*what*/) { db.execute(sql); },
+                      WriteScope::savepoint());
+}
 
 class TableRecordSet final : public PagedRecordSet {
   public:
+    // `identity`: the columns that name a row, never empty.
     TableRecordSet(std::shared_ptr<SqliteDatabase> database, std::vector<Field> fields, std::string from,
-                   std::string shownName, std::vector<std::string> identity, PagingLimits limits)
-        : PagedRecordSet(std::move(fields), !identity.empty(), limits),
+                   std::vector<std::string> identity, PagingLimits limits)
+        : PagedRecordSet(std::move(fields), true, limits),
           database_(std::move(database)),
           from_(std::move(from)),
-          shownName_(std::move(shownName)),
           identity_(std::move(identity)) {
-        const std::string keys = identity_.empty() ? "" : joined(identity_, ", ") + ", ";
-        const std::string select = "SELECT " + keys + "* FROM " + from_;
-        if (identity_.empty()) {
-            forwardFirst_.emplace(*database_, select + " LIMIT ?1 OFFSET ?2");
-            return;
-        }
+        const std::string select = "SELECT " + joined(identity_, ", ") + ", * FROM " + from_;
         std::vector<std::string> descending;
         std::vector<std::string> marks;
         for (std::size_t i = 0; i < identity_.size(); ++i) {
@@ -256,7 +237,7 @@ class TableRecordSet final : public PagedRecordSet {
                                                : "INSERT INTO " + from_ + " (" + joined(columns, ", ") +
                                                      ") VALUES (" + joined(marks, ", ") + ")";
         database_->serverOperation([&] {
-            Savepoint savepoint(*database_);
+            WriteScope savepoint = writeScope(*database_);
             {
                 Statement insert(*database_, sql);
                 Run run(insert);
@@ -264,12 +245,8 @@ class TableRecordSet final : public PagedRecordSet {
                 for (const auto& [column, value] : values) run.bind(index++, value);
                 run.step();
             }
-            savepoint.release();
+            savepoint.commit();
         });
-    }
-
-    std::string readOnlyMessage() const override {
-        return shownName_ + " is read-only: it has no row identity";
     }
 
   private:
@@ -280,7 +257,7 @@ class TableRecordSet final : public PagedRecordSet {
     // Runs a write naming one row by its identity (bound from ?3 on) and then `values`; anything but
     // exactly one row touched undoes the write. Gives the row's identity after the write.
     RowKey writeOne(const std::string& sql, const RowKey& key, const std::vector<Value>& values) {
-        Savepoint savepoint(*database_);
+        WriteScope savepoint = writeScope(*database_);
         int rows = 0;
         RowKey newKey;
         {
@@ -299,7 +276,7 @@ class TableRecordSet final : public PagedRecordSet {
         if (rows != 1)
             throw failures::component(
                 "the row was changed or removed by someone else since it was read; nothing was written");
-        savepoint.release();
+        savepoint.commit();
         return newKey;
     }
 
@@ -326,7 +303,6 @@ class TableRecordSet final : public PagedRecordSet {
 
     const std::shared_ptr<SqliteDatabase> database_;
     const std::string from_;
-    const std::string shownName_;
     const std::vector<std::string> identity_;
     std::string keyMatch_;
     std::optional<Statement> forwardFirst_;
@@ -340,12 +316,14 @@ class TableRecordSet final : public PagedRecordSet {
 
 class QueryRecordSet final : public PagedRecordSet {
   public:
-    QueryRecordSet(std::shared_ptr<SqliteDatabase> database, RawStatement cursor, std::string sql,
-                   PagingLimits limits)
+    QueryRecordSet(
+        std::shared_ptr<SqliteDatabase> database, RawStatement cursor, std::string sql, PagingLimits limits,
+        std::string readOnlyMessage = "the result of this query is read-only: it has no row identity")
         : PagedRecordSet(fieldsOf(cursor.get()), false, limits),
           database_(std::move(database)),
           cursor_(std::move(cursor)),
-          sql_(std::move(sql)) {}
+          sql_(std::move(sql)),
+          readOnlyMessage_(std::move(readOnlyMessage)) {}
     ~QueryRecordSet() override { sqlite3_reset(cursor_.get()); }
 
     void begin() {
@@ -385,9 +363,7 @@ class QueryRecordSet final : public PagedRecordSet {
         position_ = 0;
         atEnd_ = false;
     }
-    std::string readOnlyMessage() const override {
-        return "the result of this query is read-only: it has no row identity";
-    }
+    std::string readOnlyMessage() const override { return readOnlyMessage_; }
 
   private:
     Failure readOnly() const { return failures::component(readOnlyMessage()); }
@@ -417,6 +393,7 @@ class QueryRecordSet final : public PagedRecordSet {
     const std::shared_ptr<SqliteDatabase> database_;
     RawStatement cursor_;
     const std::string sql_;
+    const std::string readOnlyMessage_;
     std::int64_t position_ = 0;  // rows stepped since the cursor was reset
     bool atEnd_ = false;
 };
@@ -436,13 +413,26 @@ std::shared_ptr<PagedRecordSet> openRecordSet(std::shared_ptr<SqliteDatabase> da
         if (const auto target = findTarget(*database, *selected)) {
             const std::string from = quoted(target->schema) + "." + quoted(target->name);
             const std::vector<std::string> identity = identityOf(*target, columnsOf(*database, *target));
+            // Without an identity to page by, one run of the query stepped on: pages by offset
+            // would run it again for each page, and may see its rows in another order.
+            if (identity.empty()) {
+                const std::string select = "SELECT * FROM " + from;
+                sqlite3_stmt* raw = nullptr;
+                const int rc = sqlite3_prepare_v2(database->handle(), select.c_str(), -1, &raw, nullptr);
+                RawStatement cursor(raw, &sqlite3_finalize);
+                database->check(rc, "opening the table");
+                auto set = std::make_shared<QueryRecordSet>(
+                    database, std::move(cursor), select, limits,
+                    quoted(target->name) + " is read-only: it has no row identity");
+                set->begin();
+                return set;
+            }
             std::vector<Field> fields;
             {
                 const Statement shape(*database, "SELECT * FROM " + from);
                 fields = fieldsOf(shape.handle());
             }
-            auto set = std::make_shared<TableRecordSet>(database, std::move(fields), from,
-                                                        quoted(target->name), identity, limits);
+            auto set = std::make_shared<TableRecordSet>(database, std::move(fields), from, identity, limits);
             set->begin();
             return set;
         }

@@ -4,12 +4,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "dbclient/db_session.h"
+#include "dbclient/paged_record_set.h"
 #include "failure/failure.h"
 #include "tests/dbclient/mariadb_test_support.h"
 #include "tests/dbclient/pg_test_support.h"
@@ -38,6 +40,8 @@ struct Backend {
     std::string sessionIdSql;  // the session's own id, read through the backend
     // A COMMIT refused by a deferred foreign key; SQLite keeps the transaction open after it.
     bool defersForeignKeys = true;
+    // A view over kv_numbers whose rows come in a new order on every run.
+    std::string shuffledView = "SELECT n FROM kv_numbers ORDER BY random()";
     bool refusedCommitEndsTransaction = true;
 };
 
@@ -85,6 +89,8 @@ Backend mariadbBackend() {
     b.endSession = [superuser](const std::string& id) { superuser->exec("KILL CONNECTION " + id); };
     b.sessionIdSql = "select connection_id()";
     b.defersForeignKeys = false;
+    // Without a LIMIT the server drops the ORDER BY of a view read as a derived table.
+    b.shuffledView = "SELECT n FROM kv_numbers ORDER BY RAND() LIMIT 100000";
     return b;
 }
 
@@ -168,6 +174,73 @@ TEST_P(EveryBackend, DescribesTheTableAndRefusesAnUnknownName) {
     EXPECT_EQ(db->ServerErrorCode(), 0);
 }
 
+// 5,000 rows under a cache of 16 pages of 200: a scroll over every row keeps to the bound only
+// when pages are evicted.
+TEST_P(EveryBackend, PagesToTheLastRowWithinTheCacheBound) {
+    backend.exec("DROP TABLE IF EXISTS kv_big");
+    std::string rows;
+    for (int i = 1; i <= 5000; ++i) rows += (i > 1 ? ", (" : "(") + std::to_string(i) + ")";
+    backend.exec("CREATE TABLE kv_big (id INTEGER PRIMARY KEY)");
+    backend.exec("INSERT INTO kv_big (id) VALUES " + rows);
+    rs = db->OpenRecordSet("select * from " + db->quoteIdentifier("kv_big"), 0);
+    const auto* paged = dynamic_cast<dbclient::PagedRecordSet*>(rs.get());
+    ASSERT_NE(paged, nullptr);
+    EXPECT_GT(rs->knownRowCount(), 0);
+    EXPECT_LT(rs->knownRowCount(), 5000);
+    EXPECT_FALSE(rs->rowCountExact());
+
+    EXPECT_EQ(rs->countRows(), 5000);
+    EXPECT_EQ(cell(4999, 0), "5000");
+    // The last row was read backwards from the end: the first page and the last one.
+    EXPECT_LE(paged->cachedRows(), 400u);
+    std::size_t most = 0;
+    for (std::int64_t row = 0; row < 5000; ++row) {
+        ASSERT_EQ(std::get<std::int64_t>(rs->row(row).at(0)), row + 1) << row;
+        most = std::max(most, paged->cachedRows());
+    }
+    EXPECT_LE(most, 16u * 200u);
+    EXPECT_EQ(cell(17, 0), "18");
+    rs.reset();
+    backend.exec("DROP TABLE kv_big");
+}
+
+// A record set without identity reads one run of its query (a statement stepped on, a server-side
+// cursor): a view whose rows come in a new order on every run still gives each row once, inside a
+// transaction and outside, while other statements run.
+TEST_P(EveryBackend, ARecordSetWithoutIdentityReadsOneRunOfItsQuery) {
+    backend.exec("DROP VIEW IF EXISTS kv_shuffled");
+    backend.exec("DROP TABLE IF EXISTS kv_numbers");
+    std::string rows;
+    for (int i = 1; i <= 5000; ++i) rows += (i > 1 ? ", (" : "(") + std::to_string(i) + ")";
+    backend.exec("CREATE TABLE kv_numbers (n INTEGER)");
+    backend.exec("INSERT INTO kv_numbers (n) VALUES " + rows);
+    backend.exec("CREATE VIEW kv_shuffled AS " + backend.shuffledView);
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "inside a transaction" : "outside a transaction");
+        if (inTransaction) db->BeginTrans();
+        rs = db->OpenRecordSet("select * from " + db->quoteIdentifier("kv_shuffled"), 0);
+        ASSERT_TRUE(rs->isReadOnly());
+        std::vector<bool> seen(5001, false);
+        for (std::int64_t row = 0; row < 5000; ++row) {
+            const auto n = std::get<std::int64_t>(rs->row(row).at(0));
+            ASSERT_FALSE(seen.at(static_cast<std::size_t>(n))) << "row " << row << " repeats " << n;
+            seen[static_cast<std::size_t>(n)] = true;
+            if (row == 2500) {
+                EXPECT_EQ(dbclient::toText(openShared()->row(0).at(1)), "row 1");
+            }
+        }
+        // Back at the start, past the cache: the query runs again, from the start.
+        EXPECT_NO_THROW(rs->row(0));
+        rs->Refresh();
+        EXPECT_NO_THROW(rs->row(4999));
+        if (inTransaction) db->CommitTrans();
+        EXPECT_NO_THROW(rs->row(1234));
+    }
+    rs.reset();
+    backend.exec("DROP VIEW kv_shuffled");
+    backend.exec("DROP TABLE kv_numbers");
+}
+
 TEST_P(EveryBackend, PagesWritesBackAndRefusesAChangeMadeMeanwhile) {
     rs = openShared();
     EXPECT_FALSE(rs->isReadOnly());
@@ -187,10 +260,26 @@ TEST_P(EveryBackend, PagesWritesBackAndRefusesAChangeMadeMeanwhile) {
     expectFailure([&] { rs->Update(); }, kChanged);
     EXPECT_EQ(backend.scalar("SELECT label FROM kv_shared WHERE id = 11"), "theirs");
 
+    // Removed by someone else: neither write finds it. (The refused edit holds its record until a
+    // Refresh gives it up.)
     rs->Refresh();
+    rs->setCurrentRecord(12);
+    backend.exec("DELETE FROM kv_shared WHERE id = 13");
+    rs->setField(1, Value(std::string("mine")));
+    expectFailure([&] { rs->Update(); }, kChanged);
+    expectFailure([&] { rs->Delete(); }, kChanged);
+    EXPECT_EQ(backend.scalar("SELECT COUNT(*) FROM kv_shared"), "299");
+
+    // After a Refresh the new values are the ones compared.
+    rs->Refresh();
+    rs->setCurrentRecord(10);
+    EXPECT_EQ(cell(10, 1), "theirs");
+    rs->setField(1, Value(std::string("mine")));
+    rs->Update();
+    EXPECT_EQ(backend.scalar("SELECT label FROM kv_shared WHERE id = 11"), "mine");
     rs->setCurrentRecord(11);
     rs->Delete();
-    EXPECT_EQ(backend.scalar("SELECT COUNT(*) FROM kv_shared"), "299");
+    EXPECT_EQ(backend.scalar("SELECT COUNT(*) FROM kv_shared"), "298");
     EXPECT_EQ(backend.scalar("SELECT COUNT(*) FROM kv_shared WHERE id = 12"), "0");
 }
 
@@ -267,6 +356,17 @@ TEST_P(EveryBackend, AConstraintFailureInsideATransactionKeepsTheTransactionAndI
     EXPECT_EQ(backend.scalar("SELECT n FROM kv_shared WHERE id = 1"), "100");
     EXPECT_EQ(backend.scalar("SELECT label FROM kv_shared WHERE id = 2"), "row 2");
     EXPECT_EQ(backend.scalar("SELECT n FROM kv_shared WHERE id = 3"), "300");
+
+    // Outside a transaction the failed write leaves nothing written and nothing open.
+    rs->Refresh();
+    rs->setCurrentRecord(3);
+    rs->setField(2, Value(std::int64_t{400}));
+    rs->setField(1, Value(dbclient::Null{}));
+    EXPECT_THROW(rs->Update(), Failure);
+    EXPECT_EQ(db->transactionState(), dbclient::TransactionState::None);
+    EXPECT_EQ(backend.scalar("SELECT n FROM kv_shared WHERE id = 4"), "4");
+    EXPECT_NO_THROW(db->BeginTrans());
+    db->Rollback();
 }
 
 TEST_P(EveryBackend, BeginCommitAndRollbackFollowTheTransactionState) {

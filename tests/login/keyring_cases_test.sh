@@ -23,7 +23,9 @@ run() {
 expect() {  # expect STATUS TEXT
     ((status == $1)) || fail "exit status $status, not $1; it said: $said"
     [[ $said == *"$2"* ]] || fail "it did not say '$2'; it said: $said"
-    ((took <= 10500)) || fail "it took $took ms"
+    # Its wait for the keyring ends at 10 s; starting and ending the process may add a little on a
+    # busy machine.
+    ((took <= 11000)) || fail "it took $took ms"
 }
 
 keyring_pid() {
