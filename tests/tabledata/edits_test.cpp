@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 
 #include "app/shared_state.h"
@@ -182,12 +183,18 @@ TEST_P(GridEdits, LeavingAnEditedRowWritesItAndARefusedWriteKeepsTheRow) {
     key(Qt::Key_Down);
     EXPECT_EQ(dialogs->messages().size(), 2u);
     EXPECT_EQ(records().currentRecord(), 1);
+    // The data control's buttons are refused in the same way.
+    QTest::mouseClick(window->VEXDC1->findChild<QToolButton*>("cmdLast"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs->messages().size(), 3u);
+    EXPECT_EQ(records().currentRecord(), 1);
+    EXPECT_EQ(grid().currentIndex().row(), 1);
 
     // Put right, the row is written as the user leaves it.
     typeInto(1, kN, "7");
     QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, third.center());
     QCoreApplication::processEvents();
-    EXPECT_EQ(dialogs->messages().size(), 2u);
+    EXPECT_EQ(dialogs->messages().size(), 3u);
     EXPECT_EQ(count("id = 2 AND n = 7"), "1");
     EXPECT_EQ(records().currentRecord(), 2);
 
@@ -197,7 +204,7 @@ TEST_P(GridEdits, LeavingAnEditedRowWritesItAndARefusedWriteKeepsTheRow) {
     key(Qt::Key_Up);
     press(window->Cmd_RBK);
     press(window->CMD_Ref);
-    EXPECT_EQ(dialogs->messages().size(), 2u) << dialogs->messages().back();
+    EXPECT_EQ(dialogs->messages().size(), 3u) << dialogs->messages().back();
     EXPECT_EQ(shown(2, kTxt), "three");
     EXPECT_EQ(count("id = 3 AND txt = 'three'"), "1");
 }
