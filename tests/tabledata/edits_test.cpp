@@ -265,7 +265,7 @@ TEST_P(GridEdits, PendingRowsAreInsertedWhenLeftAndNeverBlanked) {
     EXPECT_EQ(model().pendingNewRows(), 2);
     // The record below the one inserted is current: the next pending row, still blank.
     EXPECT_EQ(records().currentRecord(), 4);
-    EXPECT_EQ(grid().currentIndex().row(), 4);
+    EXPECT_EQ(grid().currentIndex(), model().index(4, kTxt));
     EXPECT_EQ(shown(3, kTxt), "p1");
     EXPECT_EQ(shown(4, kTxt), "NULL");
 
