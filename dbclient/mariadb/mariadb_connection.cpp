@@ -82,10 +82,14 @@ void sendLongValues(MYSQL_STMT* stmt, const std::vector<Value>& params, const st
 
 }  // namespace
 
-Connection::Connection(ConnPtr conn, std::string label)
-    : conn_(std::move(conn)), label_(std::move(label)), tls_(mysql_get_ssl_cipher(conn_.get()) != nullptr) {}
+Connection::Connection(ConnPtr conn, std::string label, Reopen reopen)
+    : conn_(std::move(conn)),
+      label_(std::move(label)),
+      reopen_(std::move(reopen)),
+      tls_(mysql_get_ssl_cipher(conn_.get()) != nullptr) {}
 
 bool Connection::reconnect() const {
+    if (reopen_) return signInAgain();
     // The old session's transaction is gone with it; the library refuses to reconnect while it
     // believes one is open.
     conn_->server_status &= ~SERVER_STATUS_IN_TRANS;
@@ -102,9 +106,15 @@ bool Connection::reconnect() const {
 
 ServerFailure Connection::lost(ServerFailure failure, const std::string& what,
                                bool transactionWasOpen) const {
-    ServerFailure out(what + ": " + (transactionWasOpen ? kTransactionLost : kConnectionLost) + " (" +
-                          failure.message.substr(std::min(failure.message.size(), what.size() + 2)) + ")",
-                      failure.errorNumber);
+    std::string text = what + ": " + (transactionWasOpen ? kTransactionLost : kConnectionLost) + " (" +
+                       failure.message.substr(std::min(failure.message.size(), what.size() + 2)) + ")";
+    // The transaction is gone whatever happens now, so connecting again replays nothing; it lets the
+    // message say which server (of several named) the next commands reach.
+    if (transactionWasOpen && reconnect()) {
+        dead_ = false;
+        text += "; connected again, now to " + label_;
+    }
+    ServerFailure out(std::move(text), failure.errorNumber);
     out.sent = failure.sent;
     return out;
 }

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dbclient/mariadb/mariadb_errors.h"
@@ -24,13 +26,17 @@ struct Rows {
     std::uint64_t affected = 0;  // rows found by an UPDATE (the connection asks for found rows), or deleted
 };
 
-// A lost connection (server restarted, session killed) is made again once, by Connector/C from the
-// parameters it already holds, when the statement can go on without harm: nothing of it reached
-// the old server, and no transaction of the user's went with it. With the user's transaction open
-// the statement fails saying the transaction was lost; the next statement reconnects.
+// Signs in again as the first sign-in did: a new handle and the server it reached, or a ServerFailure.
+using Reopen = std::function<std::pair<ConnPtr, std::string>()>;
+
+// A lost connection (server restarted, session killed, a cluster's node stopped) is made again
+// once, with `reopen` to the first of the named hosts that answers (else by Connector/C to the same
+// server), when the statement can go on without harm: nothing of it reached the old server, and no
+// transaction of the user's went with it. With the user's transaction open the statement fails
+// saying the transaction was lost, connects again at once and names the server it reached.
 class Connection {
   public:
-    Connection(ConnPtr conn, std::string label);
+    Connection(ConnPtr conn, std::string label, Reopen reopen = {});
 
     // Runs `sql` as a prepared statement with `params` bound to its "?" in order; throws
     // ServerFailure naming `what`.
@@ -58,7 +64,7 @@ class Connection {
     std::string serverVersion() const;
     // How the server stores table names: 0 as written, else folded to lower case.
     int lowerCaseTableNames() const;
-    // The server as the database name named it: host:port, or the socket's path.
+    // The server in use as host:port (of several named, the one that answered), or the socket's path.
     const std::string& label() const { return label_; }
     MYSQL* raw() const { return conn_.get(); }
 
@@ -69,9 +75,12 @@ class Connection {
     // Turns a failure that lost the connection into the failure the user reads.
     ServerFailure lost(ServerFailure failure, const std::string& what, bool transactionWasOpen) const;
     bool reconnect() const;
+    // reconnect() through `reopen_`: the first answering host of the list takes the old one's place.
+    bool signInAgain() const;
 
-    ConnPtr conn_;
-    std::string label_;
+    mutable ConnPtr conn_;
+    mutable std::string label_;
+    Reopen reopen_;
     bool tls_ = false;
     // The last statement lost the connection; the next one makes it again first.
     mutable bool dead_ = false;
