@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QTableView>
 #include <QTest>
 #include <QTreeView>
@@ -58,9 +59,7 @@ const std::vector<Backend>& backends() {
                  " AS \"other db\"");
              return std::string("other db");
          },
-         [](const std::shared_ptr<dbclient::DbDatabase>& db, const std::string& sql) {
-             dynamic_cast<dbclient::sqlite::SqliteDatabase&>(*db).execute(sql);
-         }},
+         [](const std::shared_ptr<dbclient::DbDatabase>&, const std::string& sql) { attached->exec(sql); }},
         {"postgres", [] { return pgtest::openKolva(); },
          [](const std::shared_ptr<dbclient::DbDatabase>&) {
              // Not on the search path, and holding an emp of its own beside public's.
@@ -80,6 +79,10 @@ const std::vector<Backend>& backends() {
          }},
     };
     return all;
+}
+
+void PrintTo(const Backend& backend, std::ostream* out) {
+    *out << backend.name;
 }
 
 class OpenTreeObject : public ::testing::TestWithParam<Backend> {
@@ -126,9 +129,9 @@ class OpenTreeObject : public ::testing::TestWithParam<Backend> {
 
     schema::NodeStore& store() { return schema::treeStore(*window); }
 
-    // The node of the object under the other schema's root (the last root), found by its text.
+    // The node of the object under the other schema's root (the second), found by its text.
     QModelIndex nodeOf(const std::string& object, const std::string& typeName) {
-        const int root = store().childrenOf(0).back();
+        const int root = store().childrenOf(0).at(1);
         const QModelIndexList found = store().match(store().indexOf(root), Qt::DisplayRole,
                                                     QString::fromStdString(object + "   (" + typeName + ")"),
                                                     -1, Qt::MatchExactly | Qt::MatchRecursive);
@@ -175,9 +178,14 @@ TEST_P(OpenTreeObject, DoubleClickOpensTheNodesObjectAndTypedNamesKeepTheirRules
 
     const QModelIndex node = nodeOf("emp", "Table");
     ASSERT_TRUE(node.isValid());
+    for (QModelIndex above = node.parent(); above.isValid(); above = above.parent())
+        window->tvTreeView->expand(above);
     window->tvTreeView->scrollTo(node);
-    window->tvTreeView->setCurrentIndex(node);
+    QApplication::processEvents();
     const QRect place = window->tvTreeView->visualRect(node);
+    ASSERT_TRUE(window->tvTreeView->viewport()->rect().contains(place.center()));
+    // A double-click is a press and release and then the second press.
+    QTest::mouseClick(window->tvTreeView->viewport(), Qt::LeftButton, {}, place.center());
     QTest::mouseDClick(window->tvTreeView->viewport(), Qt::LeftButton, {}, place.center());
     EXPECT_EQ(dialogs->messages(), std::vector<std::string>{});
     EXPECT_EQ(shownMarker(), "emp");
