@@ -38,6 +38,15 @@ class Catalog : public std::enable_shared_from_this<Catalog> {
     void addNull(Text name);
     void addObject(Text name, ObjectId object);
     ObjectId end();
+    // The same, naming the attribute by its layout name; for chains of attributes.
+    Catalog& put(const char* attributeName, const Value& value) {
+        add(name(attributeName), value);
+        return *this;
+    }
+    Catalog& putObject(const char* attributeName, ObjectId object) {
+        addObject(name(attributeName), object);
+        return *this;
+    }
     // An object whose attributes cannot be read: each attempt fails with `failure`.
     ObjectId failing(int typeCode, Text schemaName, Text objectName, const Failure& failure);
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "dbclient/catalog_layout.h"
 #include "dbclient/mariadb/mariadb_catalog_sql.h"
 #include "dbclient/mariadb/mariadb_connection.h"
 #include "dbclient/mariadb/mariadb_errors.h"
@@ -137,18 +138,18 @@ class SchemaReader {
             // The catalog writes "NULL" for a column without a default; a default of the text NULL is quoted.
             const Value defaultValue = textOf(row[8]) == "NULL" ? Value(Null{}) : row[8];
             column->reserve(12);
-            column->add("Name", name)
-                .add("Position", row[2])
-                .add("DataType", row[3])
-                .add("DataSize", row[4])
-                .add("Precision", row[5])
-                .add("Scale", row[6])
-                .add("IsNullable", yes(row[7]))
-                .add("DefaultValue", defaultValue)
-                .add("IsPrimaryKey", std::find(keys.begin(), keys.end(), name) != keys.end())
-                .add("Collation", row[9])
-                .add("Comment", textOf(row[10]).empty() ? Value(Null{}) : row[10])
-                .add("Extra", textOf(row[11]).empty() ? Value(Null{}) : row[11]);
+            column->add(layout::kName, name)
+                .add(layout::kPosition, row[2])
+                .add(layout::kDataType, row[3])
+                .add(layout::kDataSize, row[4])
+                .add(layout::kPrecision, row[5])
+                .add(layout::kScale, row[6])
+                .add(layout::kIsNullable, yes(row[7]))
+                .add(layout::kDefaultValue, defaultValue)
+                .add(layout::kIsPrimaryKey, std::find(keys.begin(), keys.end(), name) != keys.end())
+                .add(layout::kCollation, row[9])
+                .add(layout::kComment, textOf(row[10]).empty() ? Value(Null{}) : row[10])
+                .add(layout::kExtra, textOf(row[11]).empty() ? Value(Null{}) : row[11]);
             columns_[table].emplace_back(std::get<std::int64_t>(row[2]), std::move(column));
         }
         for (auto& [table, list] : columns_)
@@ -188,17 +189,17 @@ class SchemaReader {
         } catch (const ServerFailure&) {
             // Without the right to read it, the sequence is still listed.
         }
-        object->add("ObjectName", name)
-            .add("SchemaName", schema_)
-            .add("StartValue", values[0])
-            .add("Increment", values[1])
-            .add("MinValue", values[2])
-            .add("MaxValue", values[3])
-            .add("Cycles", !isNull(values[4]) && textOf(values[4]) == "1")
+        object->add(layout::kObjectName, name)
+            .add(layout::kSchemaName, schema_)
+            .add(layout::kStartValue, values[0])
+            .add(layout::kIncrement, values[1])
+            .add(layout::kMinValue, values[2])
+            .add(layout::kMaxValue, values[3])
+            .add(layout::kCycles, !isNull(values[4]) && textOf(values[4]) == "1")
             // The server caches values per connection, so no value is the last one handed out.
-            .add("LastValue", Null{})
-            .add("CacheSize", values[5])
-            .add("Comment", comment);
+            .add(layout::kLastValue, Null{})
+            .add(layout::kCacheSize, values[5])
+            .add(layout::kComment, comment);
         return object;
     }
 
@@ -223,22 +224,22 @@ class SchemaReader {
             auto object = std::make_shared<MemoryObject>(view ? tc::kView : tc::kTable, schema_, name);
             std::int64_t count = 0;
             ObjectPtr columns = columnList(name, count);
-            object->add("ObjectName", name)
-                .add("SchemaName", schema_)
-                .add("ColumnCount", count)
-                .add("ColumnList", std::move(columns));
+            object->add(layout::kObjectName, name)
+                .add(layout::kSchemaName, schema_)
+                .add(layout::kColumnCount, count)
+                .add(layout::kColumnList, std::move(columns));
             if (view) {
                 const auto found = views.find(name);
-                object->add("Definition", found == views.end() ? Value(Null{}) : found->second.first)
-                    .add("IsUpdatable", found == views.end() ? Value(false) : found->second.second);
+                object->add(layout::kDefinition, found == views.end() ? Value(Null{}) : found->second.first)
+                    .add(layout::kIsUpdatable, found == views.end() ? Value(false) : found->second.second);
             } else {
-                object->add("PrimaryKey", lookup(primaryKeys_, name))
-                    .add("IsTemporary", type == "TEMPORARY")
-                    .add("Indexes", lookup(indexes_, name))
-                    .add("ForeignKeys", lookup(foreignKeys_, name))
-                    .add("Engine", row[3]);
+                object->add(layout::kPrimaryKey, lookup(primaryKeys_, name))
+                    .add(layout::kIsTemporary, type == "TEMPORARY")
+                    .add(layout::kIndexes, lookup(indexes_, name))
+                    .add(layout::kForeignKeys, lookup(foreignKeys_, name))
+                    .add(layout::kEngine, row[3]);
             }
-            object->add("Comment", comment);
+            object->add(layout::kComment, comment);
             out.emplace_back(name, std::move(object));
         }
     }
@@ -269,27 +270,27 @@ class SchemaReader {
                     const std::string label =
                         isNull(argument[4]) ? "$" + textOf(argument[2]) : textOf(argument[4]);
                     auto item = std::make_shared<MemoryObject>(tc::kArgument, schema_, label);
-                    item->add("Name", argument[4])
-                        .add("Position", argument[2])
-                        .add("DataType", argument[5])
-                        .add("Mode", isNull(argument[3]) ? Value(std::string("IN")) : argument[3]);
+                    item->add(layout::kName, argument[4])
+                        .add(layout::kPosition, argument[2])
+                        .add(layout::kDataType, argument[5])
+                        .add(layout::kMode, isNull(argument[3]) ? Value(std::string("IN")) : argument[3]);
                     list->add(label, std::move(item));
                     ++count;
                 }
             }
-            object->add("ObjectName", name)
-                .add("SchemaName", schema_)
-                .add("Language", row[3])
-                .add("ArgumentCount", count)
-                .add("ArgumentList", std::move(list));
+            object->add(layout::kObjectName, name)
+                .add(layout::kSchemaName, schema_)
+                .add(layout::kLanguage, row[3])
+                .add(layout::kArgumentCount, count)
+                .add(layout::kArgumentList, std::move(list));
             if (!procedure) {
                 auto result = std::make_shared<MemoryObject>(tc::kResult, schema_, name);
-                result->add("DataType", row[2]).add("ReturnsSet", false);
-                object->add("Result", std::move(result)).add("IsDeterministic", yes(row[6]));
+                result->add(layout::kDataType, row[2]).add(layout::kReturnsSet, false);
+                object->add(layout::kResult, std::move(result)).add(layout::kIsDeterministic, yes(row[6]));
             }
-            object->add("DataAccess", row[7])
-                .add("Source", row[4])
-                .add("Comment", textOf(row[5]).empty() ? Value(Null{}) : row[5]);
+            object->add(layout::kDataAccess, row[7])
+                .add(layout::kSource, row[4])
+                .add(layout::kComment, textOf(row[5]).empty() ? Value(Null{}) : row[5]);
             out.emplace_back(name, std::move(object));
         }
     }
@@ -315,9 +316,9 @@ ObjectPtr lazySchema(const std::shared_ptr<Connection>& connection, const std::s
         auto list = std::make_shared<MemoryObject>(tc::kObjectList, schema, schema);
         list->reserve(objects.size());
         for (auto& [name, object] : objects) list->add(name, std::move(object));
-        self.add("SchemaName", schema)
-            .add("ObjectCount", static_cast<std::int64_t>(objects.size()))
-            .add("ObjectList", std::move(list));
+        self.add(layout::kSchemaName, schema)
+            .add(layout::kObjectCount, static_cast<std::int64_t>(objects.size()))
+            .add(layout::kObjectList, std::move(list));
     });
     return object;
 }
@@ -329,11 +330,11 @@ ObjectPtr server(const std::shared_ptr<Connection>& connection) {
     for (const auto& row : schemas.rows) list->add(textOf(row[0]), lazySchema(connection, textOf(row[0])));
     auto object = std::make_shared<MemoryObject>(tc::kDatabase, std::string(), name);
     const std::string current = connection->currentDatabase();
-    object->add("DatabaseName", name)
-        .add("ServerVersion", connection->serverVersion())
-        .add("CurrentSchema", current.empty() ? Value(Null{}) : Value(current))
-        .add("SchemaCount", static_cast<std::int64_t>(schemas.rows.size()))
-        .add("SchemaList", std::move(list));
+    object->add(layout::kDatabaseName, name)
+        .add(layout::kServerVersion, connection->serverVersion())
+        .add(layout::kCurrentSchema, current.empty() ? Value(Null{}) : Value(current))
+        .add(layout::kSchemaCount, static_cast<std::int64_t>(schemas.rows.size()))
+        .add(layout::kSchemaList, std::move(list));
     return object;
 }
 
