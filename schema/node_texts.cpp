@@ -46,6 +46,12 @@ NodeTexts::Ref NodeTexts::add(std::string_view utf8, QStringDecoder& decoder) {
     const QChar* const end =
         decoder.appendToBuffer(first, QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
     const auto length = static_cast<std::uint32_t>(end - first);
+    // Most short texts recur from table to table ("IsNullable   True"): those are kept once.
+    if (length <= kSharedLength) {
+        const std::u16string_view key(at + 2, length);
+        if (const auto found = shared_.find(key); found != shared_.end()) return found->second;
+        shared_.emplace(key, ref);
+    }
     putLength(at, length);
     used_ += length + 2;
     return ref;

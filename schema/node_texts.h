@@ -1,5 +1,6 @@
 // The texts of the tree's nodes in one arena of UTF-16 blocks that never move, so the model hands a
-// text to the view as a QString over the stored characters, without copying or allocating.
+// text to the view as a QString over the stored characters, without copying or allocating. A short
+// text that is stored already is not stored again.
 #pragma once
 
 #include <QString>
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace schema {
@@ -32,6 +34,9 @@ class NodeTexts {
     std::vector<std::unique_ptr<char16_t[]>> blocks_;
     std::size_t used_ = 0;  // units, over all blocks, counting the unused ends of full ones
     std::vector<QString> apart_;
+    // Short texts already stored, by their characters in the blocks.
+    static constexpr std::uint32_t kSharedLength = 64;
+    std::unordered_map<std::u16string_view, Ref> shared_;
 };
 
 }  // namespace schema

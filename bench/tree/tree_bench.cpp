@@ -51,6 +51,9 @@ bool run(const std::string& name, const std::string& databaseName, const std::st
 
     auto boxes = std::make_shared<platform::ScriptedDialogs>();
     platform::installDialogs(boxes);
+    // From OK in the login: the connection, whose first statement has SQLite read the whole
+    // schema, the main window and the tree, as the lower bound pays its own connection.
+    bench::Stopwatch clock;
     Module1::CurrentSession = dbclient::CreateObject("VexmarInProcServer.XVexSession");
     Module1::CurrentDatabase = Module1::CurrentSession->Connect(databaseName, connectString, 0);
 
@@ -62,7 +65,6 @@ bool run(const std::string& name, const std::string& databaseName, const std::st
     schema::NodeStore& store = schema::treeStore(window);
     settle(view);
 
-    bench::Stopwatch clock;
     Module1::SchemaObjectName = schemaName;
     Module1::LoadSchemaTree();
     settle(view);
