@@ -83,6 +83,14 @@ Catalog::Text Catalog::name(std::string_view attributeName) {
     return stored;
 }
 
+Catalog::Text Catalog::name(const char* layoutName) {
+    const auto found = layoutNames_.find(layoutName);
+    if (found != layoutNames_.end()) return found->second;
+    const Text stored = name(std::string_view(layoutName));
+    layoutNames_.emplace(layoutName, stored);
+    return stored;
+}
+
 std::string_view Catalog::view(Text text) const {
     std::uint32_t length = 0;
     std::memcpy(&length, arena_.data() + text, sizeof length);

@@ -28,6 +28,8 @@ class Catalog : public std::enable_shared_from_this<Catalog> {
     // name from `name` is stored once per catalog however often it is used.
     Text text(std::string_view text);
     Text name(std::string_view attributeName);
+    // A name of catalog_layout.h, found by its address: the walk's many attributes share a few.
+    Text name(const char* layoutName);
     std::string_view view(Text text) const;
 
     // Objects are built bottom-up: the objects an attribute refers to are finished before the
@@ -79,6 +81,7 @@ class Catalog : public std::enable_shared_from_this<Catalog> {
 
     std::vector<char> arena_;
     std::unordered_map<std::string, Text> names_;
+    std::unordered_map<const char*, Text> layoutNames_;
     std::vector<Attribute> attributes_;
     std::vector<Object> objects_;
     std::vector<Failure> failures_;
