@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "dbclient/catalog.h"
 #include "dbclient/catalog_layout.h"
 #include "dbclient/mariadb/mariadb_catalog_sql.h"
 #include "dbclient/mariadb/mariadb_connection.h"
@@ -31,25 +32,35 @@ using RoutineKey = std::pair<std::string, std::string>;
 // Every fact of one database (or of one object in it), read in a few bulk queries.
 class SchemaReader {
   public:
+    using Objects = std::vector<std::pair<std::string, Catalog::ObjectId>>;
+
     SchemaReader(const Connection& connection, std::string schema, std::optional<std::string> only)
-        : connection_(connection), schema_(std::move(schema)), only_(std::move(only)) {}
+        : connection_(connection),
+          schema_(std::move(schema)),
+          only_(std::move(only)),
+          catalog_(Catalog::make()),
+          c_(*catalog_),
+          schemaText_(c_.text(schema_)) {}
+
+    const std::shared_ptr<Catalog>& catalog() const { return catalog_; }
+    Catalog::Text schemaText() const { return schemaText_; }
 
     // name -> object, sorted by name.
-    std::vector<std::pair<std::string, ObjectPtr>> all() {
-        std::vector<std::pair<std::string, ObjectPtr>> objects;
+    Objects all() {
+        Objects objects;
         readRelations(objects);
         readRoutines(objects);
         std::stable_sort(objects.begin(), objects.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         return objects;
     }
-    ObjectPtr relation() {
-        std::vector<std::pair<std::string, ObjectPtr>> objects;
+    std::shared_ptr<MetadataObject> relation() {
+        Objects objects;
         readRelations(objects);
         return single(objects);
     }
-    ObjectPtr routine() {
-        std::vector<std::pair<std::string, ObjectPtr>> objects;
+    std::shared_ptr<MetadataObject> routine() {
+        Objects objects;
         readRoutines(objects);
         return single(objects);
     }
@@ -70,10 +81,10 @@ class SchemaReader {
         return std::move(rows.rows);
     }
 
-    ObjectPtr single(const std::vector<std::pair<std::string, ObjectPtr>>& objects) const {
+    std::shared_ptr<MetadataObject> single(const Objects& objects) const {
         if (objects.empty())
             throw ServerFailure("the schema object was dropped while it was being read", 1146);
-        return objects.front().second;
+        return catalog_->object(objects.front().second);
     }
 
     void readIndexes() {
@@ -133,41 +144,41 @@ class SchemaReader {
         for (const auto& row : read(catalog_sql::kColumns, "TABLE_NAME", "columns")) {
             const std::string table = textOf(row[0]);
             const std::string name = textOf(row[1]);
+            const Catalog::Text nameText = c_.text(name);
             const auto& keys = primaryColumns_[table];
-            auto column = std::make_shared<MemoryObject>(tc::kColumn, schema_, name);
             // The catalog writes "NULL" for a column without a default; a default of the text NULL is quoted.
             const Value defaultValue = textOf(row[8]) == "NULL" ? Value(Null{}) : row[8];
-            column->reserve(12);
-            column->add(layout::kName, name)
-                .add(layout::kPosition, row[2])
-                .add(layout::kDataType, row[3])
-                .add(layout::kDataSize, row[4])
-                .add(layout::kPrecision, row[5])
-                .add(layout::kScale, row[6])
-                .add(layout::kIsNullable, yes(row[7]))
-                .add(layout::kDefaultValue, defaultValue)
-                .add(layout::kIsPrimaryKey, std::find(keys.begin(), keys.end(), name) != keys.end())
-                .add(layout::kCollation, row[9])
-                .add(layout::kComment, textOf(row[10]).empty() ? Value(Null{}) : row[10])
-                .add(layout::kExtra, textOf(row[11]).empty() ? Value(Null{}) : row[11]);
-            columns_[table].emplace_back(std::get<std::int64_t>(row[2]), std::move(column));
+            c_.begin(tc::kColumn, schemaText_, nameText);
+            c_.addText(c_.name(layout::kName), nameText);
+            c_.put(layout::kPosition, row[2])
+                .put(layout::kDataType, row[3])
+                .put(layout::kDataSize, row[4])
+                .put(layout::kPrecision, row[5])
+                .put(layout::kScale, row[6])
+                .put(layout::kIsNullable, yes(row[7]))
+                .put(layout::kDefaultValue, defaultValue)
+                .put(layout::kIsPrimaryKey, std::find(keys.begin(), keys.end(), name) != keys.end())
+                .put(layout::kCollation, row[9])
+                .put(layout::kComment, textOf(row[10]).empty() ? Value(Null{}) : row[10])
+                .put(layout::kExtra, textOf(row[11]).empty() ? Value(Null{}) : row[11]);
+            columns_[table].push_back({std::get<std::int64_t>(row[2]), nameText, c_.end()});
         }
         for (auto& [table, list] : columns_)
             std::sort(list.begin(), list.end(),
-                      [](const auto& a, const auto& b) { return a.first < b.first; });
+                      [](const BuiltColumn& a, const BuiltColumn& b) { return a.position < b.position; });
     }
 
-    ObjectPtr columnList(const std::string& table, std::int64_t& count) const {
-        auto list = std::make_shared<MemoryObject>(tc::kColumnList, schema_, table);
+    Catalog::ObjectId columnList(const std::string& table, Catalog::Text tableText,
+                                 std::int64_t& count) const {
         count = 0;
         const auto found = columns_.find(table);
-        if (found == columns_.end()) return list;
-        list->reserve(found->second.size());
-        for (const auto& [position, column] : found->second) {
-            list->add(column->objectName(), column);
-            ++count;
-        }
-        return list;
+        c_.begin(tc::kColumnList, schemaText_, tableText);
+        if (found != columns_.end())
+            for (const BuiltColumn& column : found->second) {
+                c_.addObject(column.name, column.object);
+                ++count;
+            }
+        return c_.end();
     }
 
     static Value lookup(const std::map<std::string, std::string>& map, const std::string& key) {
@@ -175,8 +186,7 @@ class SchemaReader {
         return found == map.end() ? Value(Null{}) : Value(found->second);
     }
 
-    ObjectPtr sequence(const std::string& name, const Value& comment) const {
-        auto object = std::make_shared<MemoryObject>(tc::kSequence, schema_, name);
+    Catalog::ObjectId sequence(const std::string& name, const Value& comment) const {
         std::vector<Value> values(6, Null{});
         try {
             // A sequence is a one-row table of its own; only identifiers go into this text.
@@ -189,21 +199,23 @@ class SchemaReader {
         } catch (const ServerFailure&) {
             // Without the right to read it, the sequence is still listed.
         }
-        object->add(layout::kObjectName, name)
-            .add(layout::kSchemaName, schema_)
-            .add(layout::kStartValue, values[0])
-            .add(layout::kIncrement, values[1])
-            .add(layout::kMinValue, values[2])
-            .add(layout::kMaxValue, values[3])
-            .add(layout::kCycles, !isNull(values[4]) && textOf(values[4]) == "1")
+        const Catalog::Text nameText = c_.text(name);
+        c_.begin(tc::kSequence, schemaText_, nameText);
+        c_.addText(c_.name(layout::kObjectName), nameText);
+        c_.addText(c_.name(layout::kSchemaName), schemaText_);
+        c_.put(layout::kStartValue, values[0])
+            .put(layout::kIncrement, values[1])
+            .put(layout::kMinValue, values[2])
+            .put(layout::kMaxValue, values[3])
+            .put(layout::kCycles, !isNull(values[4]) && textOf(values[4]) == "1")
             // The server caches values per connection, so no value is the last one handed out.
-            .add(layout::kLastValue, Null{})
-            .add(layout::kCacheSize, values[5])
-            .add(layout::kComment, comment);
-        return object;
+            .put(layout::kLastValue, Null{})
+            .put(layout::kCacheSize, values[5])
+            .put(layout::kComment, comment);
+        return c_.end();
     }
 
-    void readRelations(std::vector<std::pair<std::string, ObjectPtr>>& out) {
+    void readRelations(Objects& out) {
         const auto tables = read(catalog_sql::kTables, "TABLE_NAME", "tables and views");
         if (tables.empty()) return;
         readIndexes();
@@ -221,30 +233,30 @@ class SchemaReader {
                 continue;
             }
             const bool view = type == "VIEW" || type == "SYSTEM VIEW";
-            auto object = std::make_shared<MemoryObject>(view ? tc::kView : tc::kTable, schema_, name);
+            const Catalog::Text nameText = c_.text(name);
             std::int64_t count = 0;
-            ObjectPtr columns = columnList(name, count);
-            object->add(layout::kObjectName, name)
-                .add(layout::kSchemaName, schema_)
-                .add(layout::kColumnCount, count)
-                .add(layout::kColumnList, std::move(columns));
+            const Catalog::ObjectId columns = columnList(name, nameText, count);
+            c_.begin(view ? tc::kView : tc::kTable, schemaText_, nameText);
+            c_.addText(c_.name(layout::kObjectName), nameText);
+            c_.addText(c_.name(layout::kSchemaName), schemaText_);
+            c_.put(layout::kColumnCount, count).putObject(layout::kColumnList, columns);
             if (view) {
                 const auto found = views.find(name);
-                object->add(layout::kDefinition, found == views.end() ? Value(Null{}) : found->second.first)
-                    .add(layout::kIsUpdatable, found == views.end() ? Value(false) : found->second.second);
+                c_.put(layout::kDefinition, found == views.end() ? Value(Null{}) : found->second.first)
+                    .put(layout::kIsUpdatable, found == views.end() ? Value(false) : found->second.second);
             } else {
-                object->add(layout::kPrimaryKey, lookup(primaryKeys_, name))
-                    .add(layout::kIsTemporary, type == "TEMPORARY")
-                    .add(layout::kIndexes, lookup(indexes_, name))
-                    .add(layout::kForeignKeys, lookup(foreignKeys_, name))
-                    .add(layout::kEngine, row[3]);
+                c_.put(layout::kPrimaryKey, lookup(primaryKeys_, name))
+                    .put(layout::kIsTemporary, type == "TEMPORARY")
+                    .put(layout::kIndexes, lookup(indexes_, name))
+                    .put(layout::kForeignKeys, lookup(foreignKeys_, name))
+                    .put(layout::kEngine, row[3]);
             }
-            object->add(layout::kComment, comment);
-            out.emplace_back(name, std::move(object));
+            c_.put(layout::kComment, comment);
+            out.emplace_back(name, c_.end());
         }
     }
 
-    void readRoutines(std::vector<std::pair<std::string, ObjectPtr>>& out) const {
+    void readRoutines(Objects& out) const {
         const auto routines = read(catalog_sql::kRoutines, "ROUTINE_NAME", "functions and procedures");
         if (routines.empty()) return;
         std::map<RoutineKey, std::vector<std::vector<Value>>> arguments;
@@ -254,10 +266,8 @@ class SchemaReader {
             const std::string name = textOf(row[0]);
             const std::string kind = textOf(row[1]);
             const bool procedure = kind == "PROCEDURE";
-            auto object =
-                std::make_shared<MemoryObject>(procedure ? tc::kProcedure : tc::kFunction, schema_, name);
-            auto list = std::make_shared<MemoryObject>(tc::kArgumentList, schema_, name);
-            std::int64_t count = 0;
+            const Catalog::Text nameText = c_.text(name);
+            std::vector<std::pair<Catalog::Text, Catalog::ObjectId>> items;
             auto found = arguments.find({name, kind});
             if (found != arguments.end()) {
                 auto& rows = found->second;
@@ -269,36 +279,51 @@ class SchemaReader {
                     if (std::get<std::int64_t>(argument[2]) == 0) continue;
                     const std::string label =
                         isNull(argument[4]) ? "$" + textOf(argument[2]) : textOf(argument[4]);
-                    auto item = std::make_shared<MemoryObject>(tc::kArgument, schema_, label);
-                    item->add(layout::kName, argument[4])
-                        .add(layout::kPosition, argument[2])
-                        .add(layout::kDataType, argument[5])
-                        .add(layout::kMode, isNull(argument[3]) ? Value(std::string("IN")) : argument[3]);
-                    list->add(label, std::move(item));
-                    ++count;
+                    const Catalog::Text labelText = c_.text(label);
+                    c_.begin(tc::kArgument, schemaText_, labelText);
+                    c_.put(layout::kName, argument[4])
+                        .put(layout::kPosition, argument[2])
+                        .put(layout::kDataType, argument[5])
+                        .put(layout::kMode, isNull(argument[3]) ? Value(std::string("IN")) : argument[3]);
+                    items.emplace_back(labelText, c_.end());
                 }
             }
-            object->add(layout::kObjectName, name)
-                .add(layout::kSchemaName, schema_)
-                .add(layout::kLanguage, row[3])
-                .add(layout::kArgumentCount, count)
-                .add(layout::kArgumentList, std::move(list));
+            c_.begin(tc::kArgumentList, schemaText_, nameText);
+            for (const auto& [label, item] : items) c_.addObject(label, item);
+            const Catalog::ObjectId list = c_.end();
+            Catalog::ObjectId result = 0;
             if (!procedure) {
-                auto result = std::make_shared<MemoryObject>(tc::kResult, schema_, name);
-                result->add(layout::kDataType, row[2]).add(layout::kReturnsSet, false);
-                object->add(layout::kResult, std::move(result)).add(layout::kIsDeterministic, yes(row[6]));
+                c_.begin(tc::kResult, schemaText_, nameText);
+                c_.put(layout::kDataType, row[2]).put(layout::kReturnsSet, false);
+                result = c_.end();
             }
-            object->add(layout::kDataAccess, row[7])
-                .add(layout::kSource, row[4])
-                .add(layout::kComment, textOf(row[5]).empty() ? Value(Null{}) : row[5]);
-            out.emplace_back(name, std::move(object));
+            c_.begin(procedure ? tc::kProcedure : tc::kFunction, schemaText_, nameText);
+            c_.addText(c_.name(layout::kObjectName), nameText);
+            c_.addText(c_.name(layout::kSchemaName), schemaText_);
+            c_.put(layout::kLanguage, row[3])
+                .put(layout::kArgumentCount, static_cast<std::int64_t>(items.size()))
+                .putObject(layout::kArgumentList, list);
+            if (!procedure) c_.putObject(layout::kResult, result).put(layout::kIsDeterministic, yes(row[6]));
+            c_.put(layout::kDataAccess, row[7])
+                .put(layout::kSource, row[4])
+                .put(layout::kComment, textOf(row[5]).empty() ? Value(Null{}) : row[5]);
+            out.emplace_back(name, c_.end());
         }
     }
+
+    struct BuiltColumn {
+        std::int64_t position;
+        Catalog::Text name;
+        Catalog::ObjectId object;
+    };
 
     const Connection& connection_;
     const std::string schema_;
     const std::optional<std::string> only_;
-    std::map<std::string, std::vector<std::pair<std::int64_t, ObjectPtr>>> columns_;  // by table, by position
+    const std::shared_ptr<Catalog> catalog_;
+    Catalog& c_;
+    const Catalog::Text schemaText_;
+    std::map<std::string, std::vector<BuiltColumn>> columns_;  // by table, by position
     std::map<std::string, std::vector<std::string>> primaryColumns_;
     std::map<std::string, std::string> primaryKeys_;
     std::map<std::string, std::string> indexes_;
@@ -312,13 +337,15 @@ ObjectPtr lazySchema(const std::shared_ptr<Connection>& connection, const std::s
     object->setLoader([weak = std::weak_ptr<Connection>(connection), schema](MemoryObject& self) {
         const auto connection = weak.lock();
         if (!connection) throw failures::component("the connection to the database is closed");
-        auto objects = SchemaReader(*connection, schema, std::nullopt).all();
-        auto list = std::make_shared<MemoryObject>(tc::kObjectList, schema, schema);
-        list->reserve(objects.size());
-        for (auto& [name, object] : objects) list->add(name, std::move(object));
+        SchemaReader reader(*connection, schema, std::nullopt);
+        const auto objects = reader.all();
+        Catalog& c = *reader.catalog();
+        c.begin(tc::kObjectList, reader.schemaText(), reader.schemaText());
+        for (const auto& [name, id] : objects) c.addObject(c.objectNameOf(id), id);
+        const Catalog::ObjectId list = c.end();
         self.add(layout::kSchemaName, schema)
             .add(layout::kObjectCount, static_cast<std::int64_t>(objects.size()))
-            .add(layout::kObjectList, std::move(list));
+            .add(layout::kObjectList, c.object(list));
     });
     return object;
 }
