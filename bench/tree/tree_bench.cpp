@@ -75,7 +75,8 @@ bool run(const std::string& name, const std::string& databaseName, const std::st
     bench::report(name, "shown_s", shown, "s");
     bench::report(name, "lower_bound_s", bound.seconds, "s");
     bench::report(name, "shown_over_lower_bound", shown / bound.seconds, "x", 2);
-    bench::report(name, "peak_rss_mb", bench::peakRssMb(), "MB");
+    const double peak = bench::peakRssMb();
+    bench::report(name, "peak_rss_mb", peak, "MB");
     bench::report(name, "nodes", store.nodeCount(), "nodes");
 
     const int root = store.childrenOf(0).back();
@@ -90,8 +91,10 @@ bool run(const std::string& name, const std::string& databaseName, const std::st
         view.expand(store.indexOf(objects));
         settle(view);
         bench::report(name, "expand_object_list_ms", clock.seconds() * 1000, "ms");
-        bench::report(name, "object_list_rows", static_cast<double>(store.childrenOf(objects).size()),
-                      "rows");
+        const auto rows = static_cast<double>(store.childrenOf(objects).size());
+        bench::report(name, "object_list_rows", rows, "rows");
+        // Beside the same figure of a schema four times as large: it must not grow with the schema.
+        bench::report(name, "peak_rss_kb_per_object", peak * 1024 / rows, "KB", 1);
     }
 
     // A second root, so there is a last root below ten thousand expanded rows.
