@@ -178,4 +178,11 @@ Value Catalog::valueOf(const Attribute& attribute) const {
     }
 }
 
+std::shared_ptr<MetadataObject> SchemaCatalog::objectList(
+    const std::vector<Catalog::ObjectId>& objects) const {
+    c_.begin(type_code::kObjectList, schemaText_, schemaText_);
+    for (const Catalog::ObjectId id : objects) c_.addObject(c_.objectNameOf(id), id);
+    return c_.object(c_.end());
+}
+
 }  // namespace dbclient

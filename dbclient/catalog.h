@@ -88,4 +88,21 @@ class Catalog : public std::enable_shared_from_this<Catalog> {
     std::optional<Object> open_;
 };
 
+// What a reader of one schema's catalog writes into: a catalog with the schema's name stored in it.
+class SchemaCatalog {
+  public:
+    explicit SchemaCatalog(const std::string& schema)
+        : catalog_(Catalog::make()), c_(*catalog_), schemaText_(c_.text(schema)) {}
+
+    Catalog& catalog() const { return c_; }
+    Catalog::Text schemaText() const { return schemaText_; }
+    // The schema's Object List over finished objects: one attribute per object, named by it.
+    std::shared_ptr<MetadataObject> objectList(const std::vector<Catalog::ObjectId>& objects) const;
+
+  protected:
+    const std::shared_ptr<Catalog> catalog_;
+    Catalog& c_;
+    const Catalog::Text schemaText_;
+};
+
 }  // namespace dbclient

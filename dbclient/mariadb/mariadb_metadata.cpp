@@ -30,20 +30,15 @@ bool yes(const Value& value) {
 using RoutineKey = std::pair<std::string, std::string>;
 
 // Every fact of one database (or of one object in it), read in a few bulk queries.
-class SchemaReader {
+class SchemaReader : public SchemaCatalog {
   public:
     using Objects = std::vector<std::pair<std::string, Catalog::ObjectId>>;
 
     SchemaReader(const Connection& connection, std::string schema, std::optional<std::string> only)
-        : connection_(connection),
+        : SchemaCatalog(schema),
+          connection_(connection),
           schema_(std::move(schema)),
-          only_(std::move(only)),
-          catalog_(Catalog::make()),
-          c_(*catalog_),
-          schemaText_(c_.text(schema_)) {}
-
-    const std::shared_ptr<Catalog>& catalog() const { return catalog_; }
-    Catalog::Text schemaText() const { return schemaText_; }
+          only_(std::move(only)) {}
 
     // name -> object, sorted by name.
     Objects all() {
@@ -84,7 +79,7 @@ class SchemaReader {
     std::shared_ptr<MetadataObject> single(const Objects& objects) const {
         if (objects.empty())
             throw ServerFailure("the schema object was dropped while it was being read", 1146);
-        return catalog_->object(objects.front().second);
+        return c_.object(objects.front().second);
     }
 
     void readIndexes() {
@@ -320,9 +315,6 @@ class SchemaReader {
     const Connection& connection_;
     const std::string schema_;
     const std::optional<std::string> only_;
-    const std::shared_ptr<Catalog> catalog_;
-    Catalog& c_;
-    const Catalog::Text schemaText_;
     std::map<std::string, std::vector<BuiltColumn>> columns_;  // by table, by position
     std::map<std::string, std::vector<std::string>> primaryColumns_;
     std::map<std::string, std::string> primaryKeys_;
@@ -338,14 +330,11 @@ ObjectPtr lazySchema(const std::shared_ptr<Connection>& connection, const std::s
         const auto connection = weak.lock();
         if (!connection) throw failures::component("the connection to the database is closed");
         SchemaReader reader(*connection, schema, std::nullopt);
-        const auto objects = reader.all();
-        Catalog& c = *reader.catalog();
-        c.begin(tc::kObjectList, reader.schemaText(), reader.schemaText());
-        for (const auto& [name, id] : objects) c.addObject(c.objectNameOf(id), id);
-        const Catalog::ObjectId list = c.end();
+        std::vector<Catalog::ObjectId> objects;
+        for (const auto& [name, id] : reader.all()) objects.push_back(id);
         self.add(layout::kSchemaName, schema)
             .add(layout::kObjectCount, static_cast<std::int64_t>(objects.size()))
-            .add(layout::kObjectList, c.object(list));
+            .add(layout::kObjectList, reader.objectList(objects));
     });
     return object;
 }

@@ -71,20 +71,12 @@ Catalog::ObjectId makeColumn(Catalog& c, const PGresult* r, int row, Catalog::Te
 }
 
 // Every fact of one schema (or one object of it), read in a few bulk queries into one catalog.
-class SchemaReader {
+class SchemaReader : public SchemaCatalog {
   public:
     using Objects = std::vector<std::pair<std::string, Catalog::ObjectId>>;
 
     SchemaReader(const PgConnection& connection, std::string schema, std::optional<std::string> oid)
-        : connection_(connection),
-          schema_(std::move(schema)),
-          oid_(std::move(oid)),
-          catalog_(Catalog::make()),
-          c_(*catalog_),
-          schemaText_(c_.text(schema_)) {}
-
-    const std::shared_ptr<Catalog>& catalog() const { return catalog_; }
-    Catalog::Text schemaText() const { return schemaText_; }
+        : SchemaCatalog(schema), connection_(connection), schema_(std::move(schema)), oid_(std::move(oid)) {}
 
     // name -> object, sorted by name.
     Objects all() {
@@ -143,7 +135,7 @@ class SchemaReader {
         if (objects.empty())
             throw PgServerFailure("the schema object was dropped while it was being read", "42704",
                                   PgErrorKind::Other);
-        return catalog_->object(objects.front().second);
+        return c_.object(objects.front().second);
     }
 
     // Per relation: its primary key's columns and the description of its indexes.
@@ -366,9 +358,6 @@ class SchemaReader {
     const PgConnection& connection_;
     const std::string schema_;
     const std::optional<std::string> oid_;
-    const std::shared_ptr<Catalog> catalog_;
-    Catalog& c_;
-    const Catalog::Text schemaText_;
     mutable std::deque<PgResultPtr> results_;
     std::unordered_map<unsigned long, std::vector<BuiltColumn>> columns_;  // by relation oid
     std::unordered_map<unsigned long, std::string> primaryKeys_;
@@ -383,14 +372,11 @@ ObjectPtr lazySchema(const std::shared_ptr<PgConnection>& connection, const std:
         const auto connection = weak.lock();
         if (!connection) throw failures::component("the connection to the database is closed");
         SchemaReader reader(*connection, schema, std::nullopt);
-        const auto objects = reader.all();
-        Catalog& c = *reader.catalog();
-        c.begin(tc::kObjectList, reader.schemaText(), reader.schemaText());
-        for (const auto& [name, id] : objects) c.addObject(c.objectNameOf(id), id);
-        const Catalog::ObjectId list = c.end();
+        std::vector<Catalog::ObjectId> objects;
+        for (const auto& [name, id] : reader.all()) objects.push_back(id);
         self.add(layout::kSchemaName, schema)
             .add(layout::kObjectCount, static_cast<std::int64_t>(objects.size()))
-            .add(layout::kObjectList, c.object(list));
+            .add(layout::kObjectList, reader.objectList(objects));
     });
     return object;
 }

@@ -71,16 +71,13 @@ std::shared_ptr<MemoryObject> schemaObject(const std::shared_ptr<SqliteDatabase>
     auto object = std::make_shared<MemoryObject>(type_code::kSchema, schema, schema);
     // Nothing is read until the schema is looked into.
     object->setLoader([db, schema](MemoryObject& self) {
-        const auto catalog = Catalog::make();
-        const auto objects = readSchemaObjects(*db, *catalog, schema);
+        const SchemaCatalog catalog(schema);
+        const auto objects = readSchemaObjects(*db, catalog.catalog(), schema);
         const char* file = sqlite3_db_filename(db->handle(), schema.c_str());
-        catalog->begin(type_code::kObjectList, catalog->text(schema), 0);
-        for (const Catalog::ObjectId o : objects) catalog->addObject(catalog->objectNameOf(o), o);
-        const Catalog::ObjectId list = catalog->end();
         self.add(layout::kSchemaName, schema);
         self.add(layout::kFileName, file && *file ? Value(std::string(file)) : Value(Null{}));
         self.add(layout::kObjectCount, std::int64_t(objects.size()));
-        self.add(layout::kObjectList, catalog->object(list));
+        self.add(layout::kObjectList, catalog.objectList(objects));
     });
     return object;
 }
