@@ -13,15 +13,20 @@
 
 namespace {
 
-QLabel* label(QWidget* parent, const char* name, const char* caption, QRect place) {
+enum class Ink { Black, Palette };
+
+// The form fixes black text for three of its labels; the others follow the desktop's palette.
+QLabel* label(QWidget* parent, const char* name, const char* caption, QRect place, Ink ink) {
     auto* control = new QLabel(QString::fromUtf8(caption), parent);
     control->setObjectName(QString::fromLatin1(name));
     control->setGeometry(place);
     control->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     control->setWordWrap(true);
-    QPalette palette = control->palette();
-    palette.setColor(QPalette::WindowText, Qt::black);
-    control->setPalette(palette);
+    if (ink == Ink::Black) {
+        QPalette palette = control->palette();
+        palette.setColor(QPalette::WindowText, Qt::black);
+        control->setPalette(palette);
+    }
     return control;
 }
 
@@ -73,10 +78,11 @@ frmAbout::frmAbout(QWidget* owner)
 
     cmdOK = button(this, "cmdOK", "OK", toPixels(4245, 2625, 1260, 345));
     cmdSysInfo = button(this, "cmdSysInfo", "&System Info...", toPixels(4260, 3075, 1245, 345));
-    lblDescription = label(this, "lblDescription", "App Description", toPixels(1050, 1125, 3885, 1170));
-    lblTitle = label(this, "lblTitle", "Application Title", toPixels(1050, 240, 3885, 480));
-    lblVersion = label(this, "lblVersion", "Version", toPixels(1050, 780, 3885, 225));
-    lblDisclaimer = label(this, "lblDisclaimer", "Warning: ...", toPixels(255, 2625, 3870, 825));
+    lblDescription =
+        label(this, "lblDescription", "App Description", toPixels(1050, 1125, 3885, 1170), Ink::Black);
+    lblTitle = label(this, "lblTitle", "Application Title", toPixels(1050, 240, 3885, 480), Ink::Black);
+    lblVersion = label(this, "lblVersion", "Version", toPixels(1050, 780, 3885, 225), Ink::Palette);
+    lblDisclaimer = label(this, "lblDisclaimer", "Warning: ...", toPixels(255, 2625, 3870, 825), Ink::Black);
 
     // Enter presses OK unless another button has the focus; Escape rejects, which closes just the same.
     cmdOK->setDefault(true);
@@ -86,6 +92,10 @@ frmAbout::frmAbout(QWidget* owner)
     setTabOrder(cmdOK, cmdSysInfo);
     setTabOrder(cmdSysInfo, picIcon);
     cmdOK->setFocus();
+
+    // What the accessibility layer reads for the picture and the two lines, which have no caption.
+    picIcon->setAccessibleName(QStringLiteral("kestrivane icon"));
+    for (about::LineControl* line : Line1) line->setAccessibleName(QStringLiteral("Separator"));
 
     Form_Load();
     // Listed, so that closing the main window closes this one too.

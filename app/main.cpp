@@ -1,21 +1,34 @@
 #include <QApplication>
-#include <QFont>
-#include <QFontDatabase>
+#include <QCoreApplication>
+#include <cstdio>
 
+#include "app/application_look.h"
+#include "app/command_line.h"
 #include "app/module1_main.h"
 
+namespace {
+
+app::CommandLine commandLineOf(int argc, char** argv) {
+    // --help and --version must work with no display, so the command line is read before the
+    // window system is asked for anything.
+    const QCoreApplication plain(argc, argv);
+    return app::readCommandLine(QCoreApplication::arguments());
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("kestrivane");
-    QApplication::setQuitOnLastWindowClosed(true);
-    // The forms are laid out in twips for a small dialog font; the desktop's larger default font
-    // would cut their captions.
-    QFont font = QApplication::font();
-    font.setPointSizeF(8.0);
-    if (QFontDatabase::hasFamily("DejaVu Sans Condensed"))
-        font.setFamilies({"DejaVu Sans Condensed", font.family()});
-    QApplication::setFont(font);
-    const bool run = Module1::Main();
+    const app::CommandLine commandLine = commandLineOf(argc, argv);
+    if (!commandLine.run) {
+        std::fputs(commandLine.output.toLocal8Bit().constData(), stdout);
+        std::fputs(commandLine.errorOutput.toLocal8Bit().constData(), stderr);
+        return commandLine.exitCode;
+    }
+    // The arguments were read above; the window system is not to take any of them as its own.
+    int programOnly = 1;
+    QApplication application(programOnly, argv);
+    app::setUpApplicationLook();
+    const bool run = Module1::Main(commandLine.defaults);
     const int status = run ? QApplication::exec() : 0;
     Module1::DestroyMainWindow();
     return status;

@@ -43,7 +43,7 @@ bool anyWindowOpen() {
 
 }  // namespace
 
-bool Main() {
+bool Main(const login::LoginDefaults& defaults) {
     bool runEventLoop = false;
     withHandler(
         [&] {
@@ -51,6 +51,7 @@ bool Main() {
                 QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString());
 
             auto login = std::make_unique<frmLogin_2>();
+            login->applyDefaults(defaults);
             login->exec();
             if (!login->LoginAccepted) return;
             login.reset();

@@ -1,11 +1,14 @@
 // Start-up: sign in, open the main window, load the schema tree.
 #pragma once
 
+#include "login/login_defaults.h"
+
 namespace Module1 {
 
 // Returns false when the program is to end at once (the login was cancelled or closed, or no
-// window is left open after a fatal error); true when the event loop is to run.
-bool Main();
+// window is left open after a fatal error); true when the event loop is to run. `defaults`, from the
+// command line, replace the login boxes' design texts.
+bool Main(const login::LoginDefaults& defaults = {});
 
 // Destroys the main window that Main made, if it is still there. main() calls it before the
 // application object goes, since widgets must not outlive it.

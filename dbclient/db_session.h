@@ -5,34 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "dbclient/metadata.h"
-#include "dbclient/record_set.h"
+#include "dbclient/db_database.h"
 
 namespace dbclient {
-
-class DbDatabase {
-  public:
-    virtual ~DbDatabase() = default;
-
-    void ResetServerError() { serverErrorCode_ = 0; }
-    int ServerErrorCode() const { return serverErrorCode_; }
-
-    virtual std::shared_ptr<MetadataObject> GetMetadata(const std::string& name) = 0;
-    virtual std::shared_ptr<RecordSet> OpenRecordSet(const std::string& sql, std::int32_t options) = 0;
-
-    virtual void BeginTrans() = 0;
-    virtual void CommitTrans() = 0;
-    virtual void Rollback() = 0;
-
-    // Identifier quoting in the backend's own rules, for the one statement the program composes.
-    virtual std::string quoteIdentifier(const std::string& name) const = 0;
-
-  protected:
-    void setServerErrorCode(int code) { serverErrorCode_ = code; }
-
-  private:
-    int serverErrorCode_ = 0;
-};
 
 class DbSession {
   public:

@@ -209,7 +209,7 @@ std::int64_t PagedRecordSet::currentRecord() const {
     return currentIsPending_ ? knownRows_ + currentPosition_ : currentPosition_;
 }
 
-void PagedRecordSet::setCurrentRecord(std::int64_t position) {
+void PagedRecordSet::moveTo(std::int64_t position) {
     if (position < 0) {
         currentPosition_ = -1;
         currentIsPending_ = false;
@@ -225,6 +225,35 @@ void PagedRecordSet::setCurrentRecord(std::int64_t position) {
     }
     currentPosition_ = position;
     currentIsPending_ = false;
+}
+
+void PagedRecordSet::setCurrentRecord(std::int64_t position) {
+    position = std::max<std::int64_t>(-1, position);
+    if (position == currentRecord()) return;
+    const auto pendingCount = static_cast<std::int64_t>(pending_.size());
+    if (position >= knownRows_ + pendingCount) throw noSuchRow(position);
+    if (!currentRecordEdited()) {
+        moveTo(position);
+        return;
+    }
+    // A pending target is held by its index among the pending rows, which survives the insert of
+    // the one left; a stored target keeps its position.
+    std::optional<std::int64_t> pendingTarget;
+    if (position >= knownRows_ && position - knownRows_ < pendingCount) {
+        pendingTarget = position - knownRows_;
+        if (currentIsPending_ && *pendingTarget > currentPosition_) --*pendingTarget;
+    }
+    Update();
+    moveTo(pendingTarget ? knownRows_ + *pendingTarget : position);
+}
+
+bool PagedRecordSet::currentRecordEdited() const {
+    if (currentPosition_ < 0) return false;
+    if (currentIsPending_) {
+        const auto& edited = pending_.at(static_cast<std::size_t>(currentPosition_)).edited;
+        return std::find(edited.begin(), edited.end(), true) != edited.end();
+    }
+    return edits_.count(currentPosition_) > 0;
 }
 
 std::optional<std::int64_t> PagedRecordSet::currentStored() const {
@@ -277,7 +306,7 @@ void PagedRecordSet::setPendingNewRows(int count) {
     const PendingRow blank{std::vector<Value>(fields_.size(), Null{}),
                            std::vector<bool>(fields_.size(), false)};
     pending_.resize(static_cast<std::size_t>(count), blank);
-    if (currentIsPending_ && currentPosition_ >= count) setCurrentRecord(-1);
+    if (currentIsPending_ && currentPosition_ >= count) moveTo(-1);
 }
 
 void PagedRecordSet::Update() {
@@ -296,7 +325,7 @@ void PagedRecordSet::Update() {
         forget();
         if (countExact_) ++knownRows_;
         const std::int64_t last = knownRows_ + static_cast<std::int64_t>(pending_.size()) - 1;
-        setCurrentRecord(std::min(shown, last));
+        moveTo(std::min(shown, last));
         return;
     }
     const auto found = edits_.find(currentPosition_);
@@ -325,7 +354,7 @@ void PagedRecordSet::Delete() {
     if (currentIsPending_) {
         // A new row that was never written just goes away.
         pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(currentPosition_));
-        setCurrentRecord(-1);
+        moveTo(-1);
         return;
     }
     const std::int64_t position = currentPosition_;
@@ -363,7 +392,7 @@ void PagedRecordSet::afterOwnDelete(std::int64_t position) {
         if (at != position) edits.emplace(at > position ? at - 1 : at, std::move(edit));
     edits_ = std::move(edits);
     if (knownRows_ > 0) --knownRows_;
-    if (position >= knownRows_) setCurrentRecord(knownRows_ - 1);
+    if (position >= knownRows_) moveTo(knownRows_ - 1);
 }
 
 void PagedRecordSet::Refresh() {
@@ -371,11 +400,8 @@ void PagedRecordSet::Refresh() {
     const std::optional<std::int64_t> current = currentStored();
     resetReads();
     forget();
+    // What was typed into pending new rows is not in the table yet, so re-reading keeps it.
     edits_.clear();
-    for (PendingRow& pending : pending_) {
-        std::fill(pending.values.begin(), pending.values.end(), Value{Null{}});
-        std::fill(pending.edited.begin(), pending.edited.end(), false);
-    }
     knownRows_ = 0;
     countExact_ = false;
     start();

@@ -50,6 +50,7 @@ class PagedRecordSet : public RecordSet {
 
     std::int64_t currentRecord() const override;
     void setCurrentRecord(std::int64_t row) override;
+    bool currentRecordEdited() const override;
     void setField(int column, const Value& value) override;
     bool isEdited(std::int64_t row, int column) const override;
 
@@ -128,6 +129,8 @@ class PagedRecordSet : public RecordSet {
     void afterOwnDelete(std::int64_t position);
     void requireWritable() const;
     std::optional<std::int64_t> currentStored() const;
+    // Makes `position` current without writing anything (-1: none).
+    void moveTo(std::int64_t position);
     RowEdit& editFor(std::int64_t position);
 
     const std::vector<Field> fields_;

@@ -39,7 +39,11 @@ class RecordSet {
 
     // Current record and its edit buffer.
     virtual std::int64_t currentRecord() const = 0;  // -1 when there is none
+    // Moving off a record with unwritten edits writes them first, as Update does; when that write
+    // fails the move does not happen and the edits stay with the current record.
     virtual void setCurrentRecord(std::int64_t row) = 0;
+    // Whether the current record holds edits not written yet (a pending new row: any value typed).
+    virtual bool currentRecordEdited() const = 0;
     virtual void setField(int column, const Value& value) = 0;  // edits the current record
     virtual bool isEdited(std::int64_t row, int column) const = 0;
 
@@ -52,8 +56,14 @@ class RecordSet {
     virtual void Update() = 0;
     // Removes the current record from its table, under the same rules.
     virtual void Delete() = 0;
-    // Reads the rows again; the edit buffer is discarded.
+    // Reads the rows again; the current record's unwritten edits are discarded, pending new rows
+    // keep their values.
     virtual void Refresh() = 0;
+
+    // Writes the current record's edits when it has any; otherwise writes nothing.
+    void writeCurrentEdits() {
+        if (currentRecordEdited()) Update();
+    }
 
     virtual bool isReadOnly() const = 0;
     virtual std::shared_ptr<DbDatabase> database() const = 0;

@@ -1,5 +1,6 @@
 #include "grid/data_control.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -16,8 +17,12 @@ QToolButton* navigationButton(QWidget* parent, const char* name, const char* tex
     button->setObjectName(QString::fromLatin1(name));
     button->setText(QString::fromUtf8(text));
     button->setToolTip(QString::fromLatin1(tip));
+    // A screen reader would read the arrow glyphs; the tip says what the button does.
+    button->setAccessibleName(QString::fromLatin1(tip));
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
+    // Narrow, so that the caption keeps most of the bar.
+    button->setFixedWidth(button->fontMetrics().horizontalAdvance(button->text()) + 6);
     return button;
 }
 
@@ -105,11 +110,20 @@ void DataControl::navigate(Move move) {
         const int row = model_->reveal(target);
         if (row < 0) return;
         setCurrentRow(row);
-        emit currentRowChanged(row);
+        // Leaving a written pending row reads the rows again: follow the record, not the row.
+        emit currentRowChanged(model_->reveal(model_->currentRecord()));
     } catch (const Failure& failure) {
+        // A refused move leaves the record where it was; the grid goes back to it.
+        const int row = model_->reveal(model_->currentRecord());
+        if (row >= 0) emit currentRowChanged(row);
         updateCaption();
         emit failed(failure.number, QString::fromStdString(failure.message));
     }
+}
+
+void DataControl::writeCurrentEdits() {
+    model_->writeCurrentEdits();
+    updateCaption();
 }
 
 void DataControl::updateCaption() {
@@ -118,4 +132,25 @@ void DataControl::updateCaption() {
     QString text = QStringLiteral("row %1 of %2").arg(current < 0 ? 0 : current + 1).arg(rows);
     if (bound_ && !model_->rowCountExact()) text += QLatin1Char('+');
     caption_->setText(text);
+    fitCaption();
+}
+
+void DataControl::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitCaption();
+}
+
+// The bar keeps its size; a long count makes the caption's letters smaller instead of cutting it.
+void DataControl::fitCaption() {
+    int room = contentsRect().width() - 2;  // the bar's margins
+    for (const QToolButton* button : {first_, previous_, next_, last_}) room -= button->width();
+    QFont font = this->font();
+    const qreal largest = font.pointSizeF() > 0 ? font.pointSizeF() : 9;
+    constexpr qreal kSmallest = 4;
+    for (qreal size = largest; size >= kSmallest; size -= 0.5) {
+        font.setPointSizeF(size);
+        if (QFontMetrics(font).horizontalAdvance(caption_->text()) <= room) break;
+    }
+    caption_->setFont(font);
+    caption_->setToolTip(caption_->text());
 }

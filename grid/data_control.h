@@ -31,6 +31,8 @@ class DataControl : public QWidget {
     // Follows the grid: makes the record set's current record the one in shown row `row` and
     // updates the caption. Throws Failure.
     void setCurrentRow(int row);
+    // Writes the current record's unwritten edits, as leaving it would. Throws Failure.
+    void writeCurrentEdits();
 
   signals:
     // The navigation bar moved the current record to shown row `row`; the grid follows.
@@ -38,7 +40,11 @@ class DataControl : public QWidget {
     // A failure while the bar or the model read the record set; whoever shows the control reports it.
     void failed(int number, const QString& message);
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
+    void fitCaption();
     enum class Move { First, Previous, Next, Last };
     void navigate(Move move);
     void updateCaption();

@@ -1,11 +1,13 @@
 #include "grid/record_grid.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QScrollBar>
 #include <algorithm>
 #include <limits>
 
 #include "failure/failure.h"
+#include "grid/cell_editor.h"
 #include "grid/record_set_model.h"
 
 namespace {
@@ -16,7 +18,11 @@ int toBarValue(std::int64_t value) {
 
 }  // namespace
 
-RecordGrid::RecordGrid(QWidget* parent) : QTableView(parent), bar_(new QScrollBar(Qt::Vertical, this)) {
+RecordGrid::RecordGrid(QWidget* parent)
+    : QTableView(parent), bar_(new QScrollBar(Qt::Vertical, this)), editors_(new CellEditorDelegate(this)) {
+    setItemDelegate(editors_);
+    // Tab and Shift+Tab go to the next and previous control; the cell pointer never wraps.
+    setTabKeyNavigation(false);
     bar_->setObjectName(QStringLiteral("recordScrollBar"));
     setVerticalScrollMode(ScrollPerItem);
     // The view's own bar keeps scrolling inside the window, out of sight; ours stands in its place.
@@ -41,6 +47,27 @@ void RecordGrid::setModel(QAbstractItemModel* model) {
 
 int RecordGrid::visibleRows() const {
     return std::max(1, viewport()->height() / std::max(1, verticalHeader()->defaultSectionSize()));
+}
+
+void RecordGrid::commitOpenEditor() {
+    if (QWidget* editor = editors_->openEditor(); editor && state() == EditingState) commitData(editor);
+}
+
+void RecordGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (current.isValid() && selectionModel() && !selectionModel()->isSelected(current))
+        selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+}
+
+void RecordGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    const bool next = hint == QAbstractItemDelegate::EditNextItem;
+    const bool previous = hint == QAbstractItemDelegate::EditPreviousItem;
+    QTableView::closeEditor(editor, next || previous ? QAbstractItemDelegate::NoHint : hint);
+    if (next || previous) {
+        // From the grid, not from the editor that is going away.
+        setFocus();
+        focusNextPrevChild(next);
+    }
 }
 
 std::int64_t RecordGrid::topRecord() const {

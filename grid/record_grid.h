@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class QScrollBar;
+class CellEditorDelegate;
 class RecordSetModel;
 
 class RecordGrid : public QTableView {
@@ -23,8 +24,14 @@ class RecordGrid : public QTableView {
     std::int64_t topRecord() const;
     // Rows that fit the viewport whole (at least one).
     int visibleRows() const;
+    // Hands an open cell editor's text to the model, so that it is not lost with the editor.
+    void commitOpenEditor();
 
   protected:
+    // The current record is always selected, however it became current (Ctrl+End moves without).
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    // Tab in a cell editor leaves the grid, as Tab on a cell does, once the edit is handed over.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void updateGeometries() override;
 
@@ -38,5 +45,6 @@ class RecordGrid : public QTableView {
 
     RecordSetModel* records_ = nullptr;
     QScrollBar* bar_ = nullptr;
+    CellEditorDelegate* editors_ = nullptr;
     bool syncing_ = false;
 };

@@ -3,8 +3,10 @@
 #include <QColor>
 #include <QFont>
 #include <algorithm>
+#include <functional>
 #include <utility>
 
+#include "grid/cell_text.h"
 #include "grid/value_edit.h"
 
 namespace {
@@ -217,7 +219,26 @@ std::int64_t RecordSetModel::recordRow(int row) const {
 
 void RecordSetModel::setCurrentRow(int row) {
     if (!recordSet_) throw nothingBound();
-    recordSet_->setCurrentRecord(row < 0 ? -1 : recordRow(row));
+    afterWrite([&] { recordSet_->setCurrentRecord(row < 0 ? -1 : recordRow(row)); });
+}
+
+void RecordSetModel::writeCurrentEdits() {
+    if (!recordSet_) return;
+    afterWrite([&] { recordSet_->writeCurrentEdits(); });
+}
+
+void RecordSetModel::afterWrite(const std::function<void()>& step) {
+    const bool writes = recordSet_->currentRecordEdited();
+    const std::int64_t known = recordSet_->knownRowCount();
+    const int pending = recordSet_->pendingNewRows();
+    step();
+    if (!writes) return;
+    // A pending row that was written is read back among the stored rows, where its key puts it.
+    if (recordSet_->knownRowCount() != known || recordSet_->pendingNewRows() != pending) {
+        reload();
+    } else if (rows_ > 0) {
+        emit dataChanged(index(0, 0), index(rows_ - 1, columnCount() - 1));
+    }
 }
 
 std::int64_t RecordSetModel::currentRecord() const {
@@ -258,21 +279,22 @@ QVariant RecordSetModel::data(const QModelIndex& index, int role) const {
         default:
             return {};
     }
-    dbclient::Value value;
+    const dbclient::Value* cell = nullptr;
     try {
-        // Copied: the record set's row is valid only until its next call.
-        value = recordSet_->row(recordRow(index.row())).at(static_cast<std::size_t>(index.column()));
+        // Not copied (a value may be megabytes); valid until the record set's next call.
+        cell = &recordSet_->row(recordRow(index.row())).at(static_cast<std::size_t>(index.column()));
     } catch (const Failure& failure) {
         report(failure);
         return {};
     }
+    const dbclient::Value& value = *cell;
     const bool null = dbclient::isNull(value);
     switch (role) {
         case Qt::DisplayRole:
-            return null ? QStringLiteral("NULL") : QString::fromStdString(dbclient::toText(value));
+            return null ? QStringLiteral("NULL") : gridtext::shownText(value);
         case Qt::EditRole:
             // The editor starts empty on a NULL cell, so that leaving it empty keeps the NULL.
-            return null ? QString() : QString::fromStdString(dbclient::toText(value));
+            return null ? QString() : gridtext::editText(value);
         case Qt::ForegroundRole:
             if (null) return QColor(Qt::gray);
             return {};
@@ -315,7 +337,9 @@ Qt::ItemFlags RecordSetModel::flags(const QModelIndex& index) const {
 bool RecordSetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::EditRole || !recordSet_ || recordSet_->isReadOnly() || !isShown(index)) return false;
     try {
-        const std::int64_t row = recordRow(index.row());
+        // Editing another row than the current one leaves the current one first, as a move does.
+        if (recordSet_->currentRecord() != recordRow(index.row())) setCurrentRow(index.row());
+        const std::int64_t row = recordSet_->currentRecord();
         const auto column = static_cast<std::size_t>(index.column());
         const dbclient::Value current = recordSet_->row(row).at(column);
         // An invalid QVariant is how a caller asks for NULL outright.
@@ -324,7 +348,6 @@ bool RecordSetModel::setData(const QModelIndex& index, const QVariant& value, in
                                                           recordSet_->fields().at(column).typeName)
                             : dbclient::Value{dbclient::Null{}};
         if (edited == current) return true;
-        recordSet_->setCurrentRecord(row);
         recordSet_->setField(index.column(), edited);
     } catch (const Failure& failure) {
         report(failure);

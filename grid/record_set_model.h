@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "dbclient/record_set.h"
@@ -65,8 +66,11 @@ class RecordSetModel : public QAbstractTableModel {
     // push them away from where the user types them (a view reads on by itself at its bottom).
     void setKeepPendingRowsInPlace(bool keep) { keepPending_ = keep; }
 
-    // Makes the record set's current record the one shown in `row` (-1: none). Throws Failure.
+    // Makes the record set's current record the one shown in `row` (-1: none), writing the edits
+    // of the record left first. Throws Failure, and then the current record stays.
     void setCurrentRow(int row);
+    // Writes the current record's edits, if it has any. Throws Failure.
+    void writeCurrentEdits();
     // The shown row of the record set's current record, or -1 (also when it is outside the window).
     int currentRow() const;
     // The record set's current record among totalRows(), or -1.
@@ -92,6 +96,8 @@ class RecordSetModel : public QAbstractTableModel {
     void windowChanged();
 
   private:
+    // Runs a step that may write the current record, then shows what the write changed.
+    void afterWrite(const std::function<void()>& step);
     void report(const Failure& failure) const;
     bool isShown(const QModelIndex& index) const;
     // The window's fields from the record set's counts, keeping the start where rows remain.

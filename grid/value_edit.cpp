@@ -60,6 +60,8 @@ std::optional<bool> truthFrom(const std::string& text) {
 }
 
 std::optional<Blob> bytesFrom(std::string text) {
+    // The editor shows bytes in lines; the breaks are layout, not data.
+    std::erase_if(text, [](unsigned char c) { return std::isspace(c) != 0; });
     if (text.size() >= 2 &&
         (text.compare(0, 2, "0x") == 0 || text.compare(0, 2, "0X") == 0 || text.compare(0, 2, "\\x") == 0))
         text.erase(0, 2);

@@ -10,7 +10,7 @@ namespace dbclient::qt {
 // `current` is the cell's value before the edit and `typeName` its column's declared type; the
 // value keeps the cell's kind where the text allows it and is text otherwise, so that the
 // database (not the grid) decides what an odd entry means. An empty entry leaves a NULL cell NULL,
-// makes a text cell the empty text and any other cell NULL.
+// makes a text cell the empty text and any other cell NULL. Bytes may be typed in lines.
 Value valueFromEdit(const std::string& text, const Value& current, const std::string& typeName);
 
 }  // namespace dbclient::qt

@@ -1,5 +1,6 @@
 #include "login/frmLogin_2.h"
 
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -7,6 +8,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 #include "app/shared_state.h"
 #include "dbclient/db_session.h"
@@ -108,12 +110,33 @@ void frmLogin_2::placeControls() {
     connect(cmdCancel, &QPushButton::clicked, this, &frmLogin_2::cmdCancel_Click);
 }
 
+void frmLogin_2::applyDefaults(const login::LoginDefaults& defaults) {
+    if (defaults.database) txtDbname->setText(*defaults.database);
+    if (defaults.userName) txtUserName->setText(*defaults.userName);
+    if (defaults.schemaObject) txtSchemaName->setText(*defaults.schemaObject);
+}
+
 void frmLogin_2::offerDefaultPassword() {
     QLineEdit* const box = txtPassword;
     // The keyring may answer after the user has started typing; what they typed wins.
-    login::defaultPassword().fetch(box, [box](const QString& password) {
+    login::defaultPassword().fetch(box, [this, box](const QString& password) {
         if (!password.isEmpty() && box->text().isEmpty() && !box->isModified()) box->setText(password);
+        passwordAnswered_ = true;
+        if (passwordWait_) passwordWait_->quit();
     });
+}
+
+// An OK pressed before the keyring has answered would sign in without the default password.
+void frmLogin_2::waitForDefaultPassword() {
+    constexpr int kLongestWaitMs = 2000;
+    if (passwordAnswered_) return;
+    QEventLoop wait;
+    QTimer::singleShot(kLongestWaitMs, &wait, &QEventLoop::quit);
+    passwordWait_ = &wait;
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    passwordWait_ = nullptr;
+    // A keyring that did not answer in time is not waited for again.
+    passwordAnswered_ = true;
 }
 
 void frmLogin_2::setVisible(bool visible) {
@@ -147,6 +170,7 @@ void frmLogin_2::Form_Load() {
 }
 
 void frmLogin_2::cmdOK_Click() {
+    waitForDefaultPassword();
     SkipOnFailure skip;
     skip.step([this] {
         const std::string databaseName = txtDbname->text().toStdString();

@@ -4,6 +4,9 @@
 #include <QDialog>
 #include <string>
 
+#include "login/login_defaults.h"
+
+class QEventLoop;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -34,6 +37,9 @@ class frmLogin_2 : public QDialog {
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
 
+    // Puts the given texts in their boxes; called before the dialog first shows.
+    void applyDefaults(const login::LoginDefaults& defaults);
+
     // Runs once, as the dialog is first shown and before it becomes visible.
     void Form_Load();
     void cmdOK_Click();
@@ -48,6 +54,9 @@ class frmLogin_2 : public QDialog {
     void placeControls();
     void centreOnScreen();
     void offerDefaultPassword();
+    void waitForDefaultPassword();
 
     bool loaded_ = false;
+    bool passwordAnswered_ = false;
+    QEventLoop* passwordWait_ = nullptr;  // the wait for the keyring's answer, while OK waits
 };

@@ -6,14 +6,20 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QTimer>
 #include <cstdio>
 #include <iostream>
 #include <string>
 
 #include "login/default_password.h"
+#include "login/keyring_advice.h"
+#include "login/keyring_probe.h"
 
 namespace {
+
+constexpr int kKeyringSeconds = 10;
 
 std::string readSecretLine() {
     termios saved{};
@@ -33,47 +39,81 @@ std::string readSecretLine() {
     return line;
 }
 
-// Runs a keyring job to its end; returns its error text, empty on success.
-QString run(QKeychain::Job& job) {
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
-    return job.error() == QKeychain::NoError ? QString() : job.errorString();
+void say(const std::string& text) {
+    std::fprintf(stderr, "kestrivane-password: %s", text.c_str());
+}
+
+// Starts a write, or a delete when `password` is empty. The job deletes itself once it has
+// finished; one that never finishes is left to the end of the process.
+QKeychain::Job* startJob(const std::string& password) {
+    const QString service = QString::fromLatin1(login::kKeyringService);
+    QKeychain::Job* job = nullptr;
+    if (password.empty()) {
+        job = new QKeychain::DeletePasswordJob(service);
+    } else {
+        auto* write = new QKeychain::WritePasswordJob(service);
+        write->setTextData(QString::fromStdString(password));
+        job = write;
+    }
+    job->setAutoDelete(true);
+    // Without a keyring the password is not kept at all, rather than kept in a plain file.
+    job->setInsecureFallback(false);
+    job->setKey(QString::fromLatin1(login::kKeyringKey));
+    job->start();
+    return job;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    const QCoreApplication app(argc, argv);
     if (argc > 1) {
         std::fputs("usage: kestrivane-password < password\n", stderr);
         return 2;
     }
-    const std::string password = readSecretLine();
-    const QString service = QString::fromLatin1(login::kKeyringService);
-    const QString key = QString::fromLatin1(login::kKeyringKey);
-
-    QString error;
-    if (password.empty()) {
-        QKeychain::DeletePasswordJob job(service);
-        job.setAutoDelete(false);
-        job.setInsecureFallback(false);
-        job.setKey(key);
-        error = run(job);
-    } else {
-        QKeychain::WritePasswordJob job(service);
-        job.setAutoDelete(false);
-        // Without a keyring the password is not kept at all, rather than kept in a plain file.
-        job.setInsecureFallback(false);
-        job.setKey(key);
-        job.setTextData(QString::fromStdString(password));
-        error = run(job);
-    }
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "kestrivane-password: the keyring refused: %s\n",
-                     error.toLocal8Bit().constData());
+    // The keyring is asked before the password is typed, so that nobody types it for nothing.
+    QDeadlineTimer deadline(kKeyringSeconds * 1000);
+    const login::KeyringProbe probe = login::probeKeyring(deadline);
+    const bool nothingKept = probe.state == login::KeyringState::NoCollection;
+    if (probe.state != login::KeyringState::Ready && !nothingKept) {
+        say(login::keyringAdvice(probe, kKeyringSeconds));
         return 1;
     }
-    return 0;
+    const qint64 keyringTimeLeft = deadline.remainingTime();
+
+    const std::string password = readSecretLine();
+    if (nothingKept) {
+        if (password.empty()) {
+            say("the keyring has no collection yet, so it keeps no default password: nothing to remove.\n");
+            return 0;
+        }
+        say(login::keyringAdvice(probe, kKeyringSeconds));
+        return 1;
+    }
+
+    QEventLoop loop;
+    bool finished = false;
+    QKeychain::Error error = QKeychain::NoError;
+    QString errorText;
+    QKeychain::Job* job = startJob(password);
+    QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job* done) {
+        finished = true;
+        error = done->error();
+        errorText = done->errorString();
+        loop.quit();
+    });
+    QTimer::singleShot(std::max<qint64>(1, keyringTimeLeft), &loop, &QEventLoop::quit);
+    loop.exec();
+
+    if (!finished) {
+        say(login::keyringAdvice({login::KeyringState::NoAnswer, {}}, kKeyringSeconds));
+        std::fflush(stderr);
+        // The keyring library still holds the unfinished job; nothing is to be torn down under it.
+        _exit(1);
+    }
+    if (error == QKeychain::NoError || (password.empty() && error == QKeychain::EntryNotFound)) return 0;
+    say(std::string(password.empty() ? "the keyring did not remove the password: "
+                                     : "the keyring did not keep the password: ") +
+        errorText.toLocal8Bit().toStdString() + "\n");
+    return 1;
 }

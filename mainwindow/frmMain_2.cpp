@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTreeView>
+#include <utility>
 
 #include "grid/data_control.h"
 #include "grid/record_grid.h"
@@ -58,6 +59,8 @@ frmMain_2::frmMain_2(QWidget* parent) : QMainWindow(parent) {
     createControls();
     createMenus();
     chainFocusOrder();
+    // The tree has the focus at start, so a key pressed right after sign-in acts on no button.
+    tvTreeView->setFocus();
     resize(platform::toPixelsX(10275), platform::toPixelsY(7125) + menuBar()->sizeHint().height());
     platform::OpenWindows::add(this);
 }
@@ -132,6 +135,16 @@ void frmMain_2::createControls() {
     bar->raise();
     picSplitter = bar;
 
+    // What the accessibility layer reads for the controls that have no caption of their own.
+    const std::pair<QWidget*, const char*> spokenNames[] = {
+        {inner_, "kestrivane"},      {tvTreeView, "TreeView"},
+        {DBGrid1, "Table Data"},     {VEXDC1, "Data control"},
+        {tbToolBar, "Toolbar"},      {picTitles, "Titles"},
+        {sbStatusBar, "Status bar"}, {dlgCommonDialog, "Common dialog"},
+        {imlIcons, "Icons"},         {picSplitter, "Splitter bar"},
+        {imgSplitter, "Splitter"}};
+    for (const auto& [control, name] : spokenNames) control->setAccessibleName(QString::fromLatin1(name));
+
     connect(imgSplitter, &SplitterImage::mouseDown, this, [this] { imgSplitter_MouseDown(); });
     connect(imgSplitter, &SplitterImage::mouseMove, this,
             [this](Qt::MouseButtons, Qt::KeyboardModifiers, float x, float) { imgSplitter_MouseMove(x); });
@@ -142,6 +155,7 @@ void frmMain_2::createMenus() {
     const auto menu = [this](const char* name, const char* caption) {
         QMenu* created = menuBar()->addMenu(QString::fromLatin1(caption));
         created->setObjectName(QString::fromLatin1(name));
+        created->setAccessibleName(QString::fromLatin1(caption).remove(QLatin1Char('&')));
         return created;
     };
     const auto item = [](QMenu* owner, const char* name, const char* caption) {
@@ -149,6 +163,7 @@ void frmMain_2::createMenus() {
         created->setObjectName(QString::fromLatin1(name));
         return created;
     };
+    menuBar()->setAccessibleName(QStringLiteral("Menu bar"));
     mnuFile = menu("mnuFile", "&File");
     mnuFileClose = item(mnuFile, "mnuFileClose", "&Close");
     mnuView = menu("mnuView", "&View");

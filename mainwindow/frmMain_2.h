@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QPoint>
 #include <QRect>
+#include <array>
 #include <optional>
 
 #include "platform/image_list.h"
@@ -82,6 +83,7 @@ class frmMain_2 : public QMainWindow {
     void alignStrips();
     void loadPlacement();
     void savePlacement();
+    void writeEditsBeforeClosing();
     void closeOtherWindows();
     void correctForFrame();
     void imgSplitter_MouseDown();
@@ -92,6 +94,11 @@ class frmMain_2 : public QMainWindow {
     bool loaded_ = false;               // the load handling runs before the first showing only
     std::optional<QPoint> placedAt_;    // where the load handling put the frame, until the window shows
     std::optional<QRect> placedOuter_;  // the outer rectangle loaded, until the window's frame is known
+    struct Loaded {
+        std::array<float, 4> values;  // left, top, width, height in twips, as read
+        QRect outer;                  // where they put the window
+    };
+    std::optional<Loaded> loadedPlacement_;
     int frameChecks_ = 0;
     int stableChecks_ = 0;
 };

@@ -6,9 +6,12 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 #include "failure/current_error.h"
+#include "grid/data_control.h"
+#include "grid/record_grid.h"
 #include "mainwindow/control_geometry.h"
 #include "mainwindow/frmMain_2.h"
 #include "mainwindow/placement_text.h"
@@ -99,17 +102,21 @@ void frmMain_2::loadPlacement() {
     // A value the window cannot take (a hand-edited negative width, say) is passed over rather than
     // ending the program.
     SkipOnFailure skip;
-    for (const PlacementKey& entry : kPlacement) {
+    std::array<float, 4> loaded{};
+    for (std::size_t i = 0; i < std::size(kPlacement); ++i) {
+        const PlacementKey& entry = kPlacement[i];
         const std::string text =
             platform::readSetting(kApplicationTitle, kSection, entry.key, placementText(entry.fallback));
-        const float value = placementValue(text, entry.fallback);
-        skip.step([&] { entry.apply(*this, value); });
+        loaded[i] = placementValue(text, entry.fallback);
+        skip.step([&] { entry.apply(*this, loaded[i]); });
     }
     placedAt_ = frameGeometry().topLeft();
     placedOuter_ = frameGeometry();
+    loadedPlacement_ = Loaded{loaded, frameGeometry()};
 }
 
 void frmMain_2::closeEvent(QCloseEvent* event) {
+    writeEditsBeforeClosing();
     closeOtherWindows();
     if (!isMinimized()) {
         withHandler([this] { savePlacement(); },
@@ -122,16 +129,25 @@ void frmMain_2::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+// Closing is never refused, so a row that cannot be written is reported as lost.
+void frmMain_2::writeEditsBeforeClosing() {
+    if (auto* grid = qobject_cast<RecordGrid*>(DBGrid1)) grid->commitOpenEditor();
+    withHandler([this] { VEXDC1->writeCurrentEdits(); },
+                [] {
+                    platform::dialogs().messageBox("The edits of the current row were not written: " +
+                                                   CurrentError::text());
+                });
+}
+
 void frmMain_2::savePlacement() {
-    // Closed before the window manager had settled its frame: the window is still meant to stand
-    // where it was loaded, and its geometry of the moment would be off by the frame.
-    if (placedOuter_ && windowState() == Qt::WindowNoState) {
-        const QRect& outer = *placedOuter_;
-        const double values[] = {platform::toTwipsX(outer.x()), platform::toTwipsY(outer.y()),
-                                 platform::toTwipsX(outer.width()), platform::toTwipsY(outer.height())};
+    // Not moved or sized since it was loaded (or closed before the window manager had settled its
+    // frame): the window still stands where the loaded values put it, and saving what it measures
+    // would round them through whole pixels.
+    if (loadedPlacement_ && windowState() == Qt::WindowNoState &&
+        (placedOuter_ || frameGeometry() == loadedPlacement_->outer)) {
         for (std::size_t i = 0; i < std::size(kPlacement); ++i)
             platform::saveSetting(kApplicationTitle, kSection, kPlacement[i].key,
-                                  placementText(static_cast<float>(values[i])));
+                                  placementText(loadedPlacement_->values[i]));
         return;
     }
     for (const PlacementKey& entry : kPlacement)

@@ -3,7 +3,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kestrivane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "kestrivane developers")
-set(CPACK_PACKAGE_CONTACT "kestrivane developers")
+set(CPACK_PACKAGE_CONTACT "kestrivane developers <kestrivane@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop browser for SQLite, PostgreSQL and MariaDB databases")
 # One paragraph in lines short enough for package managers' descriptions.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
@@ -16,7 +16,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "kestrivane developers")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "kestrivane developers <kestrivane@example.org>")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://kestrivane.example.org/")
 set(CPACK_DEBIAN_PACKAGE_SECTION database)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
@@ -27,7 +28,7 @@ if(KV_DPKG_SHLIBDEPS AND KV_FILE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libc6, libstdc++6, libgcc-s1, libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6keychain1, libsqlite3-0, libpq5, libmariadb3")
+      "libc6, libstdc++6, libgcc-s1, libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6svg6 (>= 6.4), libqt6dbus6 (>= 6.4), libqt6keychain1, libsqlite3-0, libpq5, libmariadb3")
 endif()
 
 include(CPack)

@@ -1,11 +1,11 @@
-// Writes the desktop icon for the icon theme: render_icons DIR SIZE... makes DIR/NxN/apps/kestrivane.png
-// for each size N.
+// Renders the program's drawing for the icon theme: render_icons DIR SIZE... makes
+// DIR/NxN/apps/kestrivane.png for each size N.
 #include <QCoreApplication>
 #include <QDir>
 #include <QStringList>
 #include <cstdio>
 
-#include "packaging/desktop_icon.h"
+#include "packaging/program_icon.h"
 
 int main(int argc, char** argv) {
     // Painting into a QImage needs no window system, so no GUI application either.
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     for (qsizetype i = 2; i < args.size(); ++i) {
         bool number = false;
         const int size = args[i].toInt(&number);
-        const QImage icon = number ? packaging::desktopIcon(size) : QImage();
+        const QImage icon = number ? packaging::programIcon(size) : QImage();
         if (icon.isNull()) {
             std::fprintf(stderr, "render_icons: not a size: %s\n", qPrintable(args[i]));
             return 2;

@@ -22,6 +22,8 @@ class Dialogs {
 
 // The boxes in use: QMessageBox and QInputDialog unless something else was installed.
 Dialogs& dialogs();
+// The QMessageBox and QInputDialog ones, for putting back (and for tests of the real boxes).
+std::shared_ptr<Dialogs> qtDialogs();
 void installDialogs(std::shared_ptr<Dialogs> replacement);
 
 // Records every box and answers input boxes from a script, so tests never block.

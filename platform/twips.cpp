@@ -17,6 +17,13 @@ double logicalDpi(bool horizontal) {
 
 }  // namespace
 
+int toPixelsAt(double twips, double dpi) {
+    return static_cast<int>(std::lround(twips / (1440.0 / dpi)));
+}
+double toTwipsAt(int pixels, double dpi) {
+    return pixels * (1440.0 / dpi);
+}
+
 double twipsPerPixelX() {
     return 1440.0 / logicalDpi(true);
 }
@@ -25,16 +32,16 @@ double twipsPerPixelY() {
 }
 
 int toPixelsX(double twips) {
-    return static_cast<int>(std::lround(twips / twipsPerPixelX()));
+    return toPixelsAt(twips, logicalDpi(true));
 }
 int toPixelsY(double twips) {
-    return static_cast<int>(std::lround(twips / twipsPerPixelY()));
+    return toPixelsAt(twips, logicalDpi(false));
 }
 double toTwipsX(int pixels) {
-    return pixels * twipsPerPixelX();
+    return toTwipsAt(pixels, logicalDpi(true));
 }
 double toTwipsY(int pixels) {
-    return pixels * twipsPerPixelY();
+    return toTwipsAt(pixels, logicalDpi(false));
 }
 
 QRect toPixels(double left, double top, double width, double height) {

@@ -7,6 +7,10 @@
 
 namespace platform {
 
+// At a given logical DPI: whole pixels nearest the twips (halves away from zero), and back.
+int toPixelsAt(double twips, double dpi);
+double toTwipsAt(int pixels, double dpi);
+
 double twipsPerPixelX();
 double twipsPerPixelY();
 

@@ -5,6 +5,7 @@
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeView>
 
 #include "failure/current_error.h"
@@ -14,6 +15,7 @@
 #include "platform/dialogs.h"
 #include "tabledata/record_commands.h"
 #include "tabledata/table_data_command.h"
+#include "tabledata/tree_trigger.h"
 
 namespace tabledata {
 
@@ -22,6 +24,18 @@ namespace {
 void showFailure(int number, const QString& message) {
     CurrentError::set(Failure(number, message.toStdString()));
     platform::dialogs().messageBox(CurrentError::text());
+}
+
+void showRow(QTableView& grid, int row) {
+    if (row < 0) return;
+    const int column = std::max(0, grid.currentIndex().column());
+    const QModelIndex target = grid.model()->index(row, column);
+    grid.setCurrentIndex(target);
+    grid.scrollTo(target);
+}
+
+void showCurrentRecord(QTableView& grid, DataControl& control) {
+    showRow(grid, control.model()->reveal(control.model()->currentRecord()));
 }
 
 void onClick(frmMain_2& window, QPushButton* button, void (*command)(frmMain_2&)) {
@@ -47,8 +61,7 @@ void connectCommands(frmMain_2& window) {
 
     QObject::connect(window.mnuTableData, &QAction::triggered, &window,
                      [&window] { TableData_Click(window); });
-    QObject::connect(window.tvTreeView, &QAbstractItemView::doubleClicked, &window,
-                     [&window] { TableData_Click(window); });
+    new TreeTrigger(window.tvTreeView, [&window] { TableData_Click(window); });
 
     onClick(window, window.Cmd_insert, &Cmd_insert_Click);
     onClick(window, window.CMD_Del, &CMD_Del_Click);
@@ -61,19 +74,25 @@ void connectCommands(frmMain_2& window) {
     DataControl* control = window.VEXDC1;
     QTableView* grid = window.DBGrid1;
     QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, control,
-                     [control](const QModelIndex& current) {
+                     [control, grid](const QModelIndex& current) {
                          try {
                              control->setCurrentRow(current.isValid() ? current.row() : -1);
                          } catch (const Failure& failure) {
-                             showFailure(failure.number, QString::fromStdString(failure.message));
+                             // The row left could not be written, so it stays current with its
+                             // edits. The grid goes back once the click or key that moved it is
+                             // done, or that event would select the refused row after all.
+                             QTimer::singleShot(0, grid, [control, grid, failure] {
+                                 showCurrentRecord(*grid, *control);
+                                 showFailure(failure.number, QString::fromStdString(failure.message));
+                             });
+                             return;
                          }
+                         // Writing a pending row read the rows again.
+                         if (grid->currentIndex().row() != control->model()->currentRow())
+                             showCurrentRecord(*grid, *control);
                      });
-    QObject::connect(control, &DataControl::currentRowChanged, grid, [grid](int row) {
-        const int column = std::max(0, grid->currentIndex().column());
-        const QModelIndex target = grid->model()->index(row, column);
-        grid->setCurrentIndex(target);
-        grid->scrollTo(target);
-    });
+    QObject::connect(control, &DataControl::currentRowChanged, grid,
+                     [grid](int row) { showRow(*grid, row); });
     // Queued: the grid meets these while painting, where no box may open.
     QObject::connect(control, &DataControl::failed, &window, &showFailure, Qt::QueuedConnection);
 }

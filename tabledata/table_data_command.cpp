@@ -6,6 +6,7 @@
 #include "app/shared_state.h"
 #include "failure/current_error.h"
 #include "grid/data_control.h"
+#include "grid/record_grid.h"
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
 #include "schema/node_store.h"
@@ -60,6 +61,9 @@ void TableData_Click(frmMain_2& window) {
 
     withHandler(
         [&] {
+            // The table shown so far is left: its current record's edits are written first.
+            if (auto* grid = qobject_cast<RecordGrid*>(window.DBGrid1)) grid->commitOpenEditor();
+            window.VEXDC1->writeCurrentEdits();
             const std::string sql = selectAllSql(*Module1::CurrentDatabase, *object);
             std::shared_ptr<dbclient::RecordSet> opened = Module1::CurrentDatabase->OpenRecordSet(sql, 0);
             Module1::CurrentRecordSet = std::move(opened);

@@ -1,7 +1,9 @@
 #include "dbclient/mariadb/mariadb_connection.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "dbclient/lost_connection.h"
 #include "dbclient/mariadb/mariadb_errors.h"
 #include "dbclient/mariadb/mariadb_values.h"
 
@@ -9,8 +11,10 @@ namespace dbclient::mariadb {
 
 namespace {
 
-ServerFailure stmtFailure(MYSQL_STMT* stmt, const std::string& what) {
-    return failure(what, mysql_stmt_errno(stmt), mysql_stmt_error(stmt));
+ServerFailure stmtFailure(MYSQL_STMT* stmt, const std::string& what, bool sent = true) {
+    ServerFailure f = failure(what, mysql_stmt_errno(stmt), mysql_stmt_error(stmt));
+    f.sent = sent;
+    return f;
 }
 
 // The memory one bound parameter points at while the statement runs.
@@ -53,14 +57,109 @@ void bindParam(const Value& value, MYSQL_BIND& bind, ParamSlot& slot) {
     }
 }
 
+// Long texts and bytes go ahead of the statement in pieces: a write that names both the new and
+// the original value of a long cell would otherwise not fit into one packet for the server.
+void sendLongValues(MYSQL_STMT* stmt, const std::vector<Value>& params, const std::string& what) {
+    constexpr std::size_t kPiece = 1 << 20;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const char* data = nullptr;
+        std::size_t size = 0;
+        if (const auto* s = std::get_if<std::string>(&params[i])) {
+            data = s->data();
+            size = s->size();
+        } else if (const auto* b = std::get_if<Blob>(&params[i])) {
+            data = reinterpret_cast<const char*>(b->bytes.data());
+            size = b->bytes.size();
+        }
+        if (size < kPiece) continue;
+        for (std::size_t at = 0; at < size; at += kPiece) {
+            const auto piece = static_cast<unsigned long>(std::min(kPiece, size - at));
+            if (mysql_stmt_send_long_data(stmt, static_cast<unsigned int>(i), data + at, piece) != 0)
+                throw stmtFailure(stmt, what);
+        }
+    }
+}
+
 }  // namespace
+
+Connection::Connection(ConnPtr conn, std::string label, Reopen reopen)
+    : conn_(std::move(conn)),
+      label_(std::move(label)),
+      reopen_(std::move(reopen)),
+      tls_(mysql_get_ssl_cipher(conn_.get()) != nullptr) {}
+
+bool Connection::reconnect() const {
+    if (reopen_) return signInAgain();
+    // The old session's transaction is gone with it; the library refuses to reconnect while it
+    // believes one is open.
+    conn_->server_status &= ~SERVER_STATUS_IN_TRANS;
+    my_bool on = 1;
+    mysql_optionsv(conn_.get(), MYSQL_OPT_RECONNECT, &on);
+    const bool made = mariadb_reconnect(conn_.get()) == 0;
+    ++sessions_;
+    // Only here: a library that reconnects on its own could send a write twice.
+    my_bool off = 0;
+    mysql_optionsv(conn_.get(), MYSQL_OPT_RECONNECT, &off);
+    // A connection made over TLS is never made again in plain text.
+    return made && (!tls_ || mysql_get_ssl_cipher(conn_.get()) != nullptr);
+}
+
+ServerFailure Connection::lost(ServerFailure failure, const std::string& what,
+                               bool transactionWasOpen) const {
+    std::string text = what + ": " + (transactionWasOpen ? kTransactionLost : kConnectionLost) + " (" +
+                       failure.message.substr(std::min(failure.message.size(), what.size() + 2)) + ")";
+    // The transaction is gone whatever happens now, so connecting again replays nothing; it lets the
+    // message say which server (of several named) the next commands reach.
+    if (transactionWasOpen && reconnect()) {
+        dead_ = false;
+        text += "; connected again, now to " + label_;
+    }
+    ServerFailure out(std::move(text), failure.errorNumber);
+    out.sent = failure.sent;
+    return out;
+}
+
+template <typename Statement>
+auto Connection::retried(const std::string& what, Statement&& statement) const -> decltype(statement()) {
+    if (dead_) {
+        if (!reconnect())
+            throw failure(what + ": " + kConnectionLost + " and could not be made again",
+                          mysql_errno(conn_.get()), mysql_error(conn_.get()));
+        dead_ = false;
+    }
+    const bool transactionWasOpen = transaction_.state() == TransactionState::Open;
+    const bool inTransactionBefore = transactionWasOpen || inTransaction();
+    try {
+        return statement();
+    } catch (const ServerFailure& f) {
+        if (f.kind != ErrorKind::ConnectionLost) throw;
+        dead_ = true;
+        transaction_.connectionLost();
+        if (f.sent || inTransactionBefore) throw lost(f, what, transactionWasOpen);
+        if (!reconnect()) throw lost(f, what, false);
+        dead_ = false;
+    }
+    try {
+        return statement();
+    } catch (const ServerFailure& f) {
+        if (f.kind != ErrorKind::ConnectionLost) throw;
+        dead_ = true;
+        throw lost(f, what, false);
+    }
+}
 
 Rows Connection::run(const std::string& sql, const std::vector<Value>& params,
                      const std::string& what) const {
+    return retried(what, [&] { return runOnce(sql, params, what); });
+}
+
+Rows Connection::runOnce(const std::string& sql, const std::vector<Value>& params,
+                         const std::string& what) const {
     StmtPtr stmt(mysql_stmt_init(conn_.get()));
     if (!stmt) throw failure(what, mysql_errno(conn_.get()), "out of memory");
+    // A statement that is only being prepared has done nothing yet.
     if (mysql_stmt_prepare(stmt.get(), sql.data(), static_cast<unsigned long>(sql.size())) != 0)
-        throw stmtFailure(stmt.get(), what);
+        throw stmtFailure(stmt.get(), what, false);
     if (mysql_stmt_param_count(stmt.get()) != params.size())
         throw failures::component(what + ": the statement takes " +
                                   std::to_string(mysql_stmt_param_count(stmt.get())) + " values, not " +
@@ -70,6 +169,7 @@ Rows Connection::run(const std::string& sql, const std::vector<Value>& params,
     for (std::size_t i = 0; i < params.size(); ++i) bindParam(params[i], binds[i], slots[i]);
     if (!binds.empty() && mysql_stmt_bind_param(stmt.get(), binds.data()) != 0)
         throw stmtFailure(stmt.get(), what);
+    sendLongValues(stmt.get(), params, what);
     if (mysql_stmt_execute(stmt.get()) != 0) throw stmtFailure(stmt.get(), what);
 
     Rows out;
@@ -84,11 +184,33 @@ Rows Connection::run(const std::string& sql, const std::vector<Value>& params,
     return out;
 }
 
+StmtPtr Connection::openCursor(const std::string& sql, const std::string& what) const {
+    return retried(what, [&] {
+        StmtPtr stmt(mysql_stmt_init(conn_.get()));
+        if (!stmt) throw failure(what, mysql_errno(conn_.get()), "out of memory");
+        if (mysql_stmt_prepare(stmt.get(), sql.data(), static_cast<unsigned long>(sql.size())) != 0)
+            throw stmtFailure(stmt.get(), what, false);
+        const unsigned long type = CURSOR_TYPE_READ_ONLY;
+        const unsigned long prefetch = 200;
+        if (mysql_stmt_attr_set(stmt.get(), STMT_ATTR_CURSOR_TYPE, &type) != 0 ||
+            mysql_stmt_attr_set(stmt.get(), STMT_ATTR_PREFETCH_ROWS, &prefetch) != 0)
+            throw stmtFailure(stmt.get(), what, false);
+        if (mysql_stmt_execute(stmt.get()) != 0) throw stmtFailure(stmt.get(), what);
+        return stmt;
+    });
+}
+
 void Connection::command(const std::string& sql, const std::string& what) const {
-    if (mysql_real_query(conn_.get(), sql.data(), static_cast<unsigned long>(sql.size())) != 0)
-        throw failure(what, mysql_errno(conn_.get()), mysql_error(conn_.get()));
-    // Statements like these send no rows; a result would be a mistake of ours, but must be read.
-    if (MYSQL_RES* result = mysql_store_result(conn_.get())) mysql_free_result(result);
+    retried(what, [&] {
+        // Outside a transaction only START TRANSACTION comes here, which may be sent again.
+        if (mysql_real_query(conn_.get(), sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
+            ServerFailure f = failure(what, mysql_errno(conn_.get()), mysql_error(conn_.get()));
+            f.sent = inTransaction();
+            throw f;
+        }
+        // Statements like these send no rows; a result would be a mistake of ours, but must be read.
+        if (MYSQL_RES* result = mysql_store_result(conn_.get())) mysql_free_result(result);
+    });
 }
 
 bool Connection::inTransaction() const {

@@ -2,11 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "dbclient/mariadb/mariadb_errors.h"
 #include "dbclient/mariadb/mariadb_handles.h"
 #include "dbclient/record_set.h"
+#include "dbclient/transaction_state.h"
 #include "dbclient/value.h"
 
 namespace dbclient::mariadb {
@@ -22,9 +26,17 @@ struct Rows {
     std::uint64_t affected = 0;  // rows found by an UPDATE (the connection asks for found rows), or deleted
 };
 
+// Signs in again as the first sign-in did: a new handle and the server it reached, or a ServerFailure.
+using Reopen = std::function<std::pair<ConnPtr, std::string>()>;
+
+// A lost connection (server restarted, session killed, a cluster's node stopped) is made again
+// once, with `reopen` to the first of the named hosts that answers (else by Connector/C to the same
+// server), when the statement can go on without harm: nothing of it reached the old server, and no
+// transaction of the user's went with it. With the user's transaction open the statement fails
+// saying the transaction was lost, connects again at once and names the server it reached.
 class Connection {
   public:
-    Connection(ConnPtr conn, std::string label) : conn_(std::move(conn)), label_(std::move(label)) {}
+    Connection(ConnPtr conn, std::string label, Reopen reopen = {});
 
     // Runs `sql` as a prepared statement with `params` bound to its "?" in order; throws
     // ServerFailure naming `what`.
@@ -32,21 +44,63 @@ class Connection {
              const std::string& what = "the query failed") const;
     // Runs one statement without parameters and without rows (START TRANSACTION, SAVEPOINT ...).
     void command(const std::string& sql, const std::string& what) const;
+    // Runs the query `sql` into a read-only server-side cursor, its rows fetched a page at a time
+    // while other statements run on the connection.
+    StmtPtr openCursor(const std::string& sql, const std::string& what) const;
+    // Runs `read` (the fetches of a cursor): a connection lost under it is noted as such, and
+    // the next statement makes it again.
+    template <typename Read>
+    void reading(const std::string& what, Read&& read) const;
+    // Counts the sessions this connection has had: what the server keeps for one (a cursor) is
+    // gone when it changes.
+    std::uint64_t session() const { return sessions_; }
 
     bool inTransaction() const;
+    // False once a statement lost the connection, until the next one makes it again.
+    bool alive() const { return !dead_; }
+    // The user's transaction, as BeginTrans, CommitTrans, Rollback and a lost connection left it.
+    TransactionTracker& transaction() const { return transaction_; }
     std::string currentDatabase() const;  // empty when none is chosen
     std::string serverVersion() const;
     // How the server stores table names: 0 as written, else folded to lower case.
     int lowerCaseTableNames() const;
-    // The server as the database name named it: host:port, or the socket's path.
+    // The server in use as host:port (of several named, the one that answered), or the socket's path.
     const std::string& label() const { return label_; }
     MYSQL* raw() const { return conn_.get(); }
 
   private:
-    ConnPtr conn_;
-    std::string label_;
+    Rows runOnce(const std::string& sql, const std::vector<Value>& params, const std::string& what) const;
+    template <typename Statement>
+    auto retried(const std::string& what, Statement&& statement) const -> decltype(statement());
+    // Turns a failure that lost the connection into the failure the user reads.
+    ServerFailure lost(ServerFailure failure, const std::string& what, bool transactionWasOpen) const;
+    bool reconnect() const;
+    // reconnect() through `reopen_`: the first answering host of the list takes the old one's place.
+    bool signInAgain() const;
+
+    mutable ConnPtr conn_;
+    mutable std::string label_;
+    Reopen reopen_;
+    bool tls_ = false;
+    // The last statement lost the connection; the next one makes it again first.
+    mutable bool dead_ = false;
+    mutable std::uint64_t sessions_ = 0;
+    mutable TransactionTracker transaction_;
     mutable int lowerCaseTableNames_ = -1;
 };
+
+template <typename Read>
+void Connection::reading(const std::string& what, Read&& read) const {
+    const bool transactionWasOpen = transaction_.state() == TransactionState::Open;
+    try {
+        read();
+    } catch (const ServerFailure& f) {
+        if (f.kind != ErrorKind::ConnectionLost) throw;
+        dead_ = true;
+        transaction_.connectionLost();
+        throw lost(f, what, transactionWasOpen);
+    }
+}
 
 // Identifier quoting in MariaDB's rules: backticks, a backtick inside doubled.
 std::string quoteIdentifier(const std::string& name);

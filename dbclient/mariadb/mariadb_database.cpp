@@ -1,5 +1,6 @@
 #include "dbclient/mariadb/mariadb_database.h"
 
+#include "dbclient/mariadb/mariadb_conflict.h"
 #include "dbclient/mariadb/mariadb_connection.h"
 #include "dbclient/mariadb/mariadb_errors.h"
 #include "dbclient/mariadb/mariadb_metadata.h"
@@ -11,31 +12,44 @@ std::shared_ptr<MariaDbDatabase> MariaDbDatabase::create(std::shared_ptr<Connect
     return std::shared_ptr<MariaDbDatabase>(new MariaDbDatabase(std::move(connection)));
 }
 
-void MariaDbDatabase::noteFailure(const ServerFailure& failure) {
-    setServerErrorCode(failure.serverErrorCode());
+std::shared_ptr<MetadataObject> MariaDbDatabase::doGetMetadata(const std::string& name) {
+    return describe(connection_, name);
 }
 
-std::shared_ptr<MetadataObject> MariaDbDatabase::GetMetadata(const std::string& name) {
-    return guarded([&] { return describe(connection_, name); });
+std::shared_ptr<RecordSet> MariaDbDatabase::doOpenRecordSet(const std::string& sql) {
+    return openRecordSet(shared_from_this(), sql);
 }
 
-std::shared_ptr<RecordSet> MariaDbDatabase::OpenRecordSet(const std::string& sql, std::int32_t /*options*/) {
-    return guarded([&] { return openRecordSet(shared_from_this(), sql); });
+void MariaDbDatabase::doBegin() {
+    connection_->command("START TRANSACTION", "cannot begin a transaction");
 }
 
-void MariaDbDatabase::BeginTrans() {
-    if (connection_->inTransaction()) throw failures::component("a transaction is already open");
-    guarded([&] { connection_->command("START TRANSACTION", "cannot begin a transaction"); });
+void MariaDbDatabase::doCommit() {
+    try {
+        connection_->command("COMMIT", "cannot commit the transaction");
+    } catch (const ServerFailure& failure) {
+        throwIfRowConflict(*connection_, failure, "cannot commit the transaction", false);
+        throw;
+    }
 }
 
-void MariaDbDatabase::CommitTrans() {
-    if (!connection_->inTransaction()) throw failures::component("cannot commit: no transaction is open");
-    guarded([&] { connection_->command("COMMIT", "cannot commit the transaction"); });
+void MariaDbDatabase::doRollback() {
+    connection_->command("ROLLBACK", "cannot roll back the transaction");
 }
 
-void MariaDbDatabase::Rollback() {
-    if (!connection_->inTransaction()) throw failures::component("cannot roll back: no transaction is open");
-    guarded([&] { connection_->command("ROLLBACK", "cannot roll back the transaction"); });
+int MariaDbDatabase::serverErrorCodeOf(const Failure& failure) const {
+    const auto* server = dynamic_cast<const ServerFailure*>(&failure);
+    return server ? server->serverErrorCode() : 0;
+}
+
+ConnectionLoss MariaDbDatabase::connectionLossOf(const Failure& failure) const {
+    const auto* server = dynamic_cast<const ServerFailure*>(&failure);
+    if (!server || server->kind != ErrorKind::ConnectionLost) return ConnectionLoss::None;
+    return server->sent ? ConnectionLoss::AfterSending : ConnectionLoss::BeforeSending;
+}
+
+TransactionTracker& MariaDbDatabase::transaction() const {
+    return connection_->transaction();
 }
 
 std::string MariaDbDatabase::quoteIdentifier(const std::string& name) const {

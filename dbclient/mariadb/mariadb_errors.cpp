@@ -46,11 +46,4 @@ ServerFailure failure(const std::string& what, unsigned int errorNumber, const c
     return ServerFailure(std::move(message), errorNumber);
 }
 
-std::string redact(std::string message, const std::string& secret) {
-    if (secret.empty()) return message;
-    for (std::size_t at = message.find(secret); at != std::string::npos; at = message.find(secret, at))
-        message.replace(at, secret.size(), "********");
-    return message;
-}
-
 }  // namespace dbclient::mariadb

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "dbclient/redact.h"
 #include "failure/failure.h"
 
 namespace dbclient::mariadb {
@@ -22,9 +23,12 @@ ErrorKind classify(unsigned int errorNumber);
 int serverErrorCode(unsigned int errorNumber);
 
 // A failure of the component (440) that the server or Connector/C reported, with its number.
+// `sent`: the statement had reached the server, so when the connection went, what it did is not
+// known.
 struct ServerFailure : Failure {
     unsigned int errorNumber;
     ErrorKind kind;
+    bool sent = true;
     ServerFailure(std::string message, unsigned int errorNumber)
         : Failure(failures::kComponent, std::move(message)),
           errorNumber(errorNumber),
@@ -35,7 +39,6 @@ struct ServerFailure : Failure {
 // "what: the library's text", the failure for a statement or connection that went wrong.
 ServerFailure failure(const std::string& what, unsigned int errorNumber, const char* text);
 
-// Removes a secret from a message that might echo it.
-std::string redact(std::string message, const std::string& secret);
+using dbclient::redact;
 
 }  // namespace dbclient::mariadb

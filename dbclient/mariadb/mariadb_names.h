@@ -5,12 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "dbclient/identifier_reader.h"
+
 namespace dbclient::mariadb {
 
-struct NamePart {
-    std::string text;  // without the quotes, doubled quotes undone
-    bool quoted = false;
-};
+using dbclient::NamePart;
 
 // Splits `name` into dot-separated identifier parts (spaces allowed around the dots); nullopt when
 // it is not a well-formed identifier chain.

@@ -5,13 +5,17 @@
 #include <map>
 #include <optional>
 
+#include "dbclient/lost_connection.h"
+#include "dbclient/mariadb/mariadb_conflict.h"
 #include "dbclient/mariadb/mariadb_connection.h"
+#include "dbclient/mariadb/mariadb_cursor.h"
 #include "dbclient/mariadb/mariadb_database.h"
 #include "dbclient/mariadb/mariadb_errors.h"
 #include "dbclient/mariadb/mariadb_names.h"
 #include "dbclient/mariadb/mariadb_resolve.h"
 #include "dbclient/paged_record_set.h"
 #include "dbclient/text_util.h"
+#include "dbclient/write_scope.h"
 
 namespace dbclient::mariadb {
 
@@ -79,23 +83,24 @@ class MariaDbRecordSet final : public PagedRecordSet {
           database_(std::move(database)),
           connection_(database_->connection()),
           table_(TableInfo{std::move(type), {}, {}}),
-          source_(std::move(source)) {}
+          source_(std::move(source)),
+          cursor_(std::make_unique<Cursor>(connection_, "SELECT * FROM (" + source_ + ") AS q")) {}
 
     void begin() {
-        database_->guarded([&] { start(); });
+        database_->serverOperation([&] { start(); });
     }
 
     std::shared_ptr<DbDatabase> database() const override { return database_; }
 
   protected:
     std::vector<StoredRow> readForward(const RowKey* after, std::int64_t skip, int limit) override {
-        return database_->guarded([&] { return read(after, skip, limit, false); });
+        return database_->serverOperation([&] { return read(after, skip, limit, false); });
     }
     std::vector<StoredRow> readBackward(const RowKey* before, std::int64_t skip, int limit) override {
-        return database_->guarded([&] { return read(before, skip, limit, true); });
+        return database_->serverOperation([&] { return read(before, skip, limit, true); });
     }
     std::int64_t countAll() override {
-        return database_->guarded([&] {
+        return database_->serverOperation([&] {
             const std::string from = isReadOnly() ? "(" + source_ + ") AS q" : table_.quotedName;
             const Rows rows = connection_->run("SELECT COUNT(*) FROM " + from, {}, "cannot count the rows");
             return std::get<std::int64_t>(rows.rows.at(0).at(0));
@@ -103,7 +108,7 @@ class MariaDbRecordSet final : public PagedRecordSet {
     }
 
     RowKey updateRow(const RowKey& key, const std::vector<FieldChange>& changes) override {
-        return database_->guarded([&] {
+        return database_->serverOperation([&] {
             std::vector<Value> params;
             std::vector<std::string> sets;
             for (const FieldChange& change : changes) {
@@ -128,7 +133,7 @@ class MariaDbRecordSet final : public PagedRecordSet {
     }
 
     void deleteRow(const RowKey& key, const std::vector<Value>& original) override {
-        database_->guarded([&] {
+        database_->serverOperation([&] {
             std::vector<Value> params;
             std::string where = keyCondition(key, params);
             for (std::size_t i = 0; i < original.size() && i < quotedFields_.size(); ++i) {
@@ -141,7 +146,7 @@ class MariaDbRecordSet final : public PagedRecordSet {
     }
 
     void insertRow(const std::vector<std::pair<int, Value>>& values) override {
-        database_->guarded([&] {
+        database_->serverOperation([&] {
             std::vector<Value> params;
             std::vector<std::string> columns, marks;
             for (const auto& [column, value] : values) {
@@ -203,53 +208,33 @@ class MariaDbRecordSet final : public PagedRecordSet {
     // own, inside the user's it gets a savepoint, so a failed write leaves no trace and the
     // user's transaction goes on.
     void writeOne(const std::string& sql, const std::vector<Value>& params, const std::string& what) {
+        if (connection_->transaction().state() == TransactionState::Lost)
+            throw failures::component(what + kWriteAfterLostTransaction);
         const bool nested = connection_->inTransaction();
-        connection_->command(nested ? "SAVEPOINT kestrivane_write" : "START TRANSACTION",
-                             "cannot start the write");
         try {
+            WriteScope scope(
+                [&](const std::string& step, const std::string& why) { connection_->command(step, why); },
+                WriteScope::forWrite(nested, "START TRANSACTION"), [&] { return connection_->alive(); });
             const Rows result = connection_->run(sql, params, what);
             if (result.affected != 1) throw failures::component(kChangedByOthers);
-            connection_->command(nested ? "RELEASE SAVEPOINT kestrivane_write" : "COMMIT",
-                                 "cannot finish the write");
-        } catch (const Failure&) {
-            undo(nested);
+            scope.commit();
+        } catch (const ServerFailure& failure) {
+            throwIfRowConflict(*connection_, failure, what, !nested);
             throw;
         }
     }
 
-    void undo(bool nested) const noexcept {
-        try {
-            if (nested) {
-                connection_->command("ROLLBACK TO SAVEPOINT kestrivane_write", "cannot undo the write");
-                connection_->command("RELEASE SAVEPOINT kestrivane_write", "cannot undo the write");
-            } else if (connection_->inTransaction()) {
-                connection_->command("ROLLBACK", "cannot undo the write");
-            }
-        } catch (const Failure&) {
-            // The connection is gone, or a deadlock ended the transaction; the server has rolled back.
-        }
+    void resetReads() override {
+        if (cursor_) cursor_->reset();
     }
 
     std::vector<StoredRow> read(const RowKey* bound, std::int64_t skip, int limit, bool backward) {
-        std::vector<Value> params;
-        std::string sql;
-        if (isReadOnly()) {
-            sql = "SELECT * FROM (" + source_ + ") AS q";
-        } else {
-            sql = "SELECT " + joined(keyColumns_, ", ") + ", t.* FROM " + table_.quotedName + " AS t";
-            if (bound) sql += " WHERE " + keysetCondition(*bound, backward, params);
-            std::vector<std::string> order = keyColumns_;
-            if (backward)
-                for (std::string& column : order) column += " DESC";
-            sql += " ORDER BY " + joined(order, ", ");
-        }
-        sql += " LIMIT " + std::to_string(limit);
-        if (skip > 0) sql += " OFFSET " + std::to_string(skip);
-        Rows rows = connection_->run(sql, params, "cannot read the rows");
+        std::vector<std::vector<Value>> rows =
+            cursor_ ? cursor_->fetch(skip, limit) : readByKey(bound, skip, limit, backward);
         const std::size_t hidden = isReadOnly() ? 0 : keyColumns_.size();
-        std::vector<StoredRow> out(rows.rows.size());
-        for (std::size_t i = 0; i < rows.rows.size(); ++i) {
-            auto& values = rows.rows[i];
+        std::vector<StoredRow> out(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            auto& values = rows[i];
             out[i].key.assign(std::make_move_iterator(values.begin()),
                               std::make_move_iterator(values.begin() + static_cast<std::ptrdiff_t>(hidden)));
             out[i].values.assign(
@@ -259,10 +244,26 @@ class MariaDbRecordSet final : public PagedRecordSet {
         return out;
     }
 
+    // Rows in key order after (or before) a row's identity.
+    std::vector<std::vector<Value>> readByKey(const RowKey* bound, std::int64_t skip, int limit,
+                                              bool backward) const {
+        std::vector<Value> params;
+        std::string sql = "SELECT " + joined(keyColumns_, ", ") + ", t.* FROM " + table_.quotedName + " AS t";
+        if (bound) sql += " WHERE " + keysetCondition(*bound, backward, params);
+        std::vector<std::string> order = keyColumns_;
+        if (backward)
+            for (std::string& column : order) column += " DESC";
+        sql += " ORDER BY " + joined(order, ", ") + " LIMIT " + std::to_string(limit);
+        if (skip > 0) sql += " OFFSET " + std::to_string(skip);
+        return connection_->run(sql, params, "cannot read the rows").rows;
+    }
+
     const std::shared_ptr<MariaDbDatabase> database_;
     const std::shared_ptr<Connection> connection_;
     const TableInfo table_;
     const std::string source_;
+    // Only for a record set without identity.
+    const std::unique_ptr<Cursor> cursor_;
     std::vector<std::string> keyColumns_;    // t.`k1`, t.`k2` ...
     std::vector<std::string> quotedFields_;  // `c1`, `c2` ...
 };

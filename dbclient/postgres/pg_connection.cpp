@@ -5,7 +5,9 @@
 #include <cctype>
 #include <exception>
 
+#include "dbclient/lost_connection.h"
 #include "dbclient/postgres/pg_errors.h"
+#include "dbclient/postgres/pg_server_role.h"
 #include "failure/failure.h"
 
 namespace dbclient::postgres {
@@ -26,10 +28,7 @@ std::string oneLine(const std::string& text) {
     return out;
 }
 
-const char* const kLost = "the connection to the server was lost";
-const char* const kTransactionLost =
-    "the connection to the server was lost, and with it the open transaction: the server rolled it back, "
-    "so nothing done since BeginTrans was committed";
+const char* const kLost = kConnectionLost;
 
 void keepNotice(void* connection, const char* message) {
     static_cast<std::string*>(connection)->assign(message ? message : "");
@@ -60,38 +59,47 @@ bool PgConnection::foundLost() const {
 }
 
 void PgConnection::noteLoss() const {
-    if (userTransaction_) {
-        userTransaction_ = false;
-        transactionLost_ = true;
-    }
+    transaction_.connectionLost();
 }
 
 bool PgConnection::reconnect() const {
     lastNotice_.clear();
+    ++sessions_;
     PQreset(conn_.get());
     return PQstatus(conn_.get()) == CONNECTION_OK;
 }
 
-std::string PgConnection::lossReason() const {
+std::string PgConnection::reconnectAfterLostTransaction() const {
+    // The transaction is gone whatever happens now, so connecting again replays nothing; it lets the
+    // message say which server (of several named) the next commands will reach.
+    if (reconnect()) return "; connected again, now to " + serverInUse(conn_.get());
+    return "; could not connect again: " + oneLine(PQerrorMessage(conn_.get()));
+}
+
+std::string PgConnection::lossReason(const std::string& stale) const {
     std::string reason = oneLine(lastNotice_);
-    const std::string libpq = oneLine(PQerrorMessage(conn_.get()));
+    std::string fresh = PQerrorMessage(conn_.get());
+    if (!stale.empty() && fresh.starts_with(stale)) fresh.erase(0, stale.size());
+    const std::string libpq = oneLine(fresh);
     if (!libpq.empty() && libpq != reason) reason += (reason.empty() ? "" : "; ") + libpq;
     return reason.empty() ? std::string("no reason given") : reason;
 }
 
 void PgConnection::prepareToSend(const std::string& what) const {
-    const bool inTransactionBefore = inTransaction() || userTransaction_;
+    const bool lostUsers = transaction_.state() == TransactionState::Open;
+    const bool inTransactionBefore = inTransaction() || lostUsers;
+    const std::string stale = PQerrorMessage(conn_.get());
     if (!foundLost()) return;
     noteLoss();
     // Nothing of the statement was sent, so it may go to a new connection, unless it belongs to
     // a transaction that went with the old one.
     if (inTransactionBefore) {
-        const bool lostUsers = transactionLost_;
-        throw PgLostConnection(
-            what + ": " + (lostUsers ? kTransactionLost : kLost) + " (" + lossReason() + ")", false,
-            lostUsers);
+        const std::string reason = lossReason(stale);
+        throw PgLostConnection(what + ": " + (lostUsers ? kTransactionLost : kLost) + " (" + reason + ")" +
+                                   (lostUsers ? reconnectAfterLostTransaction() : ""),
+                               false, lostUsers);
     }
-    const std::string reason = lossReason();
+    const std::string reason = lossReason(stale);
     if (!reconnect())
         throw PgLostConnection(what + ": " + kLost + " (" + reason +
                                    ") and could not be made again: " + oneLine(PQerrorMessage(conn_.get())),
@@ -102,9 +110,11 @@ void PgConnection::throwIfLost(const PgServerFailure& failure, const std::string
                                bool inTransactionBefore) const {
     if (PQstatus(conn_.get()) != CONNECTION_BAD) return;
     if (dynamic_cast<const PgLostConnection*>(&failure)) return;
+    const bool lostUsers = inTransactionBefore && transaction_.state() == TransactionState::Open;
     noteLoss();
-    const bool lostUsers = inTransactionBefore && transactionLost_;
-    throw PgLostConnection(what + ": " + (lostUsers ? kTransactionLost : kLost) + " (" + lossReason() + ")",
+    const std::string reason = lossReason();
+    throw PgLostConnection(what + ": " + (lostUsers ? kTransactionLost : kLost) + " (" + reason + ")" +
+                               (lostUsers ? reconnectAfterLostTransaction() : ""),
                            true, lostUsers);
 }
 
@@ -212,6 +222,10 @@ std::string PgConnection::quoteIdentifier(const std::string& name) const {
 bool PgConnection::inTransaction() const {
     const PGTransactionStatusType status = PQtransactionStatus(conn_.get());
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+}
+
+bool PgConnection::inFailedTransaction() const {
+    return PQtransactionStatus(conn_.get()) == PQTRANS_INERROR;
 }
 
 int PgConnection::serverVersion() const {

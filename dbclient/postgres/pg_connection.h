@@ -1,12 +1,14 @@
 // One libpq connection: statements with bound text parameters, and the server's transaction state.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "dbclient/postgres/pg_handles.h"
+#include "dbclient/transaction_state.h"
 
 namespace dbclient::postgres {
 
@@ -29,7 +31,7 @@ enum class Replay { Safe, Never };
 // transaction open the connection is made again once, by libpq from the parameters it already
 // holds (nothing of the sign-in is kept here), and the statement goes on when nothing of it reached
 // the old server or it may be replayed. With the user's transaction open the statement fails
-// saying the transaction was lost; the next statement reconnects.
+// saying the transaction was lost, connects again at once and names the server it reached.
 class PgConnection {
   public:
     explicit PgConnection(PgConnPtr conn);
@@ -54,18 +56,15 @@ class PgConnection {
     // the connection is gone; otherwise returns.
     void throwIfLost(const PgServerFailure& failure, const std::string& what, bool inTransactionBefore) const;
 
-    // The user's transaction, as BeginTrans, CommitTrans and Rollback see it.
-    void userTransactionBegun() const { userTransaction_ = true; }
-    void userTransactionEnded() const {
-        userTransaction_ = false;
-        transactionLost_ = false;
-    }
-    // The user's transaction went with a lost connection, and neither CommitTrans nor Rollback
-    // has been told yet.
-    bool transactionLost() const { return transactionLost_; }
+    // The user's transaction, as BeginTrans, CommitTrans, Rollback and a lost connection left it.
+    TransactionTracker& transaction() const { return transaction_; }
 
     std::string quoteIdentifier(const std::string& name) const;
     bool inTransaction() const;
+    bool inFailedTransaction() const;
+    // Counts the sessions this connection has had: what the server keeps for one (a cursor) is
+    // gone when it changes.
+    std::uint64_t session() const { return sessions_; }
     int serverVersion() const;
     std::string databaseName() const;
     PGconn* raw() const { return conn_.get(); }
@@ -76,13 +75,16 @@ class PgConnection {
     bool foundLost() const;
     void noteLoss() const;
     bool reconnect() const;
-    std::string lossReason() const;
+    // Connects again after the user's transaction went with the old connection; says to which server.
+    std::string reconnectAfterLostTransaction() const;
+    // Why the connection went. libpq appends to the text of the last failure, so `stale`, what
+    // it held before the loss was found, is left out.
+    std::string lossReason(const std::string& stale = {}) const;
 
     PgConnPtr conn_;
-    // The connection's state as the user's commands made it; the server's own view of the
-    // transaction is gone with a lost connection.
-    mutable bool userTransaction_ = false;
-    mutable bool transactionLost_ = false;
+    // The server's own view of the transaction is gone with a lost connection; this one stays.
+    mutable TransactionTracker transaction_;
+    mutable std::uint64_t sessions_ = 0;
     // The last message the server sent outside a result: on a lost connection, its farewell.
     mutable std::string lastNotice_;
 };

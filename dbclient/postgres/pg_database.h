@@ -4,28 +4,29 @@
 #include <memory>
 #include <string>
 
-#include "dbclient/db_session.h"
+#include "dbclient/db_database.h"
 
 namespace dbclient::postgres {
 
 class PgConnection;
-struct PgServerFailure;
 
 class PgDatabase : public DbDatabase, public std::enable_shared_from_this<PgDatabase> {
   public:
     static std::shared_ptr<PgDatabase> create(std::shared_ptr<PgConnection> connection);
 
-    std::shared_ptr<MetadataObject> GetMetadata(const std::string& name) override;
-    std::shared_ptr<RecordSet> OpenRecordSet(const std::string& sql, std::int32_t options) override;
-    void BeginTrans() override;
-    void CommitTrans() override;
-    void Rollback() override;
     std::string quoteIdentifier(const std::string& name) const override;
 
     const std::shared_ptr<PgConnection>& connection() const { return connection_; }
-    // Records the server's code of a failure that passes through this database.
-    void noteFailure(const PgServerFailure& failure);
-    void noteServerError(int code) { setServerErrorCode(code); }
+
+  protected:
+    std::shared_ptr<MetadataObject> doGetMetadata(const std::string& name) override;
+    std::shared_ptr<RecordSet> doOpenRecordSet(const std::string& sql) override;
+    void doBegin() override;
+    void doCommit() override;
+    void doRollback() override;
+    int serverErrorCodeOf(const Failure& failure) const override;
+    ConnectionLoss connectionLossOf(const Failure& failure) const override;
+    TransactionTracker& transaction() const override;
 
   private:
     explicit PgDatabase(std::shared_ptr<PgConnection> connection) : connection_(std::move(connection)) {}

@@ -99,12 +99,4 @@ std::string splitVerboseMessage(const std::string& message, std::string& text) {
     return sqlstate;
 }
 
-std::string redact(std::string message, const std::string& secret) {
-    // A very short secret would match ordinary words; libpq never echoes passwords anyway.
-    if (secret.size() < 4) return message;
-    for (std::size_t at = message.find(secret); at != std::string::npos; at = message.find(secret, at + 3))
-        message.replace(at, secret.size(), "***");
-    return message;
-}
-
 }  // namespace dbclient::postgres

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "dbclient/redact.h"
 #include "failure/failure.h"
 
 struct pg_result;
@@ -58,7 +59,6 @@ void check(const pg_result* result, const pg_conn* conn, const std::string& what
 // without the location line. Returns the SQLSTATE or an empty string.
 std::string splitVerboseMessage(const std::string& message, std::string& text);
 
-// Removes a secret from a message that might echo it.
-std::string redact(std::string message, const std::string& secret);
+using dbclient::redact;
 
 }  // namespace dbclient::postgres

@@ -5,12 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "dbclient/identifier_reader.h"
+
 namespace dbclient::postgres {
 
-struct NamePart {
-    std::string text;  // without the quotes, doubled quotes undone
-    bool quoted = false;
-};
+using dbclient::NamePart;
 
 // Splits `name` into dot-separated identifier parts; nullopt when it is not a well-formed
 // identifier chain (an unbalanced quote, an empty part, text after a closing quote).

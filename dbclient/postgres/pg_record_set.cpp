@@ -3,13 +3,17 @@
 #include <cctype>
 #include <optional>
 
+#include "dbclient/lost_connection.h"
 #include "dbclient/paged_record_set.h"
 #include "dbclient/postgres/pg_connection.h"
+#include "dbclient/postgres/pg_cursor.h"
 #include "dbclient/postgres/pg_database.h"
 #include "dbclient/postgres/pg_errors.h"
+#include "dbclient/postgres/pg_server_role.h"
 #include "dbclient/postgres/pg_table_query.h"
 #include "dbclient/postgres/pg_values.h"
 #include "dbclient/text_util.h"
+#include "dbclient/write_scope.h"
 
 namespace dbclient::postgres {
 
@@ -82,7 +86,8 @@ class PgRecordSet final : public PagedRecordSet {
           connection_(database_->connection()),
           table_(TableInfo{{}, kind, {}, {}}),
           source_(std::move(source)),
-          replay_(replay) {}
+          replay_(replay),
+          cursor_(std::make_unique<PgCursor>(connection_, "SELECT * FROM (" + source_ + ") AS q", replay)) {}
 
     void begin() {
         guarded([&] { start(); });
@@ -161,12 +166,7 @@ class PgRecordSet final : public PagedRecordSet {
   private:
     template <typename F>
     auto guarded(F&& f) -> decltype(f()) {
-        try {
-            return f();
-        } catch (const PgServerFailure& failure) {
-            database_->noteFailure(failure);
-            throw;
-        }
+        return database_->serverOperation(std::forward<F>(f));
     }
 
     std::vector<std::string> selectListHidden() const {
@@ -201,23 +201,21 @@ class PgRecordSet final : public PagedRecordSet {
     template <typename OnRow>
     void writeOne(const std::string& sql, const std::vector<PgParam>& params, const std::string& what,
                   OnRow onRow) {
-        // Outside the lost transaction this write would be committed on its own, which is not
-        // what the user, still thinking in that transaction, asked for.
-        if (connection_->transactionLost())
-            throw failures::component(what +
-                                      ": the open transaction was lost with the connection to the server "
-                                      "and rolled back by the server; end it with Rollback (or begin a "
-                                      "new one) before changing rows");
+        if (connection_->transaction().state() == TransactionState::Lost)
+            throw failures::component(what + kWriteAfterLostTransaction);
+        refuseWriteOnStandby(connection_->raw(), what);
         const bool nested = connection_->inTransaction();
-        connection_->command(nested ? "SAVEPOINT kestrivane_write" : "BEGIN", "cannot start the write");
         bool committing = false;
         try {
+            WriteScope scope(
+                [&](const std::string& step, const std::string& why) { connection_->command(step, why); },
+                WriteScope::forWrite(nested, "BEGIN"),
+                [&] { return PQstatus(connection_->raw()) != CONNECTION_BAD; });
             const PgResultPtr result = connection_->exec(sql, params, what, Replay::Never);
             if (PQntuples(result.get()) != 1) throw failures::component(kChangedByOthers);
             onRow(result.get());
             committing = !nested;
-            connection_->command(nested ? "RELEASE SAVEPOINT kestrivane_write" : "COMMIT",
-                                 "cannot finish the write");
+            scope.commit();
         } catch (const PgLostConnection& lost) {
             if (lost.transactionLost || nested) throw;
             if (committing && lost.sent)
@@ -230,51 +228,16 @@ class PgRecordSet final : public PagedRecordSet {
                                        ": the connection to the server was lost before the change was "
                                        "committed, so the server rolled it back; nothing was written",
                                    true, false);
-        } catch (const Failure&) {
-            undo(nested);
-            throw;
         }
     }
 
-    void undo(bool nested) const noexcept {
-        // A lost connection took the write's transaction or savepoint with it.
-        if (PQstatus(connection_->raw()) == CONNECTION_BAD) return;
-        try {
-            if (nested) {
-                connection_->command("ROLLBACK TO SAVEPOINT kestrivane_write", "cannot undo the write");
-                connection_->command("RELEASE SAVEPOINT kestrivane_write", "cannot undo the write");
-            } else if (connection_->inTransaction()) {
-                connection_->command("ROLLBACK", "cannot undo the write");
-            }
-        } catch (const Failure&) {
-            // The connection is gone; the server rolls back on its own.
-        }
+    void resetReads() override {
+        if (cursor_) cursor_->reset();
     }
 
     std::vector<StoredRow> read(const RowKey* bound, std::int64_t skip, int limit, bool backward) {
-        std::vector<PgParam> params;
-        std::string sql;
-        if (isReadOnly()) {
-            sql = "SELECT * FROM (" + source_ + ") AS q";
-        } else {
-            sql = "SELECT " + selectList_ + " FROM " + table_.quotedName + " AS t";
-            if (bound) {
-                const std::size_t keyCount = bound->size() - 1;
-                for (std::size_t i = 0; i < keyCount; ++i) params.push_back(toParam((*bound)[i]));
-                if (table_.keys.empty())
-                    sql += std::string(" WHERE ctid ") + (backward ? "<" : ">") + " $1::tid";
-                else
-                    sql += " WHERE " + keyTuple_ + (backward ? " < (" : " > (") + placeholders(1, keyCount) +
-                           ")";
-            }
-            std::vector<std::string> order = keyExprs_;
-            if (backward)
-                for (std::string& column : order) column += " DESC";
-            sql += " ORDER BY " + joined(order, ", ");
-        }
-        sql += " LIMIT " + std::to_string(limit);
-        if (skip > 0) sql += " OFFSET " + std::to_string(skip);
-        const PgResultPtr result = connection_->exec(sql, params, "cannot read the rows", replay_);
+        const PgResultPtr result =
+            cursor_ ? cursor_->fetch(skip, limit) : readByKey(bound, skip, limit, backward);
         const PGresult* r = result.get();
         const int rows = PQntuples(r);
         const std::size_t hidden = isReadOnly() ? 0 : hidden_;
@@ -290,12 +253,35 @@ class PgRecordSet final : public PagedRecordSet {
         return out;
     }
 
+    // Rows in key order after (or before) a row's identity: the same page whatever others insert
+    // elsewhere, and a deep page found through the key's index.
+    PgResultPtr readByKey(const RowKey* bound, std::int64_t skip, int limit, bool backward) const {
+        std::vector<PgParam> params;
+        std::string sql = "SELECT " + selectList_ + " FROM " + table_.quotedName + " AS t";
+        if (bound) {
+            const std::size_t keyCount = bound->size() - 1;
+            for (std::size_t i = 0; i < keyCount; ++i) params.push_back(toParam((*bound)[i]));
+            if (table_.keys.empty())
+                sql += std::string(" WHERE ctid ") + (backward ? "<" : ">") + " $1::tid";
+            else
+                sql += " WHERE " + keyTuple_ + (backward ? " < (" : " > (") + placeholders(1, keyCount) + ")";
+        }
+        std::vector<std::string> order = keyExprs_;
+        if (backward)
+            for (std::string& column : order) column += " DESC";
+        sql += " ORDER BY " + joined(order, ", ") + " LIMIT " + std::to_string(limit);
+        if (skip > 0) sql += " OFFSET " + std::to_string(skip);
+        return connection_->exec(sql, params, "cannot read the rows", replay_);
+    }
+
     const std::shared_ptr<PgDatabase> database_;
     const std::shared_ptr<PgConnection> connection_;
     const std::vector<std::string> quotedFields_;
     const TableInfo table_;
     const std::string source_;
     const Replay replay_ = Replay::Safe;
+    // Only for a record set without identity.
+    const std::unique_ptr<PgCursor> cursor_;
     std::vector<std::string> keyExprs_;
     std::string keyTuple_;
     std::string selectList_;

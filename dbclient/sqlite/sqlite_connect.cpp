@@ -2,8 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "dbclient/sqlite/sqlite_database.h"
@@ -42,11 +44,56 @@ bool uriMayCreate(const std::string& uri) {
     throw failures::component("cannot open SQLite database \"" + name + "\": " + reason);
 }
 
+// Devices, pipes and sockets read as an empty database or never answer; only a regular file is one.
+void requireDatabaseFile(const std::string& name, const std::string& path, const fs::file_status& status) {
+    if (fs::is_regular_file(status)) return;
+    const char* what = "not a regular file";
+    if (fs::is_directory(status)) what = "a folder";
+    if (fs::is_character_file(status)) what = "a character device";
+    if (fs::is_block_file(status)) what = "a block device";
+    if (fs::is_fifo(status)) what = "a FIFO (named pipe)";
+    if (fs::is_socket(status)) what = "a socket";
+    cannotOpen(name, path + " is " + what + ", not a database file");
+}
+
 void requireExistingFile(const std::string& name, const std::string& path) {
     std::error_code error;
     const auto status = fs::status(path, error);
     if (!fs::exists(status)) cannotOpen(name, "no such file " + path);
-    if (fs::is_directory(status)) cannotOpen(name, path + " is a folder, not a database file");
+    requireDatabaseFile(name, path, status);
+}
+
+// The file a "file:" URI names, by SQLite's URI rules (authority skipped, query and fragment cut,
+// %XX decoded). SQLite opens the file before any check could see it, and opening a pipe read-only
+// never returns, so what the URI names is looked at first.
+std::string uriFile(const std::string& uri) {
+    std::string rest = uri.substr(std::string_view("file:").size());
+    if (rest.rfind("//", 0) == 0) {
+        const auto slash = rest.find('/', 2);
+        rest = slash == std::string::npos ? std::string() : rest.substr(slash);
+    }
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    std::string file;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        unsigned char byte = 0;
+        const char* const digits = rest.data() + i + 1;
+        if (rest[i] == '%' && i + 2 < rest.size() &&
+            std::from_chars(digits, digits + 2, byte, 16).ptr == digits + 2) {
+            file.push_back(static_cast<char>(byte));
+            i += 2;
+        } else {
+            file.push_back(rest[i]);
+        }
+    }
+    return file;
+}
+
+void requireUriFile(const std::string& uri) {
+    const std::string file = uriFile(uri);
+    if (file.empty() || file == ":memory:") return;
+    std::error_code error;
+    const auto status = fs::status(file, error);
+    if (fs::exists(status)) requireDatabaseFile(uri, file, status);
 }
 
 std::shared_ptr<DbDatabase> openHandle(const std::string& name, const std::string& target, int flags) {
@@ -87,6 +134,7 @@ std::shared_ptr<DbDatabase> open(const std::string& databaseName, DatabaseKind k
         case DatabaseKind::SqliteUri: {
             int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI;
             if (uriMayCreate(databaseName)) flags |= SQLITE_OPEN_CREATE;
+            requireUriFile(databaseName);
             return openHandle(databaseName, databaseName, flags);
         }
         case DatabaseKind::SqlitePath:

@@ -19,10 +19,7 @@ SqliteDatabase::SqliteDatabase(sqlite3* handle, std::string displayName)
 SqliteDatabase::~SqliteDatabase() = default;
 
 int SqliteDatabase::check(int rc, const char* what) const {
-    if (!succeeded(rc)) {
-        lastErrorCode_ = rc;
-        throw failureFor(rc, handle_.get(), what);
-    }
+    if (!succeeded(rc)) throw failureFor(rc, handle_.get(), what);
     return rc;
 }
 
@@ -45,30 +42,31 @@ std::string SqliteDatabase::fileBaseName() const {
     return name;
 }
 
-std::shared_ptr<MetadataObject> SqliteDatabase::GetMetadata(const std::string& name) {
-    ResetServerError();
-    lastErrorCode_ = 0;
-    try {
-        return describe(shared_from_this(), name);
-    } catch (const Failure&) {
-        // A name that resolves to nothing has no SQLite code of its own.
-        setServerErrorCode(lastErrorCode_ != 0 ? lastErrorCode_ : -1);
-        throw;
-    }
+std::shared_ptr<MetadataObject> SqliteDatabase::doGetMetadata(const std::string& name) {
+    return describe(shared_from_this(), name);
 }
 
-std::shared_ptr<RecordSet> SqliteDatabase::OpenRecordSet(const std::string& sql, std::int32_t /*options*/) {
+std::shared_ptr<RecordSet> SqliteDatabase::doOpenRecordSet(const std::string& sql) {
     return openRecordSet(shared_from_this(), sql);
 }
 
-void SqliteDatabase::BeginTrans() {
+void SqliteDatabase::doBegin() {
     execute("BEGIN");
 }
-void SqliteDatabase::CommitTrans() {
+void SqliteDatabase::doCommit() {
     execute("COMMIT");
 }
-void SqliteDatabase::Rollback() {
+void SqliteDatabase::doRollback() {
     execute("ROLLBACK");
+}
+
+int SqliteDatabase::serverErrorCodeOf(const Failure& failure) const {
+    const auto* sqlite = dynamic_cast<const SqliteFailure*>(&failure);
+    return sqlite ? sqlite->resultCode : 0;
+}
+
+TransactionState SqliteDatabase::currentTransactionState() const {
+    return sqlite3_get_autocommit(handle_.get()) ? TransactionState::None : TransactionState::Open;
 }
 
 std::string SqliteDatabase::quoteIdentifier(const std::string& name) const {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "dbclient/db_session.h"
+#include "dbclient/db_database.h"
 
 struct sqlite3;
 
@@ -31,21 +31,26 @@ class SqliteDatabase : public DbDatabase, public std::enable_shared_from_this<Sq
     // The file's name without folder and extension ("kolva" for /x/kolva.db): the main schema answers to it.
     std::string fileBaseName() const;
 
-    std::shared_ptr<MetadataObject> GetMetadata(const std::string& name) override;
-    std::shared_ptr<RecordSet> OpenRecordSet(const std::string& sql, std::int32_t options) override;
-
-    void BeginTrans() override;
-    void CommitTrans() override;
-    void Rollback() override;
-
     std::string quoteIdentifier(const std::string& name) const override;
+
+  protected:
+    std::shared_ptr<MetadataObject> doGetMetadata(const std::string& name) override;
+    std::shared_ptr<RecordSet> doOpenRecordSet(const std::string& sql) override;
+    void doBegin() override;
+    void doCommit() override;
+    void doRollback() override;
+    int serverErrorCodeOf(const Failure& failure) const override;
+    TransactionTracker& transaction() const override { return transaction_; }
+    // SQLite knows whether a transaction is open (it ends some on its own); ask it.
+    TransactionState currentTransactionState() const override;
 
   private:
     struct Closer {
         void operator()(sqlite3* db) const;
     };
     std::unique_ptr<sqlite3, Closer> handle_;
-    mutable int lastErrorCode_ = 0;  // of the latest failure check() reported
+    // What the base records of outcomes; the state itself is read from SQLite.
+    mutable TransactionTracker transaction_;
     std::string displayName_;
 };
 

@@ -39,8 +39,8 @@ bool succeeded(int rc) {
     return rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE;
 }
 
-Failure failureFor(int rc, sqlite3* db, const std::string& what) {
-    return failures::component(what + ": " + reasonFor(rc, db));
+SqliteFailure failureFor(int rc, sqlite3* db, const std::string& what) {
+    return SqliteFailure(what + ": " + reasonFor(rc, db), rc);
 }
 
 }  // namespace dbclient::sqlite

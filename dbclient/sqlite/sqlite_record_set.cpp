@@ -6,71 +6,16 @@
 #include <cctype>
 #include <utility>
 
+#include "dbclient/identifier_reader.h"
 #include "dbclient/sqlite/sqlite_database.h"
 #include "dbclient/sqlite/sqlite_statement.h"
 #include "dbclient/text_util.h"
+#include "dbclient/write_scope.h"
 #include "failure/failure.h"
 
 namespace dbclient::sqlite {
 
 namespace {
-
-// ---- reading "select * from <name>" ----
-
-class Reader {
-  public:
-    explicit Reader(const std::string& text) : text_(text) {}
-
-    bool atEnd() const { return at_ == text_.size(); }
-    bool skipBlanks() {
-        const std::size_t from = at_;
-        while (!atEnd() && std::isspace(static_cast<unsigned char>(text_[at_]))) ++at_;
-        return at_ > from;
-    }
-    bool keyword(std::string_view word) {
-        if (text_.size() - at_ < word.size()) return false;
-        for (std::size_t i = 0; i < word.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(text_[at_ + i])) != word[i]) return false;
-        at_ += word.size();
-        // A keyword must not run on into a name ("fromemp").
-        return atEnd() || !isNameChar(text_[at_]);
-    }
-    bool literal(char c) {
-        if (atEnd() || text_[at_] != c) return false;
-        ++at_;
-        return true;
-    }
-    std::optional<std::string> identifier() {
-        if (literal('"')) {
-            std::string name;
-            while (!atEnd()) {
-                const char c = text_[at_++];
-                if (c != '"') {
-                    name += c;
-                } else if (literal('"')) {
-                    name += '"';
-                } else {
-                    return name;
-                }
-            }
-            return std::nullopt;  // unterminated
-        }
-        const std::size_t from = at_;
-        if (atEnd() || std::isdigit(static_cast<unsigned char>(text_[at_])) || text_[at_] == '$')
-            return std::nullopt;
-        while (!atEnd() && isNameChar(text_[at_])) ++at_;
-        if (at_ == from) return std::nullopt;
-        return text_.substr(from, at_ - from);
-    }
-
-  private:
-    static bool isNameChar(char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u >= 0x80 || std::isalnum(u) || c == '_' || c == '$';
-    }
-    const std::string& text_;
-    std::size_t at_ = 0;
-};
 
 // ---- statements ----
 
@@ -197,43 +142,23 @@ std::vector<std::string> identityOf(const Target& target, const std::vector<Colu
 
 // ---- a table or view, paged by identity ----
 
-// Keeps a failed write from leaving anything behind, inside or outside the user's transaction.
-class Savepoint {
-  public:
-    explicit Savepoint(const SqliteDatabase& db) : db_(db) { db_.execute("SAVEPOINT kv_record_write"); }
-    ~Savepoint() {
-        if (open_) {
-            sqlite3_exec(db_.handle(), "ROLLBACK TO kv_record_write", nullptr, nullptr, nullptr);
-            sqlite3_exec(db_.handle(), "RELEASE kv_record_write", nullptr, nullptr, nullptr);
-        }
-    }
-    Savepoint(const Savepoint&) = delete;
-    Savepoint& operator=(const Savepoint&) = delete;
-    void release() {
-        db_.execute("RELEASE kv_record_write");
-        open_ = false;
-    }
-
-  private:
-    const SqliteDatabase& db_;
-    bool open_ = true;
-};
+// Keeps a failed write from leaving anything behind, inside or outside the user's transaction (an
+// SQLite savepoint outside one is a transaction of its own).
+WriteScope writeScope(const SqliteDatabase& db) {
+    return WriteScope([&db](const std::string& sql, const std::string& /*what*/) { db.execute(sql); },
+                      WriteScope::savepoint());
+}
 
 class TableRecordSet final : public PagedRecordSet {
   public:
+    // `identity`: the columns that name a row, never empty.
     TableRecordSet(std::shared_ptr<SqliteDatabase> database, std::vector<Field> fields, std::string from,
-                   std::string shownName, std::vector<std::string> identity, PagingLimits limits)
-        : PagedRecordSet(std::move(fields), !identity.empty(), limits),
+                   std::vector<std::string> identity, PagingLimits limits)
+        : PagedRecordSet(std::move(fields), true, limits),
           database_(std::move(database)),
           from_(std::move(from)),
-          shownName_(std::move(shownName)),
           identity_(std::move(identity)) {
-        const std::string keys = identity_.empty() ? "" : joined(identity_, ", ") + ", ";
-        const std::string select = "SELECT " + keys + "* FROM " + from_;
-        if (identity_.empty()) {
-            forwardFirst_.emplace(*database_, select + " LIMIT ?1 OFFSET ?2");
-            return;
-        }
+        const std::string select = "SELECT " + joined(identity_, ", ") + ", * FROM " + from_;
         std::vector<std::string> descending;
         std::vector<std::string> marks;
         for (std::size_t i = 0; i < identity_.size(); ++i) {
@@ -251,22 +176,28 @@ class TableRecordSet final : public PagedRecordSet {
         keyMatch_ = key + " = " + bound;
     }
 
-    void begin() { start(); }
+    void begin() {
+        database_->serverOperation([&] { start(); });
+    }
     std::shared_ptr<DbDatabase> database() const override { return database_; }
 
   protected:
     std::vector<StoredRow> readForward(const RowKey* after, std::int64_t skip, int limit) override {
-        return read(after ? *forwardAfter_ : *forwardFirst_, after, skip, limit);
+        return database_->serverOperation(
+            [&] { return read(after ? *forwardAfter_ : *forwardFirst_, after, skip, limit); });
     }
     std::vector<StoredRow> readBackward(const RowKey* before, std::int64_t skip, int limit) override {
-        return read(before ? *backwardBefore_ : *backwardLast_, before, skip, limit);
+        return database_->serverOperation(
+            [&] { return read(before ? *backwardBefore_ : *backwardLast_, before, skip, limit); });
     }
 
     std::int64_t countAll() override {
-        if (!count_) count_.emplace(*database_, "SELECT count(*) FROM " + from_);
-        Run run(*count_);
-        run.step();
-        return count_->columnInt(0);
+        return database_->serverOperation([&] {
+            if (!count_) count_.emplace(*database_, "SELECT count(*) FROM " + from_);
+            Run run(*count_);
+            run.step();
+            return count_->columnInt(0);
+        });
     }
 
     RowKey updateRow(const RowKey& key, const std::vector<FieldChange>& changes) override {
@@ -283,7 +214,7 @@ class TableRecordSet final : public PagedRecordSet {
         std::vector<Value> values;
         for (const FieldChange& change : changes) values.push_back(change.edited);
         for (const FieldChange& change : changes) values.push_back(change.original);
-        return writeOne(sql, key, values);
+        return database_->serverOperation([&] { return writeOne(sql, key, values); });
     }
 
     void deleteRow(const RowKey& key, const std::vector<Value>& original) override {
@@ -292,7 +223,7 @@ class TableRecordSet final : public PagedRecordSet {
             checks.push_back(quoted(fields()[i].name) + " IS ?" + std::to_string(key.size() + 3 + i));
         const std::string sql = "DELETE FROM " + from_ + " WHERE " + keyMatch_ + " AND " +
                                 joined(checks, " AND ") + " RETURNING " + joined(identity_, ", ");
-        writeOne(sql, key, original);
+        database_->serverOperation([&] { writeOne(sql, key, original); });
     }
 
     void insertRow(const std::vector<std::pair<int, Value>>& values) override {
@@ -305,19 +236,17 @@ class TableRecordSet final : public PagedRecordSet {
         const std::string sql = values.empty() ? "INSERT INTO " + from_ + " DEFAULT VALUES"
                                                : "INSERT INTO " + from_ + " (" + joined(columns, ", ") +
                                                      ") VALUES (" + joined(marks, ", ") + ")";
-        Savepoint savepoint(*database_);
-        {
-            Statement insert(*database_, sql);
-            Run run(insert);
-            int index = 1;
-            for (const auto& [column, value] : values) run.bind(index++, value);
-            run.step();
-        }
-        savepoint.release();
-    }
-
-    std::string readOnlyMessage() const override {
-        return shownName_ + " is read-only: it has no row identity";
+        database_->serverOperation([&] {
+            WriteScope savepoint = writeScope(*database_);
+            {
+                Statement insert(*database_, sql);
+                Run run(insert);
+                int index = 1;
+                for (const auto& [column, value] : values) run.bind(index++, value);
+                run.step();
+            }
+            savepoint.commit();
+        });
     }
 
   private:
@@ -328,7 +257,7 @@ class TableRecordSet final : public PagedRecordSet {
     // Runs a write naming one row by its identity (bound from ?3 on) and then `values`; anything but
     // exactly one row touched undoes the write. Gives the row's identity after the write.
     RowKey writeOne(const std::string& sql, const RowKey& key, const std::vector<Value>& values) {
-        Savepoint savepoint(*database_);
+        WriteScope savepoint = writeScope(*database_);
         int rows = 0;
         RowKey newKey;
         {
@@ -347,7 +276,7 @@ class TableRecordSet final : public PagedRecordSet {
         if (rows != 1)
             throw failures::component(
                 "the row was changed or removed by someone else since it was read; nothing was written");
-        savepoint.release();
+        savepoint.commit();
         return newKey;
     }
 
@@ -374,7 +303,6 @@ class TableRecordSet final : public PagedRecordSet {
 
     const std::shared_ptr<SqliteDatabase> database_;
     const std::string from_;
-    const std::string shownName_;
     const std::vector<std::string> identity_;
     std::string keyMatch_;
     std::optional<Statement> forwardFirst_;
@@ -388,36 +316,44 @@ class TableRecordSet final : public PagedRecordSet {
 
 class QueryRecordSet final : public PagedRecordSet {
   public:
-    QueryRecordSet(std::shared_ptr<SqliteDatabase> database, RawStatement cursor, std::string sql,
-                   PagingLimits limits)
+    QueryRecordSet(
+        std::shared_ptr<SqliteDatabase> database, RawStatement cursor, std::string sql, PagingLimits limits,
+        std::string readOnlyMessage = "the result of this query is read-only: it has no row identity")
         : PagedRecordSet(fieldsOf(cursor.get()), false, limits),
           database_(std::move(database)),
           cursor_(std::move(cursor)),
-          sql_(std::move(sql)) {}
+          sql_(std::move(sql)),
+          readOnlyMessage_(std::move(readOnlyMessage)) {}
     ~QueryRecordSet() override { sqlite3_reset(cursor_.get()); }
 
-    void begin() { start(); }
+    void begin() {
+        database_->serverOperation([&] { start(); });
+    }
     std::shared_ptr<DbDatabase> database() const override { return database_; }
 
   protected:
     std::vector<StoredRow> readForward(const RowKey*, std::int64_t skip, int limit) override {
-        if (skip < position_) resetReads();
-        std::vector<StoredRow> rows;
-        while (!atEnd_ && static_cast<int>(rows.size()) < limit) {
-            if (!step()) break;
-            if (position_ > skip) rows.push_back({{}, values()});
-        }
-        return rows;
+        return database_->serverOperation([&] {
+            if (skip < position_) resetReads();
+            std::vector<StoredRow> rows;
+            while (!atEnd_ && static_cast<int>(rows.size()) < limit) {
+                if (!step()) break;
+                if (position_ > skip) rows.push_back({{}, values()});
+            }
+            return rows;
+        });
     }
     std::vector<StoredRow> readBackward(const RowKey*, std::int64_t, int) override { return {}; }
     bool canReadBackward() const override { return false; }
 
     std::int64_t countAll() override {
-        Statement counter(*database_, sql_);
-        std::int64_t count = 0;
-        Run run(counter);
-        while (run.step()) ++count;
-        return count;
+        return database_->serverOperation([&] {
+            Statement counter(*database_, sql_);
+            std::int64_t count = 0;
+            Run run(counter);
+            while (run.step()) ++count;
+            return count;
+        });
     }
     RowKey updateRow(const RowKey&, const std::vector<FieldChange>&) override { throw readOnly(); }
     void deleteRow(const RowKey&, const std::vector<Value>&) override { throw readOnly(); }
@@ -427,9 +363,7 @@ class QueryRecordSet final : public PagedRecordSet {
         position_ = 0;
         atEnd_ = false;
     }
-    std::string readOnlyMessage() const override {
-        return "the result of this query is read-only: it has no row identity";
-    }
+    std::string readOnlyMessage() const override { return readOnlyMessage_; }
 
   private:
     Failure readOnly() const { return failures::component(readOnlyMessage()); }
@@ -459,6 +393,7 @@ class QueryRecordSet final : public PagedRecordSet {
     const std::shared_ptr<SqliteDatabase> database_;
     RawStatement cursor_;
     const std::string sql_;
+    const std::string readOnlyMessage_;
     std::int64_t position_ = 0;  // rows stepped since the cursor was reset
     bool atEnd_ = false;
 };
@@ -466,25 +401,10 @@ class QueryRecordSet final : public PagedRecordSet {
 }  // namespace
 
 std::optional<SelectedName> parseSimpleSelect(const std::string& sql) {
-    Reader reader(sql);
-    reader.skipBlanks();
-    if (!reader.keyword("select") || !reader.skipBlanks() || !reader.literal('*') || !reader.skipBlanks() ||
-        !reader.keyword("from") || !reader.skipBlanks())
-        return std::nullopt;
-    SelectedName selected;
-    auto first = reader.identifier();
-    if (!first) return std::nullopt;
-    if (reader.literal('.')) {
-        auto second = reader.identifier();
-        if (!second) return std::nullopt;
-        selected.schema = std::move(*first);
-        selected.name = std::move(*second);
-    } else {
-        selected.name = std::move(*first);
-    }
-    reader.skipBlanks();
-    if (!reader.atEnd()) return std::nullopt;
-    return selected;
+    const auto parts = tableOfSelectAll(sql, kSqliteDialect);
+    if (!parts) return std::nullopt;
+    if (parts->size() == 1) return SelectedName{std::nullopt, parts->front().text};
+    return SelectedName{parts->front().text, parts->back().text};
 }
 
 std::shared_ptr<PagedRecordSet> openRecordSet(std::shared_ptr<SqliteDatabase> database,
@@ -493,13 +413,26 @@ std::shared_ptr<PagedRecordSet> openRecordSet(std::shared_ptr<SqliteDatabase> da
         if (const auto target = findTarget(*database, *selected)) {
             const std::string from = quoted(target->schema) + "." + quoted(target->name);
             const std::vector<std::string> identity = identityOf(*target, columnsOf(*database, *target));
+            // Without an identity to page by, one run of the query stepped on: pages by offset
+            // would run it again for each page, and may see its rows in another order.
+            if (identity.empty()) {
+                const std::string select = "SELECT * FROM " + from;
+                sqlite3_stmt* raw = nullptr;
+                const int rc = sqlite3_prepare_v2(database->handle(), select.c_str(), -1, &raw, nullptr);
+                RawStatement cursor(raw, &sqlite3_finalize);
+                database->check(rc, "opening the table");
+                auto set = std::make_shared<QueryRecordSet>(
+                    database, std::move(cursor), select, limits,
+                    quoted(target->name) + " is read-only: it has no row identity");
+                set->begin();
+                return set;
+            }
             std::vector<Field> fields;
             {
                 const Statement shape(*database, "SELECT * FROM " + from);
                 fields = fieldsOf(shape.handle());
             }
-            auto set = std::make_shared<TableRecordSet>(database, std::move(fields), from,
-                                                        quoted(target->name), identity, limits);
+            auto set = std::make_shared<TableRecordSet>(database, std::move(fields), from, identity, limits);
             set->begin();
             return set;
         }

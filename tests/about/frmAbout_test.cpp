@@ -66,6 +66,26 @@ TEST_F(AboutDialogTest, TextsAfterLoading) {
             << label->objectName().toStdString();
 }
 
+// Under a dark desktop palette the dialog follows it, except where the form fixes a colour: black
+// for three labels, light grey behind the icon, grey and white for the etched line.
+TEST_F(AboutDialogTest, ADarkPaletteIsFollowedWhereTheFormFixesNoColour) {
+    const QPalette saved = QApplication::palette();
+    QPalette dark(QColor(230, 230, 230), QColor(45, 45, 48));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    QApplication::setPalette(dark);
+    {
+        frmAbout dialog(&owner);
+        EXPECT_EQ(dialog.palette().color(QPalette::Window), QColor(45, 45, 48));
+        EXPECT_EQ(dialog.lblVersion->palette().color(QPalette::WindowText), QColor(230, 230, 230));
+        EXPECT_EQ(dialog.cmdOK->palette().color(QPalette::ButtonText), dark.color(QPalette::ButtonText));
+        for (const QLabel* label : {dialog.lblTitle, dialog.lblDescription, dialog.lblDisclaimer})
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::black))
+                << label->objectName().toStdString();
+        EXPECT_EQ(dialog.picIcon->palette().color(QPalette::Window), QColor(192, 192, 192));
+    }
+    QApplication::setPalette(saved);
+}
+
 TEST_F(AboutDialogTest, ControlsSitWhereTheFormPlacesThem) {
     frmAbout dialog(&owner);
     EXPECT_EQ(dialog.size(), QSize(platform::toPixelsX(5655), platform::toPixelsY(3630)));

@@ -8,51 +8,20 @@
 #include <QTreeView>
 #include <functional>
 
+#include "app/command_line.h"
 #include "app/module1_main.h"
 #include "app/shared_state.h"
 #include "failure/failure.h"
 #include "mainwindow/frmMain_2.h"
-#include "tests/login/login_harness.h"
+#include "tests/app/main_harness.h"
 #include "tests/support/temp_sqlite.h"
 
 namespace {
 
-template <class T>
-int countTopLevel() {
-    int count = 0;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (qobject_cast<T*>(widget)) ++count;
-    return count;
-}
+using apptest::countTopLevel;
 
-class MainTest : public logintest::LoginTest {
+class MainTest : public apptest::MainTest {
   protected:
-    void TearDown() override {
-        Module1::DestroyMainWindow();
-        LoginTest::TearDown();
-    }
-
-    // Once Main's login dialog is up, `act` plays the user on it. Should the dialog still be open
-    // afterwards, it is hidden so that Main cannot hang.
-    void whenLoginShows(std::function<void(frmLogin_2&)> act) {
-        QTimer::singleShot(0, [this, act = std::move(act)] {
-            auto* dialog = qobject_cast<frmLogin_2*>(QApplication::activeModalWidget());
-            if (!dialog) {
-                ADD_FAILURE() << "no modal login dialog";
-                for (QWidget* widget : QApplication::topLevelWidgets())
-                    if (qobject_cast<frmLogin_2*>(widget)) widget->hide();
-                return;
-            }
-            ++loginDialogsSeen;
-            act(*dialog);
-            if (dialog->isVisible()) {
-                ADD_FAILURE() << "the login dialog stayed open";
-                dialog->hide();
-            }
-        });
-    }
-
-    int loginDialogsSeen = 0;
     testsupport::TempSqlite file{"create table emp(empno integer primary key, ename text);", "staff.db"};
 };
 
@@ -198,6 +167,43 @@ TEST_F(MainTest, FailureEscapingTheTreeLoadIsFatalAndTheMainWindowStaysOpen) {
     ASSERT_NE(Module1::MainWindow, nullptr);
     EXPECT_TRUE(Module1::MainWindow->isVisible());
     EXPECT_EQ(Module1::MainWindow->tvTreeView->model()->rowCount(), 1) << "the tree keeps its root";
+}
+
+}  // namespace
+
+namespace {
+
+// A file opened from the desktop: the login shows it with the file's own schema, and OK alone
+// shows that schema's tree.
+TEST_F(MainTest, AnSqliteFileFromTheCommandLineIsSignedIntoWithOkAlone) {
+    const app::CommandLine line =
+        app::readCommandLine({QStringLiteral("kestrivane"), QString::fromStdString(file.path())});
+    ASSERT_TRUE(line.run);
+    QStringList shownTexts;
+    whenLoginShows([&](frmLogin_2& d) {
+        shownTexts = {d.txtDbname->text(), d.txtUserName->text(), d.txtSchemaName->text()};
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+    });
+    EXPECT_TRUE(Module1::Main(line.defaults));
+    EXPECT_EQ(shownTexts, QStringList({QString::fromStdString(file.path()), QStringLiteral("kolva"),
+                                       QStringLiteral("main")}));
+    EXPECT_TRUE(boxes->shown().empty()) << boxes->messages().front();
+    ASSERT_NE(Module1::MainWindow, nullptr);
+    const QAbstractItemModel* tree = Module1::MainWindow->tvTreeView->model();
+    ASSERT_EQ(tree->rowCount(), 1);
+    EXPECT_EQ(tree->index(0, 0).data().toString(), "main");
+    EXPECT_TRUE(Module1::MainWindow->tvTreeView->isVisible()) << "the schema was found";
+    EXPECT_GT(tree->rowCount(tree->index(0, 0)), 0);
+}
+
+TEST_F(MainTest, WithoutACommandLineTheLoginKeepsItsDesignTexts) {
+    QStringList shownTexts;
+    whenLoginShows([&](frmLogin_2& d) {
+        shownTexts = {d.txtDbname->text(), d.txtUserName->text(), d.txtSchemaName->text()};
+        QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
+    });
+    EXPECT_FALSE(Module1::Main(app::readCommandLine({QStringLiteral("kestrivane")}).defaults));
+    EXPECT_EQ(shownTexts, QStringList({"kolva", "kolva", "kolva"}));
 }
 
 }  // namespace

@@ -15,9 +15,6 @@ using namespace mariadbtest;
 
 namespace {
 
-constexpr const char* kChanged =
-    "the row was changed or removed by someone else since it was read; nothing was written";
-
 class MariaDbRecordSets : public testing::Test {
   protected:
     void SetUp() override {
@@ -75,26 +72,14 @@ class MariaDbRecordSets : public testing::Test {
 
 }  // namespace
 
-TEST_F(MariaDbRecordSets, PagesByKeyAndReachesTheLastRowWithoutReadingEverything) {
+// Paging, the last row and the cache bound are in the backend suite.
+TEST_F(MariaDbRecordSets, FieldsCarryTheServersTypeNamesAndQuotedNamesAreOneIdentifier) {
     const auto rs = open("kv_rs.big");
     ASSERT_THAT(rs->fields(), testing::SizeIs(2));
     EXPECT_EQ(rs->fields()[0].name, "id");
     EXPECT_EQ(rs->fields()[0].typeName, "int");
     EXPECT_EQ(rs->fields()[1].typeName, "text");
     EXPECT_FALSE(rs->isReadOnly());
-    EXPECT_GT(rs->knownRowCount(), 0);
-    EXPECT_LT(rs->knownRowCount(), 2500);
-    EXPECT_FALSE(rs->rowCountExact());
-
-    EXPECT_EQ(rs->countRows(), 2500);
-    EXPECT_EQ(cell(*rs, 2499, 1), "row 2500");
-    EXPECT_EQ(cell(*rs, 1234, 0), "1235");
-    EXPECT_EQ(cell(*rs, 0, 1), "row 1");
-    // The cache stays bounded after reading far and wide.
-    for (std::int64_t row = 0; row < 2500; row += 97) EXPECT_EQ(cell(*rs, row, 0), std::to_string(row + 1));
-    const auto* paged = dynamic_cast<dbclient::PagedRecordSet*>(rs.get());
-    ASSERT_NE(paged, nullptr);
-    EXPECT_LE(paged->cachedRows(), 16u * 200u);
 
     // A quoted name with a quote and a semicolon in it is one identifier, not more SQL.
     const auto quoted = open(db->quoteIdentifier("kv_rs") + "." + db->quoteIdentifier("Quote`d; name"));
@@ -216,39 +201,15 @@ TEST_F(MariaDbRecordSets, ValuesKeepTheirKindAndNullStaysApartFromEmptyText) {
     EXPECT_EQ(other.scalar("SELECT t IS NULL FROM kv_rs.kinds WHERE id = 2"), "1");
 }
 
-TEST_F(MariaDbRecordSets, AChangeByAnotherUserBetweenReadAndWriteIsRefusedAndNothingIsWritten) {
-    const auto rs = open("kv_rs.big");
-    rs->setCurrentRecord(4);  // id 5
-    EXPECT_EQ(cell(*rs, 4, 1), "row 5");
-    other.exec("UPDATE kv_rs.big SET label = 'theirs' WHERE id = 5");
-    rs->setField(1, Value(std::string("mine")));
-    expectFailure([&] { rs->Update(); }, kChanged);
-    EXPECT_EQ(other.scalar("SELECT label FROM kv_rs.big WHERE id = 5"), "theirs");
-    expectFailure([&] { rs->Delete(); }, kChanged);
-    EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM kv_rs.big WHERE id = 5"), "1");
-
-    // Removed by someone else: neither write finds it.
-    rs->setCurrentRecord(6);  // id 7
-    other.exec("DELETE FROM kv_rs.big WHERE id = 7");
-    rs->setField(1, Value(std::string("mine")));
-    expectFailure([&] { rs->Update(); }, kChanged);
-    expectFailure([&] { rs->Delete(); }, kChanged);
-    EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM kv_rs.big"), "2499");
-
-    // Another user's change to a field we did not edit does not stand in the way of an update.
+// Refusing a row changed or removed by someone else is in the backend suite; MariaDB compares
+// only the edited fields.
+TEST_F(MariaDbRecordSets, AnotherUsersChangeToAFieldNotEditedDoesNotStopTheUpdate) {
     const auto pair = open("kv_rs.pair");
     pair->setCurrentRecord(0);
     other.exec("UPDATE kv_rs.pair SET v = 12 WHERE a = 1 AND b = 'x'");
     pair->setField(1, Value(std::string("q")));
     pair->Update();
     EXPECT_EQ(other.scalar("SELECT CONCAT(b, v) FROM kv_rs.pair WHERE a = 1 ORDER BY b LIMIT 1"), "q12");
-
-    // After a Refresh the new values are the ones compared.
-    rs->Refresh();
-    rs->setCurrentRecord(4);
-    rs->setField(1, Value(std::string("mine")));
-    rs->Update();
-    EXPECT_EQ(other.scalar("SELECT label FROM kv_rs.big WHERE id = 5"), "mine");
 }
 
 TEST_F(MariaDbRecordSets, TransactionsAndSavepointsAroundWrites) {
@@ -266,22 +227,6 @@ TEST_F(MariaDbRecordSets, TransactionsAndSavepointsAroundWrites) {
     EXPECT_EQ(other.scalar("SELECT GROUP_CONCAT(id, ':', IFNULL(n, '-')) FROM kv_rs.kinds"), "1:1,2:-");
     db->CommitTrans();
     EXPECT_EQ(other.scalar("SELECT GROUP_CONCAT(id, ':', n) FROM kv_rs.kinds"), "1:14");
-    expectFailure([&] { db->CommitTrans(); }, "no transaction is open");
-    expectFailure([&] { db->Rollback(); }, "no transaction is open");
-
-    // Begin, delete, Refresh: the row is gone; Rollback and Refresh: it is back.
-    const auto big = open("kv_rs.big");
-    db->BeginTrans();
-    big->setCurrentRecord(0);
-    big->Delete();
-    big->Refresh();
-    EXPECT_EQ(big->countRows(), 2499);
-    EXPECT_EQ(cell(*big, 0, 0), "2");
-    EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM kv_rs.big"), "2500");
-    db->Rollback();
-    big->Refresh();
-    EXPECT_EQ(big->countRows(), 2500);
-    EXPECT_EQ(cell(*big, 0, 0), "1");
 
     // A failed write outside a transaction leaves nothing open and nothing written.
     rs->Refresh();

@@ -64,29 +64,14 @@ class PgRecordSets : public testing::Test {
 
 }  // namespace
 
-TEST_F(PgRecordSets, PagesByKeyAndReachesTheLastRowWithoutReadingEverything) {
+// Paging, the last row and the cache bound are in the backend suite; the types are the server's own.
+TEST_F(PgRecordSets, FieldsCarryTheServersTypeNames) {
     const auto rs = open("kv_rs.big");
     EXPECT_THAT(rs->fields(), testing::SizeIs(2));
     EXPECT_EQ(rs->fields()[0].name, "id");
     EXPECT_EQ(rs->fields()[0].typeName, "integer");
     EXPECT_EQ(rs->fields()[1].typeName, "text");
     EXPECT_FALSE(rs->isReadOnly());
-    // The first screen is there, and not the whole table.
-    EXPECT_GT(rs->knownRowCount(), 0);
-    EXPECT_LT(rs->knownRowCount(), 2500);
-    EXPECT_FALSE(rs->rowCountExact());
-
-    EXPECT_EQ(rs->countRows(), 2500);
-    EXPECT_EQ(cell(*rs, 2499, 1), "row 2500");
-    EXPECT_EQ(cell(*rs, 2498, 0), "2499");
-    const auto* paged = dynamic_cast<dbclient::PagedRecordSet*>(rs.get());
-    ASSERT_NE(paged, nullptr);
-    // The end was read backwards from the last key: the first page and the last one, nothing between.
-    EXPECT_LE(paged->cachedRows(), 400u);
-    // Back in the middle, and every row in order on a full scroll.
-    EXPECT_EQ(cell(*rs, 1234, 0), "1235");
-    for (std::int64_t i = 0; i < 2500; ++i) ASSERT_EQ(std::get<std::int64_t>(rs->row(i).at(0)), i + 1) << i;
-    EXPECT_LE(paged->cachedRows(), 16u * 200u);
 }
 
 TEST_F(PgRecordSets, CompositeKeyAndCtidIdentitiesWriteExactlyTheRowRead) {
@@ -157,17 +142,9 @@ TEST_F(PgRecordSets, ValuesKeepTheirKindAndNullStaysApartFromEmptyText) {
     EXPECT_EQ(other.scalar("SELECT (t IS NULL AND raw IS NULL)::text FROM kv_rs.kinds WHERE id = 1"), "true");
 }
 
-TEST_F(PgRecordSets, AChangeByAnotherUserBetweenReadAndWriteIsRefusedAndNothingIsWritten) {
-    const auto rs = open("kv_rs.big");
-    rs->setCurrentRecord(4);
-    EXPECT_EQ(cell(*rs, 4, 1), "row 5");
-    other.exec("UPDATE kv_rs.big SET label = 'theirs' WHERE id = 5");
-    rs->setField(1, Value(std::string("mine")));
-    expectFailure([&] { rs->Update(); }, kChanged);
-    EXPECT_EQ(other.scalar("SELECT label FROM kv_rs.big WHERE id = 5"), "theirs");
-    expectFailure([&] { rs->Delete(); }, kChanged);
-    EXPECT_EQ(other.scalar("SELECT count(*) FROM kv_rs.big"), "2500");
-
+// A row removed by someone else on a table identified by ctid (a primary key's case is in the
+// backend suite).
+TEST_F(PgRecordSets, ARowRemovedBySomeoneElseIsRefusedOnACtidTable) {
     // A row removed by someone else, on a table identified by ctid.
     const auto loose = open("kv_rs.loose");
     loose->setCurrentRecord(0);
@@ -175,14 +152,6 @@ TEST_F(PgRecordSets, AChangeByAnotherUserBetweenReadAndWriteIsRefusedAndNothingI
     loose->setField(1, Value(std::int64_t{100}));
     expectFailure([&] { loose->Update(); }, kChanged);
     EXPECT_EQ(other.scalar("SELECT count(*) FROM kv_rs.loose WHERE n = 100"), "0");
-
-    // After a refresh the current version is read, and the write goes through.
-    rs->Refresh();
-    rs->setCurrentRecord(4);
-    EXPECT_EQ(cell(*rs, 4, 1), "theirs");
-    rs->setField(1, Value(std::string("mine")));
-    rs->Update();
-    EXPECT_EQ(other.scalar("SELECT label FROM kv_rs.big WHERE id = 5"), "mine");
 }
 
 TEST_F(PgRecordSets, AFailedWriteInsideATransactionLeavesTheTransactionUsable) {
@@ -215,35 +184,6 @@ TEST_F(PgRecordSets, AFailedWriteInsideATransactionLeavesTheTransactionUsable) {
     EXPECT_EQ(other.scalar("SELECT t FROM kv_rs.kinds WHERE id = 1"), "");
 }
 
-TEST_F(PgRecordSets, BeginDeleteRollbackRefreshBringsTheRowBack) {
-    const auto rs = open("kv_rs.pair");
-    db->BeginTrans();
-    rs->setCurrentRecord(0);
-    rs->Delete();
-    rs->Refresh();
-    EXPECT_EQ(rs->countRows(), 2);
-    EXPECT_EQ(other.scalar("SELECT count(*) FROM kv_rs.pair"), "3");  // not yet committed
-    db->Rollback();
-    rs->Refresh();
-    EXPECT_EQ(rs->countRows(), 3);
-    EXPECT_EQ(cell(*rs, 0, 1), "x");
-
-    db->BeginTrans();
-    rs->setCurrentRecord(0);
-    rs->Delete();
-    db->CommitTrans();
-    rs->Refresh();
-    EXPECT_EQ(rs->countRows(), 2);
-    EXPECT_EQ(other.scalar("SELECT count(*) FROM kv_rs.pair"), "2");
-
-    // Commit or roll back with nothing open, or begin twice, is a failure.
-    expectFailure([&] { db->CommitTrans(); }, "no transaction is open");
-    expectFailure([&] { db->Rollback(); }, "no transaction is open");
-    db->BeginTrans();
-    expectFailure([&] { db->BeginTrans(); }, "already open");
-    db->Rollback();
-}
-
 TEST_F(PgRecordSets, PendingRowsInsertWithDefaults) {
     const auto rs = open("kv_rs.pair");
     rs->setPendingNewRows(1);
@@ -259,6 +199,25 @@ TEST_F(PgRecordSets, PendingRowsInsertWithDefaults) {
     rs->setField(2, Value(std::int64_t{-1}));
     expectFailure([&] { rs->Update(); }, "pair");
     EXPECT_EQ(other.scalar("SELECT count(*) FROM kv_rs.pair"), "4");
+}
+
+// Reading on through a record set without identity goes on where the last page ended: 5,000 rows
+// read in pages run the view's rows once (each run of a row counts in the sequence), where pages by
+// offset would run them once a page, to ever deeper offsets. Each row once is in the backend suite.
+TEST_F(PgRecordSets, ADeepPageOfARecordSetWithoutIdentityDoesNotRunTheQueryFromTheStart) {
+    other.exec(
+        "CREATE SEQUENCE kv_rs.runs;"
+        "CREATE VIEW kv_rs.counted AS SELECT g AS n, nextval('kv_rs.runs') AS run "
+        "FROM generate_series(1, 5000) g");
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "inside a transaction" : "outside a transaction");
+        if (inTransaction) db->BeginTrans();
+        const long long before = std::stoll(other.scalar("SELECT last_value FROM kv_rs.runs"));
+        const auto rs = open("kv_rs.counted");
+        for (std::int64_t row = 0; row < 5000; ++row) ASSERT_EQ(cell(*rs, row, 0), std::to_string(row + 1));
+        EXPECT_LE(std::stoll(other.scalar("SELECT last_value FROM kv_rs.runs")) - before, 5000);
+        if (inTransaction) db->CommitTrans();
+    }
 }
 
 TEST_F(PgRecordSets, ViewsOtherQueriesAndHostileTextAreReadOnlyOrRefused) {

@@ -173,15 +173,23 @@ TEST(PagedRecordSetEditing, EditBufferOverlaysRowsUntilRefresh) {
     set->countRows();
     set->setCurrentRecord(120);
     set->setField(0, Value{std::string("typed")});
-    set->setCurrentRecord(5);                                     // moving on keeps the edit of row 120
-    for (std::int64_t row = 299; row >= 0; --row) set->row(row);  // and evicting its page too
+    for (std::int64_t row = 299; row >= 0; --row) set->row(row);  // evicting its page keeps the edit
     EXPECT_TRUE(set->isEdited(120, 0));
+    EXPECT_TRUE(set->currentRecordEdited());
     EXPECT_FALSE(set->isEdited(5, 0));
     EXPECT_EQ(set->row(120).at(0), Value{std::string("typed")});
     EXPECT_EQ(set->originalValue(120, 0), Value{std::int64_t{120 * 3 + 7}});
     set->Refresh();
     EXPECT_FALSE(set->isEdited(120, 0));
     EXPECT_EQ(idAt(*set, 120), 120 * 3 + 7);
+    EXPECT_EQ(set->currentRecord(), 120);
+
+    // Moving off an edited record writes it first.
+    set->setField(0, Value{std::string("kept")});
+    set->setCurrentRecord(5);
+    EXPECT_FALSE(set->isEdited(120, 0));
+    EXPECT_FALSE(set->currentRecordEdited());
+    EXPECT_EQ(set->row(120).at(0), Value{std::string("kept")});
     EXPECT_EQ(set->currentRecord(), 5);
 }
 

@@ -306,6 +306,10 @@ TEST_F(SqliteWrites, ConstraintViolationsFailAndLeaveTheTableAndTransactionAlone
     set->setField(1, text("ann2"));
     set->setField(5, text("b"));  // code is UNIQUE
     EXPECT_THAT(failureOf([&] { set->Update(); }), HasSubstr("constraint failed"));
+    // The refused edits hold the record until a Refresh gives them up.
+    EXPECT_THAT(failureOf([&] { set->setCurrentRecord(1); }), HasSubstr("constraint failed"));
+    EXPECT_EQ(set->currentRecord(), 0);
+    set->Refresh();
     set->setPendingNewRows(1);
     set->setCurrentRecord(set->knownRowCount());
     set->setField(0, integer(1));  // a key that exists

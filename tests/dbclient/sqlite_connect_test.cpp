@@ -164,26 +164,6 @@ TEST(SqliteConnect, TransactionsCommitAndRollBack) {
     db->execute("DELETE FROM t WHERE v = 'a'");
     db->CommitTrans();
     EXPECT_EQ(file.scalar("SELECT group_concat(v) FROM t"), "b");
-
-    // Out of order, each is the component's failure with SQLite's reason.
-    using Call = void (SqliteDatabase::*)();
-    for (const Call call : {Call{&SqliteDatabase::CommitTrans}, Call{&SqliteDatabase::Rollback}}) {
-        try {
-            ((*db).*call)();
-            ADD_FAILURE() << "ended a transaction that was never begun";
-        } catch (const Failure& failure) {
-            EXPECT_EQ(failure.number, 440);
-            EXPECT_THAT(failure.message, HasSubstr("no transaction is active"));
-        }
-    }
-    db->BeginTrans();
-    try {
-        db->BeginTrans();
-        ADD_FAILURE() << "nested BEGIN";
-    } catch (const Failure& failure) {
-        EXPECT_THAT(failure.message, HasSubstr("within a transaction"));
-    }
-    db->Rollback();
 }
 
 TEST(SqliteConnect, QuotedIdentifiersNameTheRealTable) {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Debian package from a build folder, checks what it holds and declares, unpacks it into a
 # scratch root and starts the unpacked program there, away from the build and source folders.
+# Also: lintian finds nothing to say, the menu entry and the metadata validate, and a stripped
+# per-user install carries neither symbols nor the compiler's notes.
 #   package_test.sh BUILD_DIR SCRATCH_DIR VERSION DEMO_SCRIPT
 set -euo pipefail
 build=$1 scratch=$2 version=$3 demo_script=$4
@@ -28,16 +30,27 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == kestrivane ]] || fail "Package is '$(field Package)'"
 [[ $(field Version) == "$version" ]] || fail "Version is '$(field Version)'"
 [[ $(field Architecture) == "$arch" ]] || fail "Architecture is '$(field Architecture)'"
-[[ $(field Maintainer) == "kestrivane developers" ]] || fail "Maintainer is '$(field Maintainer)'"
+[[ $(field Maintainer) == "kestrivane developers <kestrivane@example.org>" ]] || fail "Maintainer is '$(field Maintainer)'"
 depends=$(field Depends)
-for package in libqt6widgets6 libqt6gui6 libqt6core6 libqt6keychain1 libsqlite3-0 libpq5 libmariadb3; do
+for package in libqt6widgets6 libqt6gui6 libqt6core6 libqt6svg6 libqt6dbus6 libqt6keychain1 libsqlite3-0 libpq5 libmariadb3; do
     [[ ", $depends," == *", $package "* || ", $depends," == *", $package,"* ]] ||
         fail "Depends lacks $package: $depends"
 done
 
-# --- what it holds: exactly the program, its menu entry, its icons and the demo script ----------
+# --- lintian, as pedantic as it gets: no error and no warning --------------------------------------
+# Its remarks are shown too; a sanitized build, for one, leaves libc's fortified calls out on purpose.
+lintian --pedantic --display-info "$deb" >"$scratch/lintian.txt" 2>&1 || true
+grep -v -e '^running with root privileges' "$scratch/lintian.txt" >&2 || true
+if grep -Eq '^(E|W): ' "$scratch/lintian.txt"; then fail "lintian reports errors or warnings (above)"; fi
+grep -q '^Usage\|command not found' "$scratch/lintian.txt" && fail "lintian did not run: $(head -1 "$scratch/lintian.txt")"
+
+# --- what it holds: exactly the programs, their manual pages, the menu entry, the metadata, the
+# icons, the package's documents and the demo script ----------------------------------------------
 icon_sizes=(16 22 24 32 48 64 128 256)
-expected=(./usr/bin/kestrivane ./usr/bin/kestrivane-password ./usr/share/applications/kestrivane.desktop ./usr/share/kestrivane/kolva.sql)
+expected=(./usr/bin/kestrivane ./usr/bin/kestrivane-password ./usr/share/applications/kestrivane.desktop ./usr/share/kestrivane/kolva.sql
+    ./usr/share/man/man1/kestrivane.1.gz ./usr/share/man/man1/kestrivane-password.1.gz
+    ./usr/share/doc/kestrivane/changelog.gz ./usr/share/doc/kestrivane/copyright
+    ./usr/share/metainfo/org.example.kestrivane.metainfo.xml ./usr/share/icons/hicolor/scalable/apps/kestrivane.svg)
 for size in "${icon_sizes[@]}"; do
     expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/kestrivane.png")
 done
@@ -60,8 +73,21 @@ if ldd "$bin" | grep -q 'not found'; then fail "unresolved libraries: $(ldd "$bi
 cmp -s "$demo_script" "$usr/share/kestrivane/kolva.sql" || fail "share/kestrivane/kolva.sql differs from the source"
 
 desktop=$usr/share/applications/kestrivane.desktop
-for line in '[Desktop Entry]' 'Type=Application' 'Name=kestrivane' 'Exec=kestrivane' 'Icon=kestrivane' 'Terminal=false'; do
+for line in '[Desktop Entry]' 'Type=Application' 'Name=kestrivane' 'Exec=kestrivane %f' 'Icon=kestrivane' 'Terminal=false' \
+    'MimeType=application/vnd.sqlite3;application/x-sqlite3;'; do
     grep -qxF "$line" "$desktop" || fail "desktop entry lacks '$line'"
+done
+desktop-file-validate "$desktop" >&2 || fail "desktop-file-validate refuses the menu entry"
+appstreamcli validate --no-net --pedantic "$usr/share/metainfo/org.example.kestrivane.metainfo.xml" >"$scratch/appstream.txt" 2>&1 ||
+    { cat "$scratch/appstream.txt" >&2; fail "appstreamcli refuses the metadata"; }
+for program in kestrivane kestrivane-password; do
+    file -b "$usr/bin/$program" | grep -q ', stripped' || fail "$program is not stripped: $(file -b "$usr/bin/$program")"
+    readelf -d "$usr/bin/$program" | grep -q 'BIND_NOW' || fail "$program is not bound at start (-z now)"
+    readelf -lW "$usr/bin/$program" | grep -q 'GNU_RELRO' || fail "$program has no read-only relocations (-z relro)"
+    page=$usr/share/man/man1/$program.1.gz
+    [[ $(zcat "$page" | head -c 3) == '.TH' ]] || fail "$page is not a manual page"
+    warnings=$(zcat "$page" | LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l - 2>&1 >/dev/null) || true
+    [[ -z $warnings ]] || fail "$page: $warnings"
 done
 for size in "${icon_sizes[@]}"; do
     png=$usr/share/icons/hicolor/${size}x${size}/apps/kestrivane.png
@@ -87,6 +113,15 @@ else
 fi
 # Nothing but the sign-in makes the demo database: waiting at the login dialog leaves none.
 [[ ! -e $XDG_DATA_HOME/kestrivane/kolva.db ]] || fail "kolva.db made before any sign-in"
+
+# --- a per-user install, stripped as the README says: no symbols, no compiler notes --------------
+cmake --install "$build" --prefix "$scratch/user" --strip >"$scratch/install.log" 2>&1 ||
+    { cat "$scratch/install.log" >&2; fail "cmake --install --strip"; }
+for program in kestrivane kestrivane-password; do
+    installed=$scratch/user/bin/$program
+    file -b "$installed" | grep -q ', stripped' || fail "installed $program is not stripped"
+    if readelf -SW "$installed" | grep -Eq ' \.comment | \.note '; then fail "installed $program keeps .comment or .note"; fi
+done
 
 if ((failures)); then
     echo "$failures check(s) failed; the package is $deb" >&2

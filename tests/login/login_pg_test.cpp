@@ -136,3 +136,44 @@ TEST_F(LoginPostgres, SpacesAroundTheWholeConnectStringAreDroppedThoseBesideTheS
 }
 
 }  // namespace
+
+namespace {
+
+// A keyring that answers only after `delay` ms (never, when negative).
+class SlowPassword : public login::DefaultPassword {
+  public:
+    SlowPassword(QString value, int delay) : value_(std::move(value)), delay_(delay) {}
+    void fetch(QObject* context, std::function<void(const QString&)> done) override {
+        if (delay_ >= 0)
+            QTimer::singleShot(delay_, context, [value = value_, done = std::move(done)] { done(value); });
+    }
+
+  private:
+    QString value_;
+    int delay_;
+};
+
+TEST_F(LoginPostgres, OkPressedBeforeTheKeyringAnswersWaitsForItsPassword) {
+    login::installDefaultPassword(std::make_shared<SlowPassword>(q(pg.password), 400));
+    frmLogin_2 dialog;
+    dialog.show();
+    // At once, as a user who presses Enter the moment the dialog appears.
+    fill(dialog, q(pg.uri()), q(pg.user), QString(), QStringLiteral("public"));
+    dialog.txtPassword->setModified(false);
+    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+    EXPECT_TRUE(boxes->shown().empty()) << boxes->messages().front();
+    EXPECT_TRUE(dialog.LoginAccepted);
+    EXPECT_EQ(dialog.txtPassword->text(), q(pg.password));
+}
+
+TEST_F(LoginPostgres, AKeyringThatNeverAnswersHoldsOkUpOnlyAWhileAndSaysNothing) {
+    login::installDefaultPassword(std::make_shared<SlowPassword>(q(pg.password), -1));
+    frmLogin_2 dialog;
+    dialog.show();
+    fill(dialog, q(pg.uri()), q(pg.user), q(pg.password), QStringLiteral("public"));
+    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+    EXPECT_TRUE(boxes->shown().empty()) << boxes->messages().front();
+    EXPECT_TRUE(dialog.LoginAccepted);
+}
+
+}  // namespace

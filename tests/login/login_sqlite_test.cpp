@@ -1,7 +1,11 @@
 // Signing in to real SQLite files through the dialog.
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "failure/current_error.h"
 #include "login_harness.h"
@@ -155,6 +159,85 @@ TEST_F(LoginSqlite, ASessionThatCannotBeCreatedIsFatalAtLoadAndOkStillAccepts) {
     EXPECT_TRUE(boxes->shown().empty());
     EXPECT_TRUE(dialog.LoginAccepted);
     EXPECT_EQ(Module1::CurrentDatabase, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoginSqlite, FilesThatAreNoDatabaseFilesAreRefusedSayingWhatTheyAre) {
+    QTemporaryDir dir;
+    const std::string fifo = dir.filePath(QStringLiteral("pipe.db")).toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string name;
+        std::string what;
+    } cases[] = {
+        {"/dev/zero", "/dev/zero is a character device, not a database file"},
+        {"/dev/null", "/dev/null is a character device, not a database file"},
+        {"file:/dev/null", "/dev/null is a character device, not a database file"},
+        {fifo, fifo + " is a FIFO (named pipe), not a database file"},
+        {"file:" + fifo + "?mode=ro", fifo + " is a FIFO (named pipe), not a database file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes->clear();
+        frmLogin_2 dialog;
+        open(dialog);
+        fill(dialog, QString::fromStdString(c.name), QStringLiteral("kolva"), QString());
+        QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+        ASSERT_EQ(boxes->messages().size(), 1u);
+        EXPECT_NE(boxes->messages().front().find(c.what), std::string::npos) << boxes->messages().front();
+        EXPECT_FALSE(dialog.LoginAccepted);
+        EXPECT_TRUE(dialog.isVisible());
+    }
+}
+
+// The real message box, on the offscreen platform, answered by a timer once it shows.
+struct ShownBox {
+    int width = 0;
+    QString text;
+};
+
+ShownBox okOnTheRealBox(frmLogin_2& dialog) {
+    ShownBox seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&seen] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            seen = {box->width(), box->text()};
+            box->accept();
+        }
+    });
+    poll.start(10);
+    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+    return seen;
+}
+
+TEST_F(LoginSqlite, AHugeDatabaseNameGetsAMessageBoxOfSensibleWidthElidedInTheMiddle) {
+    platform::installDialogs(platform::qtDialogs());
+    const QString tail = QStringLiteral("-the-end");
+    const struct {
+        const char* what;
+        QString name;
+    } cases[] = {
+        {"a bare name of 34,000 characters", QString(34'000, QLatin1Char('n')) + tail},
+        {"a path of 1 MB", QStringLiteral("/tmp/") + QString(1 << 20, QLatin1Char('p')) + tail},
+        {"a URI of 1 MB", QStringLiteral("file:") + QString(1 << 20, QLatin1Char('u')) + tail},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        frmLogin_2 dialog;
+        open(dialog);
+        fill(dialog, c.name, QStringLiteral("kolva"), QString());
+        const ShownBox box = okOnTheRealBox(dialog);
+        ASSERT_FALSE(box.text.isEmpty()) << "no message box";
+        EXPECT_TRUE(box.text.startsWith(QStringLiteral("Error: cannot open SQLite")))
+            << box.text.left(80).toStdString();
+        EXPECT_TRUE(box.text.contains(QChar(0x2026))) << "elided";
+        EXPECT_LE(box.text.size(), 2000);
+        EXPECT_LE(box.width, 640);
+        EXPECT_FALSE(dialog.LoginAccepted);
+    }
 }
 
 }  // namespace

@@ -18,37 +18,36 @@
 #include "grid/record_set_model.h"
 #include "mainwindow/frmMain_2.h"
 #include "mainwindow/splitter_image.h"
-#include "platform/twips.h"
 
 namespace {
 
 struct ControlCase {
     const char* name;
     const char* kind;
-    double left, top, width, height;
+    QRect pixels;  // the design place on the offscreen screen, at 15 twips a pixel (8400 twips: 560)
     bool visible;
 };
 
 // The design table: every control, where it starts and whether it shows.
 const ControlCase kControls[] = {
-    {"Cmd_RBK", "QPushButton", 8400, 1920, 1695, 495, true},
-    {"Cmd_Cmt", "QPushButton", 6360, 1920, 1575, 495, true},
-    {"CMD_Sub", "QPushButton", 4560, 1920, 1575, 495, true},
-    {"CMD_Ref", "QPushButton", 8520, 1320, 975, 495, true},
-    {"CMD_upd", "QPushButton", 7200, 1320, 975, 495, true},
-    {"CMD_Del", "QPushButton", 6120, 1320, 855, 495, true},
-    {"Cmd_insert", "QPushButton", 4800, 1320, 855, 495, true},
-    {"DBGrid1", "QTableView", 4440, 2520, 5655, 3255, false},
-    {"tvTreeView", "QTreeView", 120, 840, 3975, 5175, true},
-    {"tbToolBar", "QFrame", 0, 300, 10275, 420, false},
-    {"VEXDC1", "DataControl", 5640, 840, 3015, 375, false},
-    {"picSplitter", "QFrame", 4200, 840, 64, 4800, false},
-    {"picTitles", "QFrame", 0, 0, 10275, 300, true},
-    {"lblTitle(0)", "QLabel", 120, 15, 2010, 270, true},
-    {"sbStatusBar", "QFrame", 0, 6855, 10275, 270, true},
-    {"dlgCommonDialog", "QFrame", 1740, 1350, 1200, 480, true},
-    {"imlIcons", "QFrame", 1740, 1350, 1200, 480, true},
-    {"imgSplitter", "SplitterImage", 4320, 6240, 150, 465, true},
+    {"Cmd_RBK", "QPushButton", {560, 128, 113, 33}, true},
+    {"Cmd_Cmt", "QPushButton", {424, 128, 105, 33}, true},
+    {"CMD_Sub", "QPushButton", {304, 128, 105, 33}, true},
+    {"CMD_Ref", "QPushButton", {568, 88, 65, 33}, true},
+    {"CMD_upd", "QPushButton", {480, 88, 65, 33}, true},
+    {"CMD_Del", "QPushButton", {408, 88, 57, 33}, true},
+    {"Cmd_insert", "QPushButton", {320, 88, 57, 33}, true},
+    {"DBGrid1", "QTableView", {296, 168, 377, 217}, false},
+    {"tvTreeView", "QTreeView", {8, 56, 265, 345}, true},
+    {"tbToolBar", "QFrame", {0, 20, 685, 28}, false},
+    {"VEXDC1", "DataControl", {376, 56, 201, 25}, false},
+    {"picSplitter", "QFrame", {280, 56, 4, 320}, false},
+    {"picTitles", "QFrame", {0, 0, 685, 20}, true},
+    {"lblTitle(0)", "QLabel", {8, 1, 134, 18}, true},
+    {"sbStatusBar", "QFrame", {0, 457, 685, 18}, true},
+    {"dlgCommonDialog", "QFrame", {116, 90, 80, 32}, true},
+    {"imlIcons", "QFrame", {116, 90, 80, 32}, true},
+    {"imgSplitter", "SplitterImage", {288, 416, 10, 31}, true},
 };
 
 class MainFormTest : public ::testing::Test {
@@ -59,13 +58,14 @@ class MainFormTest : public ::testing::Test {
 TEST_F(MainFormTest, EveryControlHasItsNameKindDesignPlaceAndVisibility) {
     EXPECT_EQ(window.windowTitle(), "kestrivane");
     EXPECT_EQ(window.centralWidget(), window.inner());
+    ASSERT_EQ(QGuiApplication::primaryScreen()->logicalDotsPerInchX(), 96);
     // Before the first showing nothing has been laid out: everything sits at its design place.
     for (const ControlCase& c : kControls) {
         SCOPED_TRACE(c.name);
         auto* control = window.findChild<QWidget*>(QString::fromLatin1(c.name));
         ASSERT_NE(control, nullptr);
         EXPECT_TRUE(control->inherits(c.kind)) << control->metaObject()->className();
-        EXPECT_EQ(control->geometry(), platform::toPixels(c.left, c.top, c.width, c.height));
+        EXPECT_EQ(control->geometry(), c.pixels);
         EXPECT_EQ(!control->isHidden(), c.visible);
         QWidget* const container =
             std::string_view(c.name) == "lblTitle(0)" ? window.picTitles : window.inner();

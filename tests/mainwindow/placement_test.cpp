@@ -19,6 +19,8 @@ using testsupport::px;
 using testsupport::pxY;
 
 const char* const kKeys[] = {"MainLeft", "MainTop", "MainWidth", "MainHeight"};
+// What a window opened at the defaults and never moved saves.
+const QStringList kDefaults{"1000", "1000", "6500", "6500"};
 
 // The texts a closing must store for an outer rectangle in pixels.
 QStringList textsOf(const QRect& outer) {
@@ -73,12 +75,28 @@ TEST_F(PlacementTest, FirstStartOpensAtTheDefaultsAndClosingSavesTheOuterRectang
     EXPECT_FALSE(window->isMaximized());
     EXPECT_TRUE(store.empty()) << "opening writes nothing";
 
+    // Neither moved nor sized: the values it was loaded with, not their nearest whole pixels.
     window->close();
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(stored(), textsOf(window->frameGeometry()));
-    if (platform::twipsPerPixelX() == 15 && platform::twipsPerPixelY() == 15) {
-        EXPECT_EQ(stored(), QStringList({"1005", "1005", "6495", "6495"}));  // the whole pixels nearest
-    }
+    EXPECT_EQ(stored(), kDefaults);
+}
+
+TEST_F(PlacementTest, AnUnmovedWindowSavesWhatItWasLoadedWithAndAMovedOneWhatItMeasures) {
+    const QStringList seeded{"1234", "-987", "6543", "5001"};
+    seed(seeded);
+    auto unmoved = open();
+    unmoved->close();
+    EXPECT_EQ(stored(), seeded);
+    unmoved.reset();
+
+    auto moved = open();
+    const QRect loaded = moved->frameGeometry();
+    moved->move(loaded.topLeft() + QPoint(1, 0));
+    ASSERT_EQ(moved->frameGeometry().topLeft(), loaded.topLeft() + QPoint(1, 0));
+    moved->close();
+    EXPECT_EQ(stored(), textsOf(moved->frameGeometry()));
+    EXPECT_NE(stored().front(), seeded.front());
+    EXPECT_EQ(stored()[2], textsOf(loaded)[2]) << "the width it measures";
 }
 
 TEST_F(PlacementTest, ReopensWithExactlyTheRectangleItWasClosedWith) {
@@ -197,7 +215,7 @@ TEST_F(PlacementTest, FileCloseClosesTheOtherWindowsNewestFirstThenSaves) {
     EXPECT_FALSE(older.isVisible());
     EXPECT_FALSE(newer.isVisible());
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(stored(), textsOf(window->frameGeometry()));
+    EXPECT_EQ(stored(), kDefaults);
 }
 
 // The program's event loop ends once File > Close has closed the last window.
@@ -217,7 +235,7 @@ TEST_F(PlacementTest, TheProgramEndsWhenFileCloseLeavesNoWindow) {
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(other.isVisible());
-    EXPECT_EQ(stored(), textsOf(window->frameGeometry()));
+    EXPECT_EQ(stored(), kDefaults);
 }
 
 TEST_F(PlacementTest, FileCloseWithNoOtherWindowAndAWindowThatRefuses) {
@@ -225,7 +243,7 @@ TEST_F(PlacementTest, FileCloseWithNoOtherWindowAndAWindowThatRefuses) {
         auto window = open();
         window->mnuFileClose->trigger();
         EXPECT_FALSE(window->isVisible());
-        EXPECT_EQ(stored(), textsOf(window->frameGeometry()));
+        EXPECT_EQ(stored(), kDefaults);
     }
     auto window = open();
     window->move(window->x() + 30, window->y());

@@ -13,16 +13,20 @@
 
 namespace testsupport {
 
-// Pixels of a twips value, as the window rounds it.
+// The offscreen screen's 96 DPI: 15 twips a pixel, written out rather than asked of the conversion
+// under test.
+inline constexpr double kTwipsPerPixel = 15.0;
+
+// Pixels of a twips value, the nearest whole pixel (halves away from zero).
 inline int px(double twips) {
-    return platform::toPixelsX(twips);
+    return static_cast<int>(std::lround(twips / kTwipsPerPixel));
 }
 inline int pxY(double twips) {
-    return platform::toPixelsY(twips);
+    return px(twips);
 }
 // Twips of a window's outer width in pixels, in single precision as the layout computes them.
 inline float outerTwips(int pixels) {
-    return static_cast<float>(platform::toTwipsX(pixels));
+    return static_cast<float>(pixels * kTwipsPerPixel);
 }
 
 class ShownWindowTest : public ::testing::Test {

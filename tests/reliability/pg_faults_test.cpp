@@ -56,6 +56,13 @@ class PgFaults : public ::testing::Test {
         su.exec(
             "CREATE CONSTRAINT TRIGGER die_at_commit AFTER UPDATE ON faults DEFERRABLE INITIALLY DEFERRED "
             "FOR EACH ROW WHEN (NEW.name = 'die at commit') EXECUTE FUNCTION die_trigger()");
+        // A deferred check that refuses the COMMIT, as a deferred constraint does.
+        su.exec(
+            "CREATE OR REPLACE FUNCTION refuse_trigger() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            "RAISE EXCEPTION 'refused by the deferred check'; END $$");
+        su.exec(
+            "CREATE CONSTRAINT TRIGGER refuse_at_commit AFTER UPDATE ON faults DEFERRABLE INITIALLY "
+            "DEFERRED FOR EACH ROW WHEN (NEW.name = 'refused at commit') EXECUTE FUNCTION refuse_trigger()");
         su.exec("CREATE VIEW dying AS SELECT die() AS d");
         su.exec("GRANT SELECT ON dying TO kolva");
         db = session->Connect(pgServer().conninfo(kApp), "kolva/" + pgServer().password(), 0);
@@ -244,6 +251,68 @@ TEST_F(PgFaults, ATransactionLostWithTheConnectionIsNeverReportedCommitted) {
         EXPECT_EQ(rows(), "1:ann-" + std::to_string(static_cast<int>(kind)) + " 2:bob 3:cy");
         su.exec("UPDATE faults SET name = 'ann' WHERE id = 1");
     }
+}
+
+// The server ends the transaction whose COMMIT it refuses: no transaction is left behind, so a
+// later loss reconnects without a word and writes go on; no loss message repeats an old failure.
+TEST_F(PgFaults, ARefusedCommitLeavesNoTransactionAndALossAfterItReconnectsQuietly) {
+    const char* const kRefused = "refused by the deferred check";
+    for (const Fault kind : {Fault::Terminate, Fault::Restart}) {
+        SCOPED_TRACE(nameOf(kind));
+        auto rs = db->OpenRecordSet("select * from \"public\".\"faults\"", 0);
+        db->BeginTrans();
+        rs->setCurrentRecord(0);
+        rs->setField(1, dbclient::Value(std::string("refused at commit")));
+        rs->Update();
+        const Failure refused = failureOf([&] { db->CommitTrans(); });
+        EXPECT_TRUE(mentions(refused.message, kRefused)) << refused.message;
+        EXPECT_NE(db->ServerErrorCode(), 0);
+        EXPECT_EQ(db->transactionState(), dbclient::TransactionState::None);
+        EXPECT_EQ(rows(), kCommitted);
+
+        fault(kind);
+        EXPECT_EQ(failureOf([&] { rs->Refresh(); }).message, "");
+        EXPECT_EQ(db->ServerErrorCode(), 0);
+        rs->setCurrentRecord(2);
+        rs->setField(1, dbclient::Value(std::string("cy2")));
+        EXPECT_EQ(failureOf([&] { rs->Update(); }).message, "");
+        EXPECT_EQ(rows(), "1:ann 2:bob 3:cy2");
+        su.exec("UPDATE faults SET name = 'cy' WHERE id = 3");
+
+        // The last statement before the loss failed; the loss is told in its own words.
+        db->BeginTrans();
+        EXPECT_THROW(db->OpenRecordSet("select 1/0", 0), Failure);
+        fault(kind);
+        const Failure lost = failureOf([&] { rs->Refresh(); });
+        EXPECT_TRUE(mentions(lost.message, "the open transaction: the server rolled it back"))
+            << lost.message;
+        EXPECT_FALSE(mentions(lost.message, "division by zero")) << lost.message;
+        EXPECT_EQ(db->transactionState(), dbclient::TransactionState::Lost);
+        EXPECT_EQ(failureOf([&] { db->Rollback(); }).message, "");
+        EXPECT_EQ(db->transactionState(), dbclient::TransactionState::None);
+    }
+}
+
+// The session ends while COMMIT runs: the server may have committed or not, and the message says
+// so; the transaction is over either way.
+TEST_F(PgFaults, ALossWhileCommittingLeavesTheOutcomeInDoubt) {
+    auto rs = db->OpenRecordSet("select * from \"public\".\"faults\"", 0);
+    db->BeginTrans();
+    rs->setCurrentRecord(0);
+    rs->setField(1, dbclient::Value(std::string("die at commit")));
+    rs->Update();
+    const Failure commit = failureOf([&] { db->CommitTrans(); });
+    EXPECT_EQ(commit.number, failures::kComponent);
+    EXPECT_TRUE(mentions(commit.message, "may or may not have been committed")) << commit.message;
+    EXPECT_NE(db->ServerErrorCode(), 0);
+    EXPECT_EQ(db->transactionState(), dbclient::TransactionState::InDoubt);
+    EXPECT_EQ(rows(), kCommitted);  // the trigger's session ended before the commit was done
+
+    EXPECT_TRUE(mentions(failureOf([&] { db->Rollback(); }).message, "no transaction is open"));
+    db->BeginTrans();
+    EXPECT_EQ(db->transactionState(), dbclient::TransactionState::Open);
+    db->Rollback();
+    EXPECT_EQ(db->ServerErrorCode(), 0);
 }
 
 // The server down: signing in fails with the connection failure (never a refused password), an

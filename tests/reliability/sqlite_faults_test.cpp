@@ -99,7 +99,9 @@ TEST_F(SqliteFaults, AWriteLockHeldElsewhereIsReportedAfterTheWaitAndLosesNothin
         << app.boxes->messages().front();
     EXPECT_EQ(CurrentError::number(), failures::kComponent);
 
+    // The refused edit stays on its row until "refresh" gives it up; only then may the row be left.
     app.boxes->clear();
+    app.press(app.window->CMD_Ref);
     app.chooseRow(0);
     app.press(app.window->CMD_Del);
     ASSERT_EQ(app.boxes->messages().size(), 1u);
@@ -190,6 +192,7 @@ TEST_F(SqliteFaults, AReadOnlyDatabaseBrowsesAndRefusesEveryWrite) {
 
         ASSERT_TRUE(session.edit(1, 2, QStringLiteral("99")));
         session.press(session.window->CMD_upd);
+        session.press(session.window->CMD_Ref);  // gives up the refused edit, so the row can be left
         session.chooseRow(0);
         session.press(session.window->CMD_Del);
         session.press(session.window->Cmd_insert);
@@ -231,6 +234,7 @@ TEST_F(SqliteFaults, AFileDeletedOrReplacedWhileOpenTakesNoWritesAndTheNewFileIs
         EXPECT_EQ(session.column(1), QStringList({"SMITH", "ALLEN", "WARD"}));
         ASSERT_TRUE(session.edit(0, 2, QStringLiteral("1")));
         session.press(session.window->CMD_upd);
+        session.press(session.window->CMD_Ref);  // gives up the refused edit, so the row can be left
         session.chooseRow(1);
         session.press(session.window->CMD_Del);
         const auto messages = session.boxes->messages();

@@ -1,0 +1,84 @@
+#include "dbclient/db_database.h"
+
+namespace dbclient {
+
+void DbDatabase::noteFailure(const Failure& failure) {
+    const int code = serverErrorCodeOf(failure);
+    serverErrorCode_ = code != 0 ? code : kComponentErrorCode;
+}
+
+std::shared_ptr<MetadataObject> DbDatabase::GetMetadata(const std::string& name) {
+    return serverOperation([&] { return doGetMetadata(name); });
+}
+
+std::shared_ptr<RecordSet> DbDatabase::OpenRecordSet(const std::string& sql, std::int32_t /*options*/) {
+    return serverOperation([&] { return doOpenRecordSet(sql); });
+}
+
+void DbDatabase::BeginTrans() {
+    serverOperation([&] {
+        if (currentTransactionState() == TransactionState::Open)
+            throw failures::component("a transaction is already open");
+        doBegin();
+        // A new transaction is also the user's answer to the news that the last one was lost.
+        transaction().begun();
+    });
+}
+
+void DbDatabase::CommitTrans() {
+    serverOperation([&] {
+        switch (currentTransactionState()) {
+            case TransactionState::Lost:
+                transaction().ended();
+                throw failures::component(
+                    "cannot commit: the open transaction was lost with the connection to the server and "
+                    "rolled back by the server; nothing done in it was committed");
+            case TransactionState::None:
+            case TransactionState::InDoubt:
+                transaction().ended();
+                throw failures::component("cannot commit: no transaction is open");
+            case TransactionState::Open:
+                break;
+        }
+        try {
+            doCommit();
+        } catch (const Failure& failure) {
+            // Refused or not, a COMMIT that got an answer ended the transaction at the server.
+            if (connectionLossOf(failure) != ConnectionLoss::AfterSending) {
+                transaction().ended();
+                throw;
+            }
+            transaction().commitInDoubt();
+            throw failures::component(
+                "cannot commit the transaction: the connection to the server was lost while committing, so "
+                "the transaction may or may not have been committed; refresh to see what the table holds");
+        }
+        transaction().ended();
+    });
+}
+
+void DbDatabase::Rollback() {
+    serverOperation([&] {
+        switch (currentTransactionState()) {
+            case TransactionState::Lost:
+                // Rolled back already, by the server, when the connection went: that is what was asked.
+                transaction().ended();
+                return;
+            case TransactionState::None:
+            case TransactionState::InDoubt:
+                transaction().ended();
+                throw failures::component("cannot roll back: no transaction is open");
+            case TransactionState::Open:
+                break;
+        }
+        try {
+            doRollback();
+        } catch (const Failure& failure) {
+            // The server rolls back the transaction of a session that ends.
+            if (connectionLossOf(failure) == ConnectionLoss::None) throw;
+        }
+        transaction().ended();
+    });
+}
+
+}  // namespace dbclient

@@ -1,0 +1,83 @@
+// A connected database: the operations the program calls, the ServerErrorCode rule and the
+// transaction's state, written once; each backend supplies the do-operations and reads its failures.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dbclient/metadata.h"
+#include "dbclient/record_set.h"
+#include "dbclient/transaction_state.h"
+#include "failure/failure.h"
+
+namespace dbclient {
+
+// How far a statement had gone when its connection turned out lost.
+enum class ConnectionLoss {
+    None,           // the connection is fine, or the failure had nothing to do with it
+    BeforeSending,  // nothing reached the server
+    AfterSending,   // the statement may have been carried out before the connection went
+};
+
+class DbDatabase {
+  public:
+    virtual ~DbDatabase() = default;
+
+    void ResetServerError() { serverErrorCode_ = 0; }
+    // 0 unless the last operation of this database (or of one of its record sets) failed.
+    int ServerErrorCode() const { return serverErrorCode_; }
+
+    std::shared_ptr<MetadataObject> GetMetadata(const std::string& name);
+    std::shared_ptr<RecordSet> OpenRecordSet(const std::string& sql, std::int32_t options);
+
+    void BeginTrans();
+    void CommitTrans();
+    void Rollback();
+    TransactionState transactionState() const { return currentTransactionState(); }
+
+    // Identifier quoting in the backend's own rules, for the one statement the program composes.
+    virtual std::string quoteIdentifier(const std::string& name) const = 0;
+
+    // Runs one operation of this database or of one of its record sets: clears ServerErrorCode,
+    // and sets it from the failure when the operation fails.
+    template <typename F>
+    auto serverOperation(F&& operation) -> decltype(operation());
+
+  protected:
+    virtual std::shared_ptr<MetadataObject> doGetMetadata(const std::string& name) = 0;
+    virtual std::shared_ptr<RecordSet> doOpenRecordSet(const std::string& sql) = 0;
+    virtual void doBegin() = 0;
+    virtual void doCommit() = 0;
+    virtual void doRollback() = 0;
+
+    // The server's code carried by a failure of this backend; 0 when it carries none.
+    virtual int serverErrorCodeOf(const Failure& failure) const = 0;
+    virtual ConnectionLoss connectionLossOf(const Failure& /*failure*/) const { return ConnectionLoss::None; }
+
+    // The connection's transaction; SQLite reads its own flag instead.
+    virtual TransactionTracker& transaction() const = 0;
+    virtual TransactionState currentTransactionState() const { return transaction().state(); }
+
+  private:
+    void noteFailure(const Failure& failure);
+
+    int serverErrorCode_ = 0;
+};
+
+// The code a failure that carries no server code of its own leaves in ServerErrorCode: the
+// operation still failed, and the program tells success from failure by a nonzero code.
+inline constexpr int kComponentErrorCode = -1;
+
+template <typename F>
+auto DbDatabase::serverOperation(F&& operation) -> decltype(operation()) {
+    serverErrorCode_ = 0;
+    try {
+        return operation();
+    } catch (const Failure& failure) {
+        noteFailure(failure);
+        throw;
+    }
+}
+
+}  // namespace dbclient

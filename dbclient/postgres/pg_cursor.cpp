@@ -1,0 +1,80 @@
+#include "dbclient/postgres/pg_cursor.h"
+
+#include <atomic>
+
+#include "dbclient/postgres/pg_errors.h"
+
+namespace dbclient::postgres {
+
+namespace {
+
+std::string newCursorName() {
+    static std::atomic<std::uint64_t> next{0};
+    return "kestrivane_cursor_" + std::to_string(++next);
+}
+
+}  // namespace
+
+PgCursor::PgCursor(std::shared_ptr<PgConnection> connection, std::string query, Replay replay)
+    : connection_(std::move(connection)), query_(std::move(query)), replay_(replay), name_(newCursorName()) {}
+
+PgCursor::~PgCursor() {
+    reset();
+}
+
+bool PgCursor::held() const {
+    return declared_ && connection_->session() == session_ &&
+           (!inTransaction_ || connection_->transaction().changes() == transactionChanges_);
+}
+
+void PgCursor::reset() {
+    // A held cursor keeps its rows on the server until it is closed or the session ends.
+    if (held() && PQstatus(connection_->raw()) == CONNECTION_OK && !connection_->inFailedTransaction()) {
+        try {
+            connection_->command("CLOSE " + name_, "cannot close the cursor");
+        } catch (const Failure&) {
+            // The session went; the cursor went with it.
+        }
+    }
+    declared_ = false;
+}
+
+void PgCursor::declare() {
+    reset();
+    // Outside a transaction only a cursor WITH HOLD outlives its own statement; inside the user's
+    // it is part of that transaction, and sees what it changed.
+    inTransaction_ = connection_->inTransaction();
+    connection_->exec(
+        "DECLARE " + name_ + " NO SCROLL CURSOR " + (inTransaction_ ? "" : "WITH HOLD ") + "FOR " + query_,
+        {}, "cannot read the rows", replay_);
+    declared_ = true;
+    session_ = connection_->session();
+    transactionChanges_ = connection_->transaction().changes();
+    position_ = 0;
+}
+
+PgResultPtr PgCursor::fetchHeld(std::int64_t skip, int limit) {
+    if (!held() || skip < position_) declare();
+    if (skip > position_) {
+        connection_->exec("MOVE FORWARD " + std::to_string(skip - position_) + " IN " + name_, {},
+                          "cannot read the rows", Replay::Never);
+        position_ = skip;
+    }
+    PgResultPtr rows = connection_->exec("FETCH FORWARD " + std::to_string(limit) + " FROM " + name_, {},
+                                         "cannot read the rows", Replay::Never);
+    position_ += PQntuples(rows.get());
+    return rows;
+}
+
+PgResultPtr PgCursor::fetch(std::int64_t skip, int limit) {
+    try {
+        return fetchHeld(skip, limit);
+    } catch (const PgServerFailure& failure) {
+        // The connection was made again just before the fetch, and the new session has no such
+        // cursor: run the query again there, once.
+        if (failure.sqlstate != "34000" || held()) throw;
+        return fetchHeld(skip, limit);
+    }
+}
+
+}  // namespace dbclient::postgres

@@ -1,0 +1,46 @@
+// One forward-only server-side cursor over a query, for the record sets that have no row identity
+// to page by: pages follow one run of the query, so they never overlap or skip, and the next page
+// goes on where the last one ended instead of scanning from the start.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dbclient/postgres/pg_connection.h"
+
+namespace dbclient::postgres {
+
+class PgCursor {
+  public:
+    // `replay`: whether the query may be sent again over a new connection (see Replay).
+    PgCursor(std::shared_ptr<PgConnection> connection, std::string query, Replay replay);
+    ~PgCursor();
+    PgCursor(const PgCursor&) = delete;
+    PgCursor& operator=(const PgCursor&) = delete;
+
+    // Up to `limit` rows from position `skip` (0-based) on. A position behind the cursor runs the
+    // query again from the start.
+    PgResultPtr fetch(std::int64_t skip, int limit);
+    // The next fetch runs the query again (Refresh).
+    void reset();
+
+  private:
+    // Whether the server still holds the cursor: the same session, and for a cursor declared in
+    // the user's transaction, that same transaction.
+    bool held() const;
+    void declare();
+    PgResultPtr fetchHeld(std::int64_t skip, int limit);
+
+    const std::shared_ptr<PgConnection> connection_;
+    const std::string query_;
+    const Replay replay_;
+    const std::string name_;
+    bool declared_ = false;
+    bool inTransaction_ = false;
+    std::uint64_t session_ = 0;
+    std::uint64_t transactionChanges_ = 0;
+    std::int64_t position_ = 0;
+};
+
+}  // namespace dbclient::postgres

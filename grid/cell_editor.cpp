@@ -1,0 +1,102 @@
+#include "grid/cell_editor.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// The text the editor was loaded with, to tell an edit from a value that merely went through it.
+constexpr char kLoaded[] = "kvLoadedText";
+
+// Lines this long are not wrapped: wrapping lays out the whole line at every width change.
+constexpr qsizetype kLongestWrappedLine = 10000;
+
+bool hasLongLine(const QString& text) {
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0) end = text.size();
+        if (end - start > kLongestWrappedLine) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+QString editorText(const QWidget* editor) {
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(editor)) return plain->toPlainText();
+    if (const auto* line = qobject_cast<const QLineEdit*>(editor)) return line->text();
+    return {};
+}
+
+}  // namespace
+
+QWidget* CellEditorDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                          const QModelIndex& index) const {
+    const QString text = index.data(Qt::EditRole).toString();
+    QWidget* editor = nullptr;
+    if (text.size() > kLongText || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
+        auto* plain = new QPlainTextEdit(parent);
+        plain->setTabChangesFocus(true);
+        if (hasLongLine(text)) {
+            plain->setLineWrapMode(QPlainTextEdit::NoWrap);
+            // A very long line is laid out whole; skipping the shaping Latin text does not need
+            // halves that.
+            QFont font = plain->font();
+            font.setStyleStrategy(QFont::PreferNoShaping);
+            plain->setFont(font);
+        }
+        editor = plain;
+    } else {
+        auto* line = new QLineEdit(parent);
+        line->setFrame(false);
+        // The line editor's own cap would cut what is typed or pasted.
+        line->setMaxLength(std::numeric_limits<int>::max());
+        editor = line;
+    }
+    editor->setObjectName(QStringLiteral("cellEditor"));
+    open_ = editor;
+    return editor;
+}
+
+void CellEditorDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    // Loaded once: a later repaint of the row must not overwrite what the user is typing.
+    if (editor->property(kLoaded).isValid()) return;
+    const QString text = index.data(Qt::EditRole).toString();
+    editor->setProperty(kLoaded, text);
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
+        plain->document()->setUndoRedoEnabled(false);
+        plain->setPlainText(text);
+        plain->document()->setUndoRedoEnabled(true);
+        plain->moveCursor(QTextCursor::Start);
+    } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        line->setText(text);
+        line->selectAll();
+    }
+}
+
+void CellEditorDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                      const QModelIndex& index) const {
+    const QString text = editorText(editor);
+    if (text == editor->property(kLoaded).toString()) return;
+    model->setData(index, text, Qt::EditRole);
+}
+
+void CellEditorDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                              const QModelIndex&) const {
+    QRect area = option.rect;
+    if (qobject_cast<QPlainTextEdit*>(editor)) {
+        // Room for several lines, inside the grid's visible part.
+        const QWidget* view = editor->parentWidget();
+        const QRect bounds = view ? view->rect() : area;
+        area.setHeight(std::max(area.height(), option.fontMetrics.height() * 8));
+        area.setWidth(std::max(area.width(), option.fontMetrics.averageCharWidth() * 60));
+        if (area.bottom() > bounds.bottom()) area.moveBottom(bounds.bottom());
+        if (area.right() > bounds.right()) area.moveRight(bounds.right());
+        area = area.intersected(bounds);
+        if (area.isEmpty()) area = option.rect;
+    }
+    editor->setGeometry(area);
+}

@@ -1,0 +1,29 @@
+// The grid's cell editors: a line editor for short values, a plain-text editor for long or
+// multi-line ones; neither has a length cap, and a value that comes back unchanged is no edit.
+#pragma once
+
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+class CellEditorDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+  public:
+    // Values longer than this, or with a line break, open in the plain-text editor.
+    static constexpr int kLongText = 256;
+
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
+
+    // The editor open now, or null.
+    QWidget* openEditor() const { return open_; }
+
+  private:
+    mutable QPointer<QWidget> open_;
+};

@@ -1,0 +1,18 @@
+// The texts a grid cell shows and edits for a database value, however long the value is.
+#pragma once
+
+#include <QString>
+
+#include "dbclient/value.h"
+
+namespace gridtext {
+
+// What the cell draws: the value up to its first line break, and no more than kShownCharacters
+// of it, with "…" when cut, so that painting never lays out a long value whole.
+inline constexpr int kShownCharacters = 256;
+QString shownText(const dbclient::Value& value);
+
+// What the cell's editor starts with: the whole value; bytes in hexadecimal, 64 to a line.
+QString editText(const dbclient::Value& value);
+
+}  // namespace gridtext

@@ -1,0 +1,444 @@
+// The behaviour the three backends share, one suite over SQLite, PostgreSQL and MariaDB: a table made
+// the same way in each, described, paged, written back and guarded the same way through the
+// session; transactions and the server error code.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "dbclient/db_session.h"
+#include "dbclient/paged_record_set.h"
+#include "failure/failure.h"
+#include "tests/dbclient/mariadb_test_support.h"
+#include "tests/dbclient/pg_test_support.h"
+#include "tests/support/mariadb_fixture.h"
+#include "tests/support/pg_fixture.h"
+#include "tests/support/temp_sqlite.h"
+
+using dbclient::RecordSet;
+using dbclient::Value;
+
+namespace {
+
+constexpr const char* kChanged =
+    "the row was changed or removed by someone else since it was read; nothing was written";
+
+// One backend: how the session reaches it, and another user of the same database.
+struct Backend {
+    std::string databaseName;
+    std::string connectString;
+    std::function<void(const std::string&)> exec;
+    std::function<std::string(const std::string&)> scalar;
+    std::shared_ptr<void> keepAlive;
+    // Ends the session with this id from outside, as a server restart or an administrator does;
+    // empty where there is no server.
+    std::function<void(const std::string&)> endSession;
+    std::string sessionIdSql;  // the session's own id, read through the backend
+    // A COMMIT refused by a deferred foreign key; SQLite keeps the transaction open after it.
+    bool defersForeignKeys = true;
+    // A view over kv_numbers whose rows come in a new order on every run.
+    std::string shuffledView = "SELECT n FROM kv_numbers ORDER BY random()";
+    bool refusedCommitEndsTransaction = true;
+};
+
+using BackendMaker = Backend (*)();
+
+template <typename OtherUser>
+Backend serverBackend(std::string uri, std::string connectString, std::shared_ptr<OtherUser> other) {
+    Backend b;
+    b.databaseName = std::move(uri);
+    b.connectString = std::move(connectString);
+    b.exec = [other](const std::string& sql) { other->exec(sql); };
+    b.scalar = [other](const std::string& sql) { return other->scalar(sql); };
+    b.keepAlive = other;
+    return b;
+}
+
+Backend sqliteBackend() {
+    auto file = std::make_shared<testsupport::TempSqlite>("", "shared.db");
+    Backend b;
+    b.databaseName = file->path();
+    b.exec = [file](const std::string& sql) { file->exec(sql); };
+    b.scalar = [file](const std::string& sql) { return file->scalar(sql); };
+    b.keepAlive = file;
+    b.refusedCommitEndsTransaction = false;
+    return b;
+}
+
+Backend postgresBackend() {
+    const auto& f = testsupport::pgFixture();
+    auto other = std::make_shared<pgtest::OtherUser>();
+    auto superuser = std::make_shared<pgtest::OtherUser>(true);
+    Backend b = serverBackend(f.uri(), f.user + "/" + f.password, other);
+    b.endSession = [superuser](const std::string& id) {
+        superuser->exec("SELECT pg_terminate_backend(" + id + ")");
+    };
+    b.sessionIdSql = "select pg_backend_pid()";
+    return b;
+}
+
+Backend mariadbBackend() {
+    const auto& f = testsupport::mariadbFixture();
+    auto other = std::make_shared<mariadbtest::OtherUser>();
+    auto superuser = std::make_shared<mariadbtest::OtherUser>(true);
+    Backend b = serverBackend(f.uri(), f.user + "/" + f.password, other);
+    b.endSession = [superuser](const std::string& id) { superuser->exec("KILL CONNECTION " + id); };
+    b.sessionIdSql = "select connection_id()";
+    b.defersForeignKeys = false;
+    // Without a LIMIT the server drops the ORDER BY of a view read as a derived table.
+    b.shuffledView = "SELECT n FROM kv_numbers ORDER BY RAND() LIMIT 100000";
+    return b;
+}
+
+class EveryBackend : public testing::TestWithParam<std::pair<const char*, BackendMaker>> {
+  protected:
+    void SetUp() override {
+        backend = GetParam().second();
+        backend.exec("DROP TABLE IF EXISTS kv_child");
+        backend.exec("DROP TABLE IF EXISTS kv_shared");
+        std::string rows;
+        for (int i = 1; i <= 300; ++i)
+            rows += (i > 1 ? ", (" : "(") + std::to_string(i) + ", 'row " + std::to_string(i) + "', " +
+                    std::to_string(i % 7) + ")";
+        backend.exec(
+            "CREATE TABLE kv_shared (id INTEGER PRIMARY KEY, label VARCHAR(20) NOT NULL, n INTEGER)");
+        backend.exec("INSERT INTO kv_shared (id, label, n) VALUES " + rows);
+        session = dbclient::CreateObject("VexmarInProcServer.XVexSession");
+        db = session->Connect(backend.databaseName, backend.connectString, 0);
+    }
+    void TearDown() override {
+        rs.reset();
+        db.reset();
+        backend.exec("DROP TABLE IF EXISTS kv_child");
+        backend.exec("DROP TABLE IF EXISTS kv_shared");
+    }
+
+    // Ends the backend's session from outside and waits until the server has let it go.
+    void endSession() {
+        const std::string id = dbclient::toText(db->OpenRecordSet(backend.sessionIdSql, 0)->row(0).at(0));
+        backend.endSession(id);
+    }
+    static std::string failureText(const std::function<void()>& action) {
+        try {
+            action();
+        } catch (const Failure& failure) {
+            return failure.message;
+        }
+        return {};
+    }
+
+    std::shared_ptr<RecordSet> openShared() {
+        return db->OpenRecordSet("select * from " + db->quoteIdentifier("kv_shared"), 0);
+    }
+    std::string cell(std::int64_t row, int column) {
+        return dbclient::toText(rs->row(row).at(static_cast<std::size_t>(column)));
+    }
+    static void expectFailure(const std::function<void()>& action, const std::string& text) {
+        try {
+            action();
+            ADD_FAILURE() << "no failure; expected: " << text;
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.number, 440);
+            EXPECT_THAT(failure.message, testing::HasSubstr(text));
+        }
+    }
+
+    Backend backend;
+    std::shared_ptr<dbclient::DbSession> session;
+    std::shared_ptr<dbclient::DbDatabase> db;
+    std::shared_ptr<RecordSet> rs;
+};
+
+}  // namespace
+
+TEST_P(EveryBackend, DescribesTheTableAndRefusesAnUnknownName) {
+    const auto table = db->GetMetadata("kv_shared");
+    EXPECT_EQ(table->TypeCode(), dbclient::type_code::kTable);
+    EXPECT_EQ(table->objectName(), "kv_shared");
+    EXPECT_EQ(pgtest::textOf(*table, "ColumnCount"), "3");
+    EXPECT_EQ(pgtest::textOf(*table, "PrimaryKey"), "id");
+    const auto columns = pgtest::child(*table, "ColumnList");
+    EXPECT_THAT(pgtest::attributeNames(*columns), testing::ElementsAre("id", "label", "n"));
+    EXPECT_EQ(pgtest::textOf(*pgtest::child(*columns, "id"), "IsPrimaryKey"), "True");
+    EXPECT_EQ(pgtest::textOf(*pgtest::child(*columns, "label"), "IsNullable"), "False");
+    EXPECT_EQ(pgtest::textOf(*pgtest::child(*columns, "n"), "Position"), "3");
+
+    EXPECT_EQ(db->ServerErrorCode(), 0);
+    EXPECT_THROW(db->GetMetadata("kv_no_such_table"), Failure);
+    EXPECT_NE(db->ServerErrorCode(), 0);
+    db->ResetServerError();
+    EXPECT_EQ(db->ServerErrorCode(), 0);
+}
+
+// 5,000 rows under a cache of 16 pages of 200: a scroll over every row keeps to the bound only
+// when pages are evicted.
+TEST_P(EveryBackend, PagesToTheLastRowWithinTheCacheBound) {
+    backend.exec("DROP TABLE IF EXISTS kv_big");
+    std::string rows;
+    for (int i = 1; i <= 5000; ++i) rows += (i > 1 ? ", (" : "(") + std::to_string(i) + ")";
+    backend.exec("CREATE TABLE kv_big (id INTEGER PRIMARY KEY)");
+    backend.exec("INSERT INTO kv_big (id) VALUES " + rows);
+    rs = db->OpenRecordSet("select * from " + db->quoteIdentifier("kv_big"), 0);
+    const auto* paged = dynamic_cast<dbclient::PagedRecordSet*>(rs.get());
+    ASSERT_NE(paged, nullptr);
+    EXPECT_GT(rs->knownRowCount(), 0);
+    EXPECT_LT(rs->knownRowCount(), 5000);
+    EXPECT_FALSE(rs->rowCountExact());
+
+    EXPECT_EQ(rs->countRows(), 5000);
+    EXPECT_EQ(cell(4999, 0), "5000");
+    // The last row was read backwards from the end: the first page and the last one.
+    EXPECT_LE(paged->cachedRows(), 400u);
+    std::size_t most = 0;
+    for (std::int64_t row = 0; row < 5000; ++row) {
+        ASSERT_EQ(std::get<std::int64_t>(rs->row(row).at(0)), row + 1) << row;
+        most = std::max(most, paged->cachedRows());
+    }
+    EXPECT_LE(most, 16u * 200u);
+    EXPECT_EQ(cell(17, 0), "18");
+    rs.reset();
+    backend.exec("DROP TABLE kv_big");
+}
+
+// A record set without identity reads one run of its query (a statement stepped on, a server-side
+// cursor): a view whose rows come in a new order on every run still gives each row once, inside a
+// transaction and outside, while other statements run.
+TEST_P(EveryBackend, ARecordSetWithoutIdentityReadsOneRunOfItsQuery) {
+    backend.exec("DROP VIEW IF EXISTS kv_shuffled");
+    backend.exec("DROP TABLE IF EXISTS kv_numbers");
+    std::string rows;
+    for (int i = 1; i <= 5000; ++i) rows += (i > 1 ? ", (" : "(") + std::to_string(i) + ")";
+    backend.exec("CREATE TABLE kv_numbers (n INTEGER)");
+    backend.exec("INSERT INTO kv_numbers (n) VALUES " + rows);
+    backend.exec("CREATE VIEW kv_shuffled AS " + backend.shuffledView);
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "inside a transaction" : "outside a transaction");
+        if (inTransaction) db->BeginTrans();
+        rs = db->OpenRecordSet("select * from " + db->quoteIdentifier("kv_shuffled"), 0);
+        ASSERT_TRUE(rs->isReadOnly());
+        std::vector<bool> seen(5001, false);
+        for (std::int64_t row = 0; row < 5000; ++row) {
+            const auto n = std::get<std::int64_t>(rs->row(row).at(0));
+            ASSERT_FALSE(seen.at(static_cast<std::size_t>(n))) << "row " << row << " repeats " << n;
+            seen[static_cast<std::size_t>(n)] = true;
+            if (row == 2500) {
+                EXPECT_EQ(dbclient::toText(openShared()->row(0).at(1)), "row 1");
+            }
+        }
+        // Back at the start, past the cache: the query runs again, from the start.
+        EXPECT_NO_THROW(rs->row(0));
+        rs->Refresh();
+        EXPECT_NO_THROW(rs->row(4999));
+        if (inTransaction) db->CommitTrans();
+        EXPECT_NO_THROW(rs->row(1234));
+    }
+    rs.reset();
+    backend.exec("DROP VIEW kv_shuffled");
+    backend.exec("DROP TABLE kv_numbers");
+}
+
+TEST_P(EveryBackend, PagesWritesBackAndRefusesAChangeMadeMeanwhile) {
+    rs = openShared();
+    EXPECT_FALSE(rs->isReadOnly());
+    EXPECT_LT(rs->knownRowCount(), 300);
+    EXPECT_EQ(rs->countRows(), 300);
+    EXPECT_EQ(cell(299, 1), "row 300");
+
+    rs->setCurrentRecord(9);
+    rs->setField(1, Value(std::string("edited")));
+    rs->Update();
+    EXPECT_EQ(backend.scalar("SELECT label FROM kv_shared WHERE id = 10"), "edited");
+
+    // The edit holds the row as read; another user changes it before the write.
+    rs->setCurrentRecord(10);
+    rs->setField(1, Value(std::string("mine")));
+    backend.exec("UPDATE kv_shared SET label = 'theirs' WHERE id = 11");
+    expectFailure([&] { rs->Update(); }, kChanged);
+    EXPECT_EQ(backend.scalar("SELECT label FROM kv_shared WHERE id = 11"), "theirs");
+
+    // Removed by someone else: neither write finds it. (The refused edit holds its record until a
+    // Refresh gives it up.)
+    rs->Refresh();
+    rs->setCurrentRecord(12);
+    backend.exec("DELETE FROM kv_shared WHERE id = 13");
+    rs->setField(1, Value(std::string("mine")));
+    expectFailure([&] { rs->Update(); }, kChanged);
+    expectFailure([&] { rs->Delete(); }, kChanged);
+    EXPECT_EQ(backend.scalar("SELECT COUNT(*) FROM kv_shared"), "299");
+
+    // After a Refresh the new values are the ones compared.
+    rs->Refresh();
+    rs->setCurrentRecord(10);
+    EXPECT_EQ(cell(10, 1), "theirs");
+    rs->setField(1, Value(std::string("mine")));
+    rs->Update();
+    EXPECT_EQ(backend.scalar("SELECT label FROM kv_shared WHERE id = 11"), "mine");
+    rs->setCurrentRecord(11);
+    rs->Delete();
+    EXPECT_EQ(backend.scalar("SELECT COUNT(*) FROM kv_shared"), "298");
+    EXPECT_EQ(backend.scalar("SELECT COUNT(*) FROM kv_shared WHERE id = 12"), "0");
+}
+
+TEST_P(EveryBackend, ADeleteInsideATransactionIsGoneOnRefreshAndBackAfterRollback) {
+    rs = openShared();
+    db->BeginTrans();
+    rs->setCurrentRecord(0);
+    rs->Delete();
+    rs->Refresh();
+    EXPECT_EQ(rs->countRows(), 299);
+    EXPECT_EQ(cell(0, 0), "2");
+    db->Rollback();
+    rs->Refresh();
+    EXPECT_EQ(rs->countRows(), 300);
+    EXPECT_EQ(cell(0, 0), "1");
+
+    db->BeginTrans();
+    rs->setCurrentRecord(0);
+    rs->setField(2, Value(std::int64_t{42}));
+    rs->Update();
+    db->CommitTrans();
+    EXPECT_EQ(backend.scalar("SELECT n FROM kv_shared WHERE id = 1"), "42");
+}
+
+TEST_P(EveryBackend, ServerErrorCodeIsClearedBySuccessAndSetByFailure) {
+    EXPECT_THROW(db->GetMetadata("kv_no_such_table"), Failure);
+    EXPECT_NE(db->ServerErrorCode(), 0);
+    rs = openShared();
+    EXPECT_EQ(db->ServerErrorCode(), 0);
+
+    // Every operation of the database, and the record set's reads and writes, follow the rule.
+    const std::vector<std::pair<const char*, std::function<void()>>> failing = {
+        {"a query the server refuses", [&] { db->OpenRecordSet("select * from kv_no_such_table", 0); }},
+        {"a commit without a transaction", [&] { db->CommitTrans(); }},
+        {"a rollback without a transaction", [&] { db->Rollback(); }},
+        {"a value the column refuses",
+         [&] {
+             rs->setCurrentRecord(0);
+             rs->setField(1, Value(dbclient::Null{}));
+             rs->Update();
+         }},
+    };
+    for (const auto& [what, action] : failing) {
+        SCOPED_TRACE(what);
+        EXPECT_THROW(action(), Failure);
+        EXPECT_NE(db->ServerErrorCode(), 0);
+        db->BeginTrans();
+        EXPECT_EQ(db->ServerErrorCode(), 0);
+        db->Rollback();
+        rs->Refresh();
+        EXPECT_THROW(action(), Failure);
+        rs->Refresh();
+        EXPECT_EQ(db->ServerErrorCode(), 0);
+    }
+}
+
+TEST_P(EveryBackend, AConstraintFailureInsideATransactionKeepsTheTransactionAndItsWrites) {
+    rs = openShared();
+    db->BeginTrans();
+    rs->setCurrentRecord(0);
+    rs->setField(2, Value(std::int64_t{100}));
+    rs->Update();
+    rs->setCurrentRecord(1);
+    rs->setField(1, Value(dbclient::Null{}));
+    EXPECT_THROW(rs->Update(), Failure);
+    EXPECT_EQ(db->transactionState(), dbclient::TransactionState::Open);
+
+    rs->Refresh();
+    rs->setCurrentRecord(2);
+    rs->setField(2, Value(std::int64_t{300}));
+    rs->Update();
+    db->CommitTrans();
+    EXPECT_EQ(db->transactionState(), dbclient::TransactionState::None);
+    EXPECT_EQ(backend.scalar("SELECT n FROM kv_shared WHERE id = 1"), "100");
+    EXPECT_EQ(backend.scalar("SELECT label FROM kv_shared WHERE id = 2"), "row 2");
+    EXPECT_EQ(backend.scalar("SELECT n FROM kv_shared WHERE id = 3"), "300");
+
+    // Outside a transaction the failed write leaves nothing written and nothing open.
+    rs->Refresh();
+    rs->setCurrentRecord(3);
+    rs->setField(2, Value(std::int64_t{400}));
+    rs->setField(1, Value(dbclient::Null{}));
+    EXPECT_THROW(rs->Update(), Failure);
+    EXPECT_EQ(db->transactionState(), dbclient::TransactionState::None);
+    EXPECT_EQ(backend.scalar("SELECT n FROM kv_shared WHERE id = 4"), "4");
+    EXPECT_NO_THROW(db->BeginTrans());
+    db->Rollback();
+}
+
+TEST_P(EveryBackend, BeginCommitAndRollbackFollowTheTransactionState) {
+    EXPECT_EQ(db->transactionState(), dbclient::TransactionState::None);
+    expectFailure([&] { db->CommitTrans(); }, "cannot commit: no transaction is open");
+    expectFailure([&] { db->Rollback(); }, "cannot roll back: no transaction is open");
+    db->BeginTrans();
+    EXPECT_EQ(db->transactionState(), dbclient::TransactionState::Open);
+    expectFailure([&] { db->BeginTrans(); }, "a transaction is already open");
+    EXPECT_EQ(db->transactionState(), dbclient::TransactionState::Open);
+    db->CommitTrans();
+    EXPECT_EQ(db->transactionState(), dbclient::TransactionState::None);
+}
+
+TEST_P(EveryBackend, ARefusedCommitLeavesWhatTheServerLeft) {
+    if (!backend.defersForeignKeys) GTEST_SKIP() << "no deferred constraints on this server";
+    backend.exec(
+        "CREATE TABLE kv_child (id INTEGER PRIMARY KEY, parent INTEGER REFERENCES kv_shared (id) "
+        "DEFERRABLE INITIALLY DEFERRED)");
+    backend.exec("INSERT INTO kv_child (id, parent) VALUES (1, 1)");
+    rs = openShared();
+    db->BeginTrans();
+    rs->setCurrentRecord(0);
+    rs->Delete();
+    EXPECT_THROW(db->CommitTrans(), Failure);
+    EXPECT_NE(db->ServerErrorCode(), 0);
+    if (backend.refusedCommitEndsTransaction) {
+        EXPECT_EQ(db->transactionState(), dbclient::TransactionState::None);
+        expectFailure([&] { db->Rollback(); }, "no transaction is open");
+    } else {
+        EXPECT_EQ(db->transactionState(), dbclient::TransactionState::Open);
+        db->Rollback();
+    }
+    EXPECT_EQ(backend.scalar("SELECT COUNT(*) FROM kv_shared WHERE id = 1"), "1");
+    // Writes commit on their own again.
+    rs->Refresh();
+    rs->setCurrentRecord(1);
+    rs->Delete();
+    EXPECT_EQ(backend.scalar("SELECT COUNT(*) FROM kv_shared"), "299");
+}
+
+TEST_P(EveryBackend, ALostConnectionReconnectsQuietlyUnlessItTookTheTransaction) {
+    if (!backend.endSession) GTEST_SKIP() << "no connection to lose";
+    rs = openShared();
+    endSession();
+    EXPECT_EQ(failureText([&] { rs->Refresh(); }), "");
+    EXPECT_EQ(cell(0, 1), "row 1");
+    EXPECT_EQ(db->ServerErrorCode(), 0);
+
+    db->BeginTrans();
+    rs->setCurrentRecord(0);
+    rs->Delete();
+    endSession();
+    EXPECT_THAT(failureText([&] { rs->Refresh(); }), testing::HasSubstr("the server rolled it back"));
+    EXPECT_NE(db->ServerErrorCode(), 0);
+    EXPECT_EQ(db->transactionState(), dbclient::TransactionState::Lost);
+    // Reads go on, on a new connection, where the server rolled the delete back.
+    rs->Refresh();
+    EXPECT_EQ(cell(0, 1), "row 1");
+    rs->setCurrentRecord(1);
+    expectFailure([&] { rs->Delete(); }, "end it with Rollback");
+    EXPECT_EQ(failureText([&] { db->Rollback(); }), "");
+    EXPECT_EQ(db->transactionState(), dbclient::TransactionState::None);
+    EXPECT_EQ(backend.scalar("SELECT COUNT(*) FROM kv_shared"), "300");
+    rs->Refresh();
+    rs->setCurrentRecord(0);
+    rs->Delete();
+    EXPECT_EQ(backend.scalar("SELECT COUNT(*) FROM kv_shared"), "299");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, EveryBackend,
+                         testing::Values(std::make_pair("SQLite", &sqliteBackend),
+                                         std::make_pair("PostgreSQL", &postgresBackend),
+                                         std::make_pair("MariaDB", &mariadbBackend)),
+                         [](const auto& info) { return std::string(info.param.first); });

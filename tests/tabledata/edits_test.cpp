@@ -1,0 +1,289 @@
+// What the user types into the grid reaches the table whole, on each backend: long values, the row
+// the user leaves, another table opened, the window closed, and pending new rows.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTreeView>
+
+#include "app/shared_state.h"
+#include "grid/data_control.h"
+#include "grid/record_set_model.h"
+#include "mainwindow/frmMain_2.h"
+#include "platform/dialogs.h"
+#include "tabledata/connect_commands.h"
+#include "tests/tabledata/edit_backends.h"
+
+namespace {
+
+using edittest::Kind;
+using platform::ScriptedDialogs;
+
+constexpr int kTxt = 1;
+constexpr int kBytes = 2;
+constexpr int kN = 3;
+
+class GridEdits : public ::testing::TestWithParam<Kind> {
+  protected:
+    GridEdits() : backend(edittest::makeBackend(GetParam())) {
+        platform::installDialogs(dialogs);
+        Module1::CurrentDatabase = backend->open();
+        Module1::CurrentRecordSet.reset();
+        window = std::make_unique<frmMain_2>();
+        Module1::MainWindow = window.get();
+        tabledata::connectCommands(*window);
+        window->show();
+    }
+    ~GridEdits() override {
+        Module1::MainWindow = nullptr;
+        window.reset();
+        Module1::CurrentRecordSet.reset();
+        Module1::CurrentDatabase.reset();
+        platform::installDialogs(std::make_shared<ScriptedDialogs>());
+    }
+
+    void open(const std::string& table) {
+        window->tvTreeView->setCurrentIndex({});
+        dialogs->answer(backend->name(table));
+        window->mnuTableData->trigger();
+        ASSERT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
+        ASSERT_EQ(window->VEXDC1->BoundRecordSet(), Module1::CurrentRecordSet);
+    }
+    std::string stored(const std::string& sql) const { return backend->scalar(sql); }
+    std::string count(const std::string& where) const {
+        return stored("SELECT count(*) FROM " + backend->name("t") + " WHERE " + where);
+    }
+
+    QTableView& grid() { return *window->DBGrid1; }
+    RecordSetModel& model() { return *window->VEXDC1->model(); }
+    dbclient::RecordSet& records() { return *window->VEXDC1->BoundRecordSet(); }
+    void press(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(&grid(), key, modifiers);
+        QCoreApplication::processEvents();
+    }
+
+    // Opens the cell's editor as a double-click does.
+    QWidget* editor(int row, int column) {
+        // An editor the grid let go of is gone before the next one is looked for.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QModelIndex cell = model().index(row, column);
+        grid().setCurrentIndex(cell);
+        grid().edit(cell);
+        return grid().viewport()->findChild<QWidget*>("cellEditor");
+    }
+    static void typeAtEnd(QWidget* editor, const QString& text) {
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) plain->moveCursor(QTextCursor::End);
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) line->end(false);
+        QTest::keyClicks(editor, text);
+    }
+    // What Enter in a line editor or leaving the editor does.
+    void commit(QWidget* editor) {
+        emit grid().itemDelegate()->commitData(editor);
+        emit grid().itemDelegate()->closeEditor(editor);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void typeInto(int row, int column, const QString& text) {
+        QWidget* cell = editor(row, column);
+        ASSERT_NE(cell, nullptr);
+        auto* line = qobject_cast<QLineEdit*>(cell);
+        ASSERT_NE(line, nullptr);
+        line->selectAll();
+        QTest::keyClicks(line, text);
+        commit(cell);
+    }
+    QString shown(int row, int column) { return model().index(row, column).data().toString(); }
+
+    std::unique_ptr<edittest::EditBackend> backend;
+    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+    std::unique_ptr<frmMain_2> window;
+};
+
+// Text of `length` characters, with a line break every 80 when `lines`.
+std::string longText(std::size_t length, bool lines) {
+    std::string text;
+    text.reserve(length);
+    for (std::size_t i = 0; i < length; ++i)
+        text.push_back(lines && i % 81 == 80 ? '\n' : static_cast<char>('a' + i % 26));
+    return text;
+}
+
+TEST_P(GridEdits, LongValuesKeepEveryByteThroughTheEditor) {
+    constexpr std::size_t kBlob = 10 * 1024 * 1024;
+    struct Case {
+        const char* what;
+        int column;
+        std::string value;  // SQL for the value stored at first
+        QString typed;      // added at the end in the editor; nothing typed when empty
+        std::string check;  // a condition on row 1 afterwards
+    };
+    const std::string t100k = longText(100'000, false);
+    const std::string t2m = longText(2'000'000, true);
+    const std::vector<Case> cases{
+        {"100,000 characters, unchanged", kTxt, "'" + t100k + "'", {}, "txt = '" + t100k + "'"},
+        {"100,000 characters, typed at the end", kTxt, "'" + t100k + "'", "!", "txt = '" + t100k + "!'"},
+        {"2,000,000 characters in lines, unchanged", kTxt, "'" + t2m + "'", {}, "txt = '" + t2m + "'"},
+        {"2,000,000 characters in lines, typed at the end", kTxt, "'" + t2m + "'", "?",
+         "txt = '" + t2m + "?'"},
+        {"10 MB of bytes, unchanged", kBytes, backend->zeroBytes(kBlob), {}, backend->bytesAre(kBlob, "")},
+        {"10 MB of bytes, one more typed", kBytes, backend->zeroBytes(kBlob), "AB",
+         backend->bytesAre(kBlob, "AB")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs->clear();
+        backend->exec("UPDATE " + backend->name("t") + " SET txt = 'one', b = NULL WHERE id = 1");
+        backend->exec("UPDATE " + backend->name("t") + " SET " + (c.column == kTxt ? "txt" : "b") + " = " +
+                      c.value + " WHERE id = 1");
+        open("t");
+        // The cell draws a short prefix, never the whole value.
+        EXPECT_LE(shown(0, c.column).size(), 257);
+        QWidget* cell = editor(0, c.column);
+        ASSERT_NE(qobject_cast<QPlainTextEdit*>(cell), nullptr);
+        if (!c.typed.isEmpty()) typeAtEnd(cell, c.typed);
+        commit(cell);
+        EXPECT_EQ(records().isEdited(0, c.column), !c.typed.isEmpty());
+        press(window->CMD_upd);
+        EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front().substr(0, 300);
+        EXPECT_EQ(count("id = 1 AND " + c.check), "1");
+    }
+}
+
+TEST_P(GridEdits, LeavingAnEditedRowWritesItAndARefusedWriteKeepsTheRow) {
+    open("t");
+    typeInto(0, kTxt, "uno");
+    key(Qt::Key_Down);
+    EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
+    EXPECT_EQ(count("id = 1 AND txt = 'uno'"), "1");
+    EXPECT_EQ(records().currentRecord(), 1);
+
+    // The check constraint refuses -5: the move does not happen, the row keeps what was typed.
+    typeInto(1, kN, "-5");
+    const QRect third = grid().visualRect(model().index(2, kTxt));
+    QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, third.center());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialogs->messages().size(), 1u);
+    EXPECT_FALSE(dialogs->messages().front().empty());
+    EXPECT_EQ(records().currentRecord(), 1);
+    EXPECT_EQ(grid().currentIndex().row(), 1);
+    EXPECT_TRUE(records().isEdited(1, kN));
+    EXPECT_EQ(shown(1, kN), "-5");
+    EXPECT_EQ(count("id = 2 AND n = 2"), "1");
+    key(Qt::Key_Down);
+    EXPECT_EQ(dialogs->messages().size(), 2u);
+    EXPECT_EQ(records().currentRecord(), 1);
+
+    // Put right, the row is written as the user leaves it.
+    typeInto(1, kN, "7");
+    QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, third.center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs->messages().size(), 2u);
+    EXPECT_EQ(count("id = 2 AND n = 7"), "1");
+    EXPECT_EQ(records().currentRecord(), 2);
+
+    // Inside a transaction the write is the transaction's: a rollback takes it back.
+    press(window->CMD_Sub);
+    typeInto(2, kTxt, "tres");
+    key(Qt::Key_Up);
+    press(window->Cmd_RBK);
+    press(window->CMD_Ref);
+    EXPECT_EQ(dialogs->messages().size(), 2u) << dialogs->messages().back();
+    EXPECT_EQ(shown(2, kTxt), "three");
+    EXPECT_EQ(count("id = 3 AND txt = 'three'"), "1");
+}
+
+TEST_P(GridEdits, OpeningAnotherTableAndClosingWriteTheCurrentRowFirst) {
+    open("t");
+    // Typed but never committed: the editor is still open when the next table is asked for.
+    QWidget* cell = editor(0, kTxt);
+    ASSERT_NE(cell, nullptr);
+    QTest::keyClicks(cell, "first");
+    open("u");
+    EXPECT_EQ(count("id = 1 AND txt = 'first'"), "1");
+
+    // A refused write keeps the table shown with its edit.
+    open("t");
+    const auto shownSet = window->VEXDC1->BoundRecordSet();
+    typeInto(0, kN, "-1");
+    dialogs->answer(backend->name("u"));
+    window->tvTreeView->setCurrentIndex({});
+    window->mnuTableData->trigger();
+    ASSERT_EQ(dialogs->messages().size(), 1u);
+    EXPECT_EQ(window->VEXDC1->BoundRecordSet(), shownSet);
+    EXPECT_TRUE(records().isEdited(0, kN));
+
+    // Closing is never refused; the message says the edits were lost.
+    window->close();
+    ASSERT_EQ(dialogs->messages().size(), 2u);
+    EXPECT_NE(dialogs->messages().back().find("not written"), std::string::npos)
+        << dialogs->messages().back();
+    EXPECT_NE(dialogs->messages().back().find(dialogs->messages().front()), std::string::npos);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(count("id = 1 AND n = 1"), "1");
+}
+
+TEST_P(GridEdits, ClosingWritesTheCurrentRow) {
+    open("t");
+    typeInto(2, kTxt, "last words");
+    window->close();
+    EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
+    EXPECT_EQ(count("id = 3 AND txt = 'last words'"), "1");
+}
+
+TEST_P(GridEdits, PendingRowsAreInsertedWhenLeftAndNeverBlanked) {
+    open("t");
+    for (int i = 0; i < 3; ++i) press(window->Cmd_insert);
+    ASSERT_EQ(model().pendingNewRows(), 3);
+    ASSERT_EQ(records().currentRecord(), 5);
+    // Moving over rows nobody typed into writes nothing.
+    key(Qt::Key_Up);
+    key(Qt::Key_Up);
+    EXPECT_EQ(records().currentRecord(), 3);
+    EXPECT_EQ(count("1 = 1"), "3");
+
+    typeInto(3, kTxt, "p1");
+    key(Qt::Key_Down);
+    EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
+    EXPECT_EQ(count("txt = 'p1'"), "1");
+    EXPECT_EQ(model().pendingNewRows(), 2);
+    // The record below the one inserted is current: the next pending row, still blank.
+    EXPECT_EQ(records().currentRecord(), 4);
+    EXPECT_EQ(grid().currentIndex().row(), 4);
+    EXPECT_EQ(shown(3, kTxt), "p1");
+    EXPECT_EQ(shown(4, kTxt), "NULL");
+
+    typeInto(4, kTxt, "p2");
+    press(window->CMD_upd);
+    EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
+    EXPECT_EQ(count("txt IN ('p1', 'p2')"), "2");
+    EXPECT_EQ(model().pendingNewRows(), 1);
+    EXPECT_EQ(model().rowCount(), 6);
+    EXPECT_EQ(model().headerData(5, Qt::Vertical).toString(), "*");
+
+    // A pending row with a value typed survives the Delete of a stored row and its Refresh.
+    grid().setCurrentIndex(model().index(5, kTxt));
+    typeInto(5, kTxt, "p3");
+    grid().setCurrentIndex(model().index(0, kTxt));
+    EXPECT_EQ(count("txt = 'p3'"), "1");
+    press(window->Cmd_insert);
+    typeInto(6, kTxt, "p4");
+    key(Qt::Key_Home, Qt::ControlModifier);
+    press(window->CMD_Del);
+    EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
+    EXPECT_EQ(count("id = 1"), "0");
+    EXPECT_EQ(count("txt = 'p4'"), "1");
+    EXPECT_EQ(model().pendingNewRows(), 0);
+    EXPECT_EQ(count("1 = 1"), "6");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBackend, GridEdits,
+                         ::testing::Values(Kind::Sqlite, Kind::Postgres, Kind::MariaDb),
+                         [](const ::testing::TestParamInfo<Kind>& info) {
+                             return edittest::kindName(info.param);
+                         });
+
+}  // namespace

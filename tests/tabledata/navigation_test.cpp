@@ -1,0 +1,136 @@
+// The data control's buttons and the grid's keys over real SQLite tables from one row to ten
+// million: the current record is always in view and selected, and the caption says which it is.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+#include "dbclient/db_session.h"
+#include "grid/data_control.h"
+#include "grid/record_grid.h"
+#include "grid/record_set_model.h"
+#include "mainwindow/frmMain_2.h"
+#include "platform/dialogs.h"
+#include "tabledata/connect_commands.h"
+#include "tests/support/temp_sqlite.h"
+
+namespace {
+
+using platform::ScriptedDialogs;
+
+const std::vector<std::int64_t> kSizes{1, 2000, 2001, 1'000'000, 10'000'000};
+
+std::string tableName(std::int64_t rows) {
+    return "t" + std::to_string(rows);
+}
+
+// One file with a table of each size, made once: ten million rows take a few seconds.
+std::string schema() {
+    std::string sql;
+    for (const std::int64_t rows : kSizes)
+        sql += "create table " + tableName(rows) + " (id integer primary key, name text);" +
+               "with recursive k(i) as (select 1 union all select i + 1 from k where i < " +
+               std::to_string(rows) + ") insert into " + tableName(rows) + " select i, 'name' || i from k;";
+    return sql;
+}
+
+class Navigation : public ::testing::TestWithParam<std::int64_t> {
+  protected:
+    static void SetUpTestSuite() { file = new testsupport::TempSqlite(schema(), "sizes.db"); }
+    static void TearDownTestSuite() {
+        delete file;
+        file = nullptr;
+    }
+
+    Navigation() {
+        platform::installDialogs(dialogs);
+        database = dbclient::CreateObject("VexmarInProcServer.XVexSession")->Connect(file->path(), "/", 0);
+        window = std::make_unique<frmMain_2>();
+        tabledata::connectCommands(*window);
+        window->show();
+        window->VEXDC1->setBoundRecordSet(
+            database->OpenRecordSet("select * from " + tableName(GetParam()), 0));
+        window->DBGrid1->show();
+        window->VEXDC1->show();
+        grid().setCurrentIndex(model().index(0, 0));
+        QApplication::processEvents();
+    }
+    ~Navigation() override {
+        window.reset();
+        platform::installDialogs(std::make_shared<ScriptedDialogs>());
+    }
+
+    RecordGrid& grid() { return *static_cast<RecordGrid*>(window->DBGrid1); }
+    RecordSetModel& model() { return *window->VEXDC1->model(); }
+    void button(const char* name) {
+        auto* b = window->VEXDC1->findChild<QToolButton*>(name);
+        ASSERT_NE(b, nullptr) << name;
+        QTest::mouseClick(b, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(&grid(), key, modifiers);
+        QApplication::processEvents();
+    }
+    // The current record is `record` (0-based): in view, the grid's current row, selected, named
+    // by the caption.
+    void expectShown(std::int64_t record, const std::string& after) {
+        SCOPED_TRACE(after);
+        const std::int64_t rows = GetParam();
+        EXPECT_EQ(window->VEXDC1->BoundRecordSet()->currentRecord(), record);
+        const QModelIndex current = grid().currentIndex();
+        ASSERT_TRUE(current.isValid());
+        EXPECT_EQ(model().windowStart() + current.row(), record);
+        EXPECT_TRUE(grid().selectionModel()->isSelected(current));
+        const QRect cell = grid().visualRect(current);
+        EXPECT_TRUE(grid().viewport()->rect().contains(cell)) << "row " << record + 1 << " is out of view";
+        EXPECT_GE(record, grid().topRecord());
+        EXPECT_LT(record, grid().topRecord() + grid().visibleRows());
+        EXPECT_EQ(model().index(current.row(), 0).data().toLongLong(), record + 1);
+        const auto* caption = window->VEXDC1->findChild<QLabel*>("lblCaption");
+        // Until the count is exact the caption says how many rows are known so far.
+        const std::string count =
+            model().rowCountExact() ? std::to_string(rows) : std::to_string(model().totalRows()) + "+";
+        EXPECT_EQ(caption->text().toStdString(), "row " + std::to_string(record + 1) + " of " + count);
+    }
+
+    static testsupport::TempSqlite* file;
+    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+    std::shared_ptr<dbclient::DbDatabase> database;
+    std::unique_ptr<frmMain_2> window;
+};
+
+testsupport::TempSqlite* Navigation::file = nullptr;
+
+TEST_P(Navigation, EveryMoveShowsAndSelectsTheCurrentRecord) {
+    const std::int64_t last = GetParam() - 1;
+    const std::int64_t page = grid().visibleRows();
+    expectShown(0, "opening");
+    button("cmdLast");
+    expectShown(last, "the last-record button");
+    button("cmdPrevious");
+    expectShown(std::max<std::int64_t>(0, last - 1), "the previous-record button");
+    key(Qt::Key_Home, Qt::ControlModifier);
+    expectShown(0, "Ctrl+Home");
+    button("cmdNext");
+    expectShown(std::min<std::int64_t>(1, last), "the next-record button");
+    key(Qt::Key_End, Qt::ControlModifier);
+    expectShown(last, "Ctrl+End");
+    key(Qt::Key_PageUp);
+    expectShown(std::max<std::int64_t>(0, last - page), "PageUp");
+    button("cmdFirst");
+    expectShown(0, "the first-record button");
+    key(Qt::Key_PageDown);
+    expectShown(std::min(last, page), "PageDown");
+    EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Navigation, ::testing::ValuesIn(kSizes),
+                         [](const ::testing::TestParamInfo<std::int64_t>& info) {
+                             return "rows" + std::to_string(info.param);
+                         });
+
+}  // namespace
