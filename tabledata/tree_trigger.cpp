@@ -22,7 +22,9 @@ bool TreeTrigger::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (watched == tree_->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+    // The type first: while the tree is being destroyed it still sends events, and its viewport is
+    // no longer there to ask for.
+    if (event->type() == QEvent::MouseButtonDblClick && watched == tree_->viewport() &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         // Before the tree sees it: the tree may expand or collapse, but the selection is the user's.
         command_();

@@ -7,7 +7,6 @@
 #include "dbclient/mariadb/mariadb_connection.h"
 #include "dbclient/mariadb/mariadb_database.h"
 #include "dbclient/mariadb/mariadb_errors.h"
-#include "dbclient/mariadb/mariadb_killer.h"
 #include "dbclient/mariadb/mariadb_uri.h"
 
 namespace dbclient::mariadb {
@@ -74,6 +73,61 @@ bool applyOptions(MYSQL* conn, const std::map<std::string, std::string>& options
     return requireTls;
 }
 
+// Every host the name lists, as a message shows them.
+std::string shownHosts(const ConnectTarget& target) {
+    return target.moreHosts.empty() ? target.label() : target.hostList();
+}
+
+// The server a handle reached: with several hosts named, the one that answered first.
+std::string reachedServer(MYSQL* conn, const ConnectTarget& target) {
+    const char* host = nullptr;
+    unsigned int port = 0;
+    if (target.moreHosts.empty() || mariadb_get_infov(conn, MARIADB_CONNECTION_HOST, &host) != 0 || !host ||
+        mariadb_get_infov(conn, MARIADB_CONNECTION_PORT, &port) != 0)
+        return target.label();
+    ConnectTarget reached;
+    reached.host = host;
+    reached.port = port;
+    return reached.label();
+}
+
+// Signs in on the first of the name's hosts that answers. Throws Failure for an option the
+// library refuses, ServerFailure with the library's number when no host lets us in.
+std::pair<ConnPtr, std::string> signIn(const ConnectTarget& target, const std::string& user,
+                                       const std::string& password) {
+    ConnPtr conn(mysql_init(nullptr));
+    if (!conn) throw failures::component("cannot connect to MariaDB: out of memory");
+    const unsigned int timeout = kDefaultConnectTimeout;
+    setOption(conn.get(), MYSQL_OPT_CONNECT_TIMEOUT, &timeout, "connect_timeout");
+    const unsigned int readWrite = kDefaultReadWriteTimeout;
+    setOption(conn.get(), MYSQL_OPT_READ_TIMEOUT, &readWrite, "read_timeout");
+    setOption(conn.get(), MYSQL_OPT_WRITE_TIMEOUT, &readWrite, "write_timeout");
+    setOption(conn.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4", "charset");
+    // A server must not make the client send its files (LOAD DATA LOCAL INFILE).
+    const my_bool no = 0;
+    setOption(conn.get(), MYSQL_OPT_LOCAL_INFILE, &no, "local_infile");
+    const bool requireTls = applyOptions(conn.get(), target.options);
+
+    // With a socket, "localhost" makes the library use it; a list of hosts it tries in order.
+    const std::string hosts = target.hostList();
+    const char* host = !target.socket.empty() || hosts.empty() ? "localhost" : hosts.c_str();
+    // Found rows, not changed rows: an UPDATE that writes a row's own values still counts it.
+    if (!mysql_real_connect(conn.get(), host, user.empty() ? nullptr : user.c_str(),
+                            password.empty() ? nullptr : password.c_str(),
+                            target.database.empty() ? nullptr : target.database.c_str(), target.port,
+                            target.socket.empty() ? nullptr : target.socket.c_str(), CLIENT_FOUND_ROWS))
+        throw ServerFailure(
+            "cannot connect to MariaDB at " + shownHosts(target) + ": " + mysql_error(conn.get()),
+            mysql_errno(conn.get()));
+    // The library lets an enforced TLS without certificate checks fall back to plain text; we do not.
+    if (requireTls && !mysql_get_ssl_cipher(conn.get()))
+        throw ServerFailure("cannot connect to MariaDB at " + shownHosts(target) +
+                                ": TLS is required, but the server does not offer it",
+                            kTlsRequired);
+    std::string reached = reachedServer(conn.get(), target);
+    return {std::move(conn), std::move(reached)};
+}
+
 }  // namespace
 
 std::shared_ptr<DbDatabase> open(const std::string& databaseName, const Credentials& credentials,
@@ -92,50 +146,27 @@ std::shared_ptr<DbDatabase> open(const std::string& databaseName, const Credenti
     const auto secretFree = [&](std::string text) {
         return redact(redact(std::move(text), password), target.password.value_or(""));
     };
-
-    ConnPtr conn(mysql_init(nullptr));
-    if (!conn) {
-        serverErrorCode = -1;
-        throw failures::component("cannot connect to MariaDB: out of memory");
-    }
-    bool requireTls = false;
     try {
-        const unsigned int timeout = kDefaultConnectTimeout;
-        setOption(conn.get(), MYSQL_OPT_CONNECT_TIMEOUT, &timeout, "connect_timeout");
-        const unsigned int readWrite = kDefaultReadWriteTimeout;
-        setOption(conn.get(), MYSQL_OPT_READ_TIMEOUT, &readWrite, "read_timeout");
-        setOption(conn.get(), MYSQL_OPT_WRITE_TIMEOUT, &readWrite, "write_timeout");
-        setOption(conn.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4", "charset");
-        // A server must not make the client send its files (LOAD DATA LOCAL INFILE).
-        const my_bool no = 0;
-        setOption(conn.get(), MYSQL_OPT_LOCAL_INFILE, &no, "local_infile");
-        requireTls = applyOptions(conn.get(), target.options);
+        auto [conn, reached] = signIn(target, user, password);
+        // The one reconnect signs in as this did, the hosts again in their order; the library
+        // keeps the password for the life of a handle, and so does this.
+        Reopen reopen = [target, user, password] {
+            try {
+                return signIn(target, user, password);
+            } catch (const ServerFailure& f) {
+                throw ServerFailure(redact(redact(f.message, password), target.password.value_or("")),
+                                    f.errorNumber);
+            }
+        };
+        return MariaDbDatabase::create(
+            std::make_shared<Connection>(std::move(conn), reached, std::move(reopen)));
+    } catch (const ServerFailure& f) {
+        serverErrorCode = f.serverErrorCode();
+        throw failures::component(secretFree(f.message));
     } catch (const Failure& f) {
         serverErrorCode = -1;
         throw failures::component(secretFree(f.message));
     }
-
-    // With a socket, "localhost" makes the library use it.
-    const char* host = !target.socket.empty() || target.host.empty() ? "localhost" : target.host.c_str();
-    // Found rows, not changed rows: an UPDATE that writes a row's own values still counts it.
-    if (!mysql_real_connect(conn.get(), host, user.empty() ? nullptr : user.c_str(),
-                            password.empty() ? nullptr : password.c_str(),
-                            target.database.empty() ? nullptr : target.database.c_str(), target.port,
-                            target.socket.empty() ? nullptr : target.socket.c_str(), CLIENT_FOUND_ROWS)) {
-        const unsigned int number = mysql_errno(conn.get());
-        serverErrorCode = mariadb::serverErrorCode(number);
-        throw failures::component(
-            secretFree("cannot connect to MariaDB at " + target.label() + ": " + mysql_error(conn.get())));
-    }
-    // The library lets an enforced TLS without certificate checks fall back to plain text; we do not.
-    if (requireTls && !mysql_get_ssl_cipher(conn.get())) {
-        serverErrorCode = static_cast<int>(kTlsRequired);
-        throw failures::component("cannot connect to MariaDB at " + target.label() +
-                                  ": TLS is required, but the server does not offer it");
-    }
-    auto connection = std::make_shared<Connection>(std::move(conn), target.label());
-    connection->setKiller(killerFor(databaseName, credentials));
-    return MariaDbDatabase::create(std::move(connection));
 }
 
 }  // namespace dbclient::mariadb

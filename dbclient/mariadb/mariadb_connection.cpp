@@ -10,12 +10,30 @@
 
 namespace dbclient::mariadb {
 
+void Connection::noteSession() const {
+    const std::lock_guard lock(sessionMutex_);
+    threadId_ = mysql_thread_id(conn_.get());
+    server_ = label_;
+}
+
 void Connection::cancel() const {
     cancelRequested_ = true;
-    if (!killer_) return;
-    std::thread([killer = killer_, id = threadId_.load()] {
+    if (!reopen_) return;
+    unsigned long id = 0;
+    std::string server;
+    {
+        const std::lock_guard lock(sessionMutex_);
+        id = threadId_;
+        server = server_;
+    }
+    std::thread([reopen = reopen_, id, server] {
         try {
-            killer(id);
+            auto [conn, reached] = reopen();
+            // Another node of a cluster numbers its sessions on its own: a kill there would hit
+            // someone else's statement.
+            if (reached != server) return;
+            const std::string kill = "KILL QUERY " + std::to_string(id);
+            mysql_real_query(conn.get(), kill.data(), kill.size());
         } catch (const Failure&) {
             // A server that takes no new session cannot be asked; the user's wait ends anyway.
         }
@@ -99,13 +117,16 @@ void sendLongValues(MYSQL_STMT* stmt, const std::vector<Value>& params, const st
 
 }  // namespace
 
-Connection::Connection(ConnPtr conn, std::string label)
+Connection::Connection(ConnPtr conn, std::string label, Reopen reopen)
     : conn_(std::move(conn)),
       label_(std::move(label)),
-      tls_(mysql_get_ssl_cipher(conn_.get()) != nullptr),
-      threadId_(mysql_thread_id(conn_.get())) {}
+      reopen_(std::move(reopen)),
+      tls_(mysql_get_ssl_cipher(conn_.get()) != nullptr) {
+    noteSession();
+}
 
 bool Connection::reconnect() const {
+    if (reopen_) return signInAgain();
     // The old session's transaction is gone with it; the library refuses to reconnect while it
     // believes one is open.
     conn_->server_status &= ~SERVER_STATUS_IN_TRANS;
@@ -116,17 +137,25 @@ bool Connection::reconnect() const {
     // Only here: a library that reconnects on its own could send a write twice.
     my_bool off = 0;
     mysql_optionsv(conn_.get(), MYSQL_OPT_RECONNECT, &off);
-    // A new session has a new id, which a cancel names.
-    threadId_ = mysql_thread_id(conn_.get());
+    noteSession();
     // A connection made over TLS is never made again in plain text.
     return made && (!tls_ || mysql_get_ssl_cipher(conn_.get()) != nullptr);
 }
 
-ServerFailure Connection::lost(ServerFailure failure, const std::string& what,
-                               bool transactionWasOpen) const {
-    ServerFailure out(what + ": " + (transactionWasOpen ? kTransactionLost : kConnectionLost) + " (" +
-                          failure.message.substr(std::min(failure.message.size(), what.size() + 2)) + ")",
-                      failure.errorNumber);
+ServerFailure Connection::lost(const ServerFailure& failure, const std::string& what, bool transactionWasOpen,
+                               const std::string& after) const {
+    std::string reason = failure.message;
+    if (reason.starts_with(what + ": ")) reason.erase(0, what.size() + 2);
+    if (reason.empty() || reason == what) reason = "no reason given";
+    std::string text =
+        what + ": " + (transactionWasOpen ? kTransactionLost : kConnectionLost) + " (" + reason + ")" + after;
+    // The transaction is gone whatever happens now, so connecting again replays nothing; it lets the
+    // message say which server (of several named) the next commands reach.
+    if (transactionWasOpen && reconnect()) {
+        dead_ = false;
+        text += "; connected again, now to " + label_;
+    }
+    ServerFailure out(std::move(text), failure.errorNumber);
     out.sent = failure.sent;
     return out;
 }
@@ -148,7 +177,9 @@ auto Connection::retried(const std::string& what, Statement&& statement) const -
         dead_ = true;
         transaction_.connectionLost();
         if (f.sent || inTransactionBefore) throw lost(f, what, transactionWasOpen);
-        if (!reconnect()) throw lost(f, what, false);
+        if (!reconnect())
+            throw lost(f, what, false,
+                       std::string(" and could not be made again: ") + mysql_error(conn_.get()));
         dead_ = false;
     }
     try {

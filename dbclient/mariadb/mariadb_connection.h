@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dbclient/mariadb/mariadb_errors.h"
@@ -26,21 +28,22 @@ struct Rows {
     std::uint64_t affected = 0;  // rows found by an UPDATE (the connection asks for found rows), or deleted
 };
 
-// A lost connection (server restarted, session killed) is made again once, by Connector/C from the
-// parameters it already holds, when the statement can go on without harm: nothing of it reached
-// the old server, and no transaction of the user's went with it. With the user's transaction open
-// the statement fails saying the transaction was lost; the next statement reconnects.
+// Signs in again as the first sign-in did: a new handle and the server it reached, or a ServerFailure.
+using Reopen = std::function<std::pair<ConnPtr, std::string>()>;
+
+// A lost connection (server restarted, session killed, a cluster's node stopped) is made again
+// once, with `reopen` to the first of the named hosts that answers (else by Connector/C to the same
+// server), when the statement can go on without harm: nothing of it reached the old server, and no
+// transaction of the user's went with it. With the user's transaction open the statement fails
+// saying the transaction was lost, connects again at once and names the server it reached.
 class Connection {
   public:
-    Connection(ConnPtr conn, std::string label);
+    Connection(ConnPtr conn, std::string label, Reopen reopen = {});
 
-    // How to stop this connection's statement from another one: KILL QUERY needs a session of its
-    // own, signed in as this one was.
-    using Killer = std::function<void(unsigned long threadId)>;
-    void setKiller(Killer killer) { killer_ = std::move(killer); }
-    // From another thread: asks the server to stop the statement under way (over a connection of
-    // its own, so the caller does not wait for it), and marks the operation cancelled so that a
-    // write it makes ends undone rather than committed.
+    // From another thread: asks the server to stop the statement under way with KILL QUERY, over a
+    // session of its own signed in as this one was (on a thread of its own, so the caller does not
+    // wait for it), and marks the operation cancelled so that a write it makes ends undone rather
+    // than committed.
     void cancel() const;
     void clearCancel() const { cancelRequested_ = false; }
     void throwIfCancelled(const std::string& what) const;
@@ -71,7 +74,7 @@ class Connection {
     std::string serverVersion() const;
     // How the server stores table names: 0 as written, else folded to lower case.
     int lowerCaseTableNames() const;
-    // The server as the database name named it: host:port, or the socket's path.
+    // The server in use as host:port (of several named, the one that answered), or the socket's path.
     const std::string& label() const { return label_; }
     MYSQL* raw() const { return conn_.get(); }
 
@@ -80,19 +83,26 @@ class Connection {
     template <typename Statement>
     auto retried(const std::string& what, Statement&& statement) const -> decltype(statement());
     // Turns a failure that lost the connection into the failure the user reads.
-    ServerFailure lost(ServerFailure failure, const std::string& what, bool transactionWasOpen) const;
+    ServerFailure lost(const ServerFailure& failure, const std::string& what, bool transactionWasOpen,
+                       const std::string& after = {}) const;
     bool reconnect() const;
+    // reconnect() through `reopen_`: the first answering host of the list takes the old one's place.
+    bool signInAgain() const;
 
-    ConnPtr conn_;
-    std::string label_;
+    mutable ConnPtr conn_;
+    mutable std::string label_;
+    Reopen reopen_;
     bool tls_ = false;
     // The last statement lost the connection; the next one makes it again first.
     mutable bool dead_ = false;
     mutable std::uint64_t sessions_ = 0;
     mutable TransactionTracker transaction_;
     mutable int lowerCaseTableNames_ = -1;
-    mutable std::atomic<unsigned long> threadId_{0};
-    Killer killer_;
+    // The session's id and server now, for cancel() on another thread.
+    void noteSession() const;
+    mutable std::mutex sessionMutex_;
+    mutable unsigned long threadId_ = 0;
+    mutable std::string server_;
     mutable std::atomic<bool> cancelRequested_{false};
 };
 

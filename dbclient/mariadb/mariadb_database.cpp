@@ -1,5 +1,6 @@
 #include "dbclient/mariadb/mariadb_database.h"
 
+#include "dbclient/mariadb/mariadb_conflict.h"
 #include "dbclient/mariadb/mariadb_connection.h"
 #include "dbclient/mariadb/mariadb_errors.h"
 #include "dbclient/mariadb/mariadb_metadata.h"
@@ -24,7 +25,12 @@ void MariaDbDatabase::doBegin() {
 }
 
 void MariaDbDatabase::doCommit() {
-    connection_->command("COMMIT", "cannot commit the transaction");
+    try {
+        connection_->command("COMMIT", "cannot commit the transaction");
+    } catch (const ServerFailure& failure) {
+        throwIfRowConflict(*connection_, failure, "cannot commit the transaction", false);
+        throw;
+    }
 }
 
 void MariaDbDatabase::doRollback() {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "dbclient/lost_connection.h"
+#include "dbclient/mariadb/mariadb_conflict.h"
 #include "dbclient/mariadb/mariadb_connection.h"
 #include "dbclient/mariadb/mariadb_cursor.h"
 #include "dbclient/mariadb/mariadb_database.h"
@@ -83,7 +84,9 @@ class MariaDbRecordSet final : public PagedRecordSet {
           connection_(database_->connection()),
           table_(TableInfo{std::move(type), {}, {}}),
           source_(std::move(source)),
-          cursor_(std::make_unique<Cursor>(connection_, "SELECT * FROM (" + source_ + ") AS q")) {}
+          // A table or view read is ours and may run again; the user's other SQL never does.
+          cursor_(std::make_unique<Cursor>(connection_, "SELECT * FROM (" + source_ + ") AS q",
+                                           !table_.type.empty())) {}
 
     void begin() {
         database_->serverOperation([&] { start(); });
@@ -209,14 +212,19 @@ class MariaDbRecordSet final : public PagedRecordSet {
     void writeOne(const std::string& sql, const std::vector<Value>& params, const std::string& what) {
         if (connection_->transaction().state() == TransactionState::Lost)
             throw failures::component(what + kWriteAfterLostTransaction);
-        WriteScope scope(
-            [&](const std::string& step, const std::string& why) { connection_->command(step, why); },
-            WriteScope::forWrite(connection_->inTransaction(), "START TRANSACTION"),
-            [&] { return connection_->alive(); });
-        const Rows result = connection_->run(sql, params, what);
-        if (result.affected != 1) throw failures::component(kChangedByOthers);
-        connection_->throwIfCancelled(what);
-        scope.commit();
+        const bool nested = connection_->inTransaction();
+        try {
+            WriteScope scope(
+                [&](const std::string& step, const std::string& why) { connection_->command(step, why); },
+                WriteScope::forWrite(nested, "START TRANSACTION"), [&] { return connection_->alive(); });
+            const Rows result = connection_->run(sql, params, what);
+            if (result.affected != 1) throw failures::component(kChangedByOthers);
+            connection_->throwIfCancelled(what);
+            scope.commit();
+        } catch (const ServerFailure& failure) {
+            throwIfRowConflict(*connection_, failure, what, !nested);
+            throw;
+        }
     }
 
     void resetReads() override {

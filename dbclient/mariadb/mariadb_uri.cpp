@@ -27,12 +27,51 @@ std::string decoded(std::string_view text, const char* part) {
     return out;
 }
 
+// One "host[:port]" of the authority; host may be "[IPv6]".
+HostPort parseHost(std::string_view authority) {
+    HostPort out;
+    std::string_view portText;
+    if (!authority.empty() && authority.front() == '[') {
+        const auto close = authority.find(']');
+        if (close == std::string_view::npos)
+            throw failures::component("an IPv6 address in the database name lacks its \"]\"");
+        out.host = std::string(authority.substr(1, close - 1));
+        const std::string_view after = authority.substr(close + 1);
+        if (!after.empty() && after.front() != ':')
+            throw failures::component("text after the IPv6 address in the database name");
+        if (!after.empty()) portText = after.substr(1);
+    } else {
+        const auto colon = authority.rfind(':');
+        out.host = decoded(authority.substr(0, colon), "host");
+        if (colon != std::string_view::npos) portText = authority.substr(colon + 1);
+    }
+    if (!portText.empty()) {
+        unsigned int port = 0;
+        const auto [end, error] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
+        if (error != std::errc() || end != portText.data() + portText.size() || port == 0 || port > 65535)
+            throw failures::component("the port in the database name is not a number from 1 to 65535");
+        out.port = port;
+    }
+    return out;
+}
+
+std::string withPort(const std::string& host, unsigned int port) {
+    return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" +
+           std::to_string(port ? port : 3306);
+}
+
 }  // namespace
+
+std::string ConnectTarget::hostList() const {
+    if (moreHosts.empty()) return host;
+    std::string list = withPort(host, port);
+    for (const HostPort& h : moreHosts) list += "," + withPort(h.host, h.port);
+    return list;
+}
 
 std::string ConnectTarget::label() const {
     if (!socket.empty()) return socket;
-    return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" +
-           std::to_string(port ? port : 3306);
+    return withPort(host, port);
 }
 
 ConnectTarget parseDatabaseUri(const std::string& uri) {
@@ -63,28 +102,19 @@ ConnectTarget parseDatabaseUri(const std::string& uri) {
         if (colon != std::string_view::npos)
             target.password = decoded(userInfo.substr(colon + 1), "password");
     }
-    std::string_view portText;
-    if (!authority.empty() && authority.front() == '[') {
-        const auto close = authority.find(']');
-        if (close == std::string_view::npos)
-            throw failures::component("an IPv6 address in the database name lacks its \"]\"");
-        target.host = std::string(authority.substr(1, close - 1));
-        const std::string_view after = authority.substr(close + 1);
-        if (!after.empty() && after.front() != ':')
-            throw failures::component("text after the IPv6 address in the database name");
-        if (!after.empty()) portText = after.substr(1);
-    } else {
-        const auto colon = authority.rfind(':');
-        target.host = decoded(authority.substr(0, colon), "host");
-        if (colon != std::string_view::npos) portText = authority.substr(colon + 1);
+    std::vector<HostPort> hosts;
+    for (std::size_t from = 0;;) {
+        const auto comma = authority.find(',', from);
+        hosts.push_back(parseHost(authority.substr(from, comma - from)));
+        if (comma == std::string_view::npos) break;
+        from = comma + 1;
     }
-    if (!portText.empty()) {
-        unsigned int port = 0;
-        const auto [end, error] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
-        if (error != std::errc() || end != portText.data() + portText.size() || port == 0 || port > 65535)
-            throw failures::component("the port in the database name is not a number from 1 to 65535");
-        target.port = port;
-    }
+    target.host = hosts.front().host;
+    target.port = hosts.front().port;
+    target.moreHosts.assign(hosts.begin() + 1, hosts.end());
+    for (const HostPort& h : hosts)
+        if (hosts.size() > 1 && (h.host.empty() || h.host.front() == '/'))
+            throw failures::component("each host of a list in the database name is a host name or address");
     if (!target.host.empty() && target.host.front() == '/') {
         target.socket = target.host;
         target.host.clear();

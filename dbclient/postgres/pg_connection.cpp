@@ -8,6 +8,7 @@
 
 #include "dbclient/lost_connection.h"
 #include "dbclient/postgres/pg_errors.h"
+#include "dbclient/postgres/pg_server_role.h"
 #include "failure/failure.h"
 
 namespace dbclient::postgres {
@@ -96,6 +97,13 @@ bool PgConnection::reconnect() const {
     return PQstatus(conn_.get()) == CONNECTION_OK;
 }
 
+std::string PgConnection::reconnectAfterLostTransaction() const {
+    // The transaction is gone whatever happens now, so connecting again replays nothing; it lets the
+    // message say which server (of several named) the next commands will reach.
+    if (reconnect()) return "; connected again, now to " + serverInUse(conn_.get());
+    return "; could not connect again: " + oneLine(PQerrorMessage(conn_.get()));
+}
+
 std::string PgConnection::lossReason(const std::string& stale) const {
     std::string reason = oneLine(lastNotice_);
     std::string fresh = PQerrorMessage(conn_.get());
@@ -113,10 +121,12 @@ void PgConnection::prepareToSend(const std::string& what) const {
     noteLoss();
     // Nothing of the statement was sent, so it may go to a new connection, unless it belongs to
     // a transaction that went with the old one.
-    if (inTransactionBefore)
-        throw PgLostConnection(
-            what + ": " + (lostUsers ? kTransactionLost : kLost) + " (" + lossReason(stale) + ")", false,
-            lostUsers);
+    if (inTransactionBefore) {
+        const std::string reason = lossReason(stale);
+        throw PgLostConnection(what + ": " + (lostUsers ? kTransactionLost : kLost) + " (" + reason + ")" +
+                                   (lostUsers ? reconnectAfterLostTransaction() : ""),
+                               false, lostUsers);
+    }
     const std::string reason = lossReason(stale);
     if (!reconnect())
         throw PgLostConnection(what + ": " + kLost + " (" + reason +
@@ -130,7 +140,9 @@ void PgConnection::throwIfLost(const PgServerFailure& failure, const std::string
     if (dynamic_cast<const PgLostConnection*>(&failure)) return;
     const bool lostUsers = inTransactionBefore && transaction_.state() == TransactionState::Open;
     noteLoss();
-    throw PgLostConnection(what + ": " + (lostUsers ? kTransactionLost : kLost) + " (" + lossReason() + ")",
+    const std::string reason = lossReason();
+    throw PgLostConnection(what + ": " + (lostUsers ? kTransactionLost : kLost) + " (" + reason + ")" +
+                               (lostUsers ? reconnectAfterLostTransaction() : ""),
                            true, lostUsers);
 }
 

@@ -34,7 +34,7 @@ enum class Replay { Safe, Never };
 // transaction open the connection is made again once, by libpq from the parameters it already
 // holds (nothing of the sign-in is kept here), and the statement goes on when nothing of it reached
 // the old server or it may be replayed. With the user's transaction open the statement fails
-// saying the transaction was lost; the next statement reconnects.
+// saying the transaction was lost, connects again at once and names the server it reached.
 class PgConnection {
   public:
     explicit PgConnection(PgConnPtr conn);
@@ -85,6 +85,8 @@ class PgConnection {
     bool foundLost() const;
     void noteLoss() const;
     bool reconnect() const;
+    // Connects again after the user's transaction went with the old connection; says to which server.
+    std::string reconnectAfterLostTransaction() const;
     // Why the connection went. libpq appends to the text of the last failure, so `stale`, what
     // it held before the loss was found, is left out.
     std::string lossReason(const std::string& stale = {}) const;

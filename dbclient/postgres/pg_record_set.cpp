@@ -9,6 +9,7 @@
 #include "dbclient/postgres/pg_cursor.h"
 #include "dbclient/postgres/pg_database.h"
 #include "dbclient/postgres/pg_errors.h"
+#include "dbclient/postgres/pg_server_role.h"
 #include "dbclient/postgres/pg_table_query.h"
 #include "dbclient/postgres/pg_values.h"
 #include "dbclient/text_util.h"
@@ -202,6 +203,7 @@ class PgRecordSet final : public PagedRecordSet {
                   OnRow onRow) {
         if (connection_->transaction().state() == TransactionState::Lost)
             throw failures::component(what + kWriteAfterLostTransaction);
+        refuseWriteOnStandby(connection_->raw(), what);
         const bool nested = connection_->inTransaction();
         bool committing = false;
         try {

@@ -5,12 +5,15 @@
 set -euo pipefail
 tool=$1 reader=$2
 if [[ ${3:-} != --inside ]]; then
-    exec dbus-run-session -- bash "$0" "$tool" "$reader" --inside
+    home=$(mktemp -d)
+    trap 'rm -rf "$home"' EXIT
+    # The bus starts services with its own environment: a keyring it starts must keep to this home
+    # too, never the home of the user running the tests.
+    env -u DISPLAY -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_RUNTIME_DIR HOME="$home" \
+        dbus-run-session -- bash "$0" "$tool" "$reader" --inside
+    exit
 fi
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-export HOME=$home
-unset DISPLAY XDG_DATA_HOME XDG_CONFIG_HOME XDG_RUNTIME_DIR
+home=$HOME
 # A keyring of its own, unlocked with a throw-away password.
 printf 'keyring-unlock' | gnome-keyring-daemon --unlock --components=secrets >/dev/null
 secret='Pa55 with spaces/and=marks'

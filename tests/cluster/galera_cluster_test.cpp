@@ -1,0 +1,166 @@
+// A Galera cluster of three MariaDB nodes: a list of hosts tried in order, two nodes writing one row
+// at once, and a node stopped while the program uses it.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <chrono>
+#include <iostream>
+
+#include "dbclient/value.h"
+#include "failure/failure.h"
+#include "tests/cluster/cluster_fixture.h"
+
+namespace {
+
+using clustertest::edit;
+using clustertest::rowWithKey;
+using clustertest::scalar;
+using Clock = std::chrono::steady_clock;
+
+const clustertest::Cluster& c() {
+    return clustertest::galera();
+}
+
+std::string uri(const std::string& hosts) {
+    return "mariadb://" + hosts + "/" + c().dbname;
+}
+
+std::string nodes(const std::vector<int>& list) {
+    return c().hostList(list);
+}
+
+// A loopback port no node listens on: the fixture leaves the ports between the nodes' groups free.
+std::string closed(int offset) {
+    return "127.0.0.1:" + std::to_string(c().ports[0] + 5 + offset);
+}
+
+int portOf(dbclient::DbDatabase& database) {
+    return std::stoi(scalar(database, "select @@port"));
+}
+
+constexpr int kSal = 5;  // emp: empno, ename, job, mgr, hiredate, sal, ...
+constexpr int kLoc = 2;  // dept: deptno, dname, loc
+
+TEST(GaleraConnect, TheHostsAreTriedInTheirOrder) {
+    const struct {
+        std::string hosts;
+        int expectedNode;
+    } cases[] = {
+        {nodes({1}), 1},
+        {nodes({3, 1, 2}), 3},
+        {closed(0) + "," + nodes({2, 3}), 2},
+        {closed(0) + "," + closed(1) + "," + nodes({3}), 3},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.hosts);
+        const auto db = c().connect(uri(k.hosts));
+        EXPECT_EQ(portOf(*db), c().ports.at(static_cast<std::size_t>(k.expectedNode - 1)));
+        EXPECT_EQ(db->GetMetadata("emp")->TypeCode(), 1);
+    }
+}
+
+TEST(GaleraConnect, NoHostAnsweringFailsNamingThemAll) {
+    const std::string hosts = closed(0) + "," + closed(1);
+    try {
+        c().connect(uri(hosts));
+        FAIL() << "connected to " << hosts;
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.number, 440);
+        EXPECT_NE(failure.message.find("cannot connect to MariaDB at " + hosts), std::string::npos)
+            << failure.message;
+        EXPECT_EQ(failure.message.find(c().password), std::string::npos);
+    }
+}
+
+// Polls `database` until `sql` gives `expected`, for at most 10 s: the other nodes apply a
+// committed change a moment after the commit returns.
+void expectEventually(dbclient::DbDatabase& database, const std::string& sql, const std::string& expected) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    std::string seen;
+    while ((seen = scalar(database, sql)) != expected && Clock::now() < deadline) QTest::qWait(10);
+    EXPECT_EQ(seen, expected) << sql;
+}
+
+TEST(GaleraConflict, TwoNodesWritingOneRowAtOnceLeaveTheFirstCommitted) {
+    const auto first = c().connect(uri(nodes({1})));
+    const auto second = c().connect(uri(nodes({2})));
+    const auto mine = first->OpenRecordSet("select * from emp", 0);
+    const auto theirs = second->OpenRecordSet("select * from emp", 0);
+
+    first->BeginTrans();
+    edit(*mine, 7521, kSal, "2222.00");
+    // The other node knows nothing of our row lock: its write is certified first.
+    edit(*theirs, 7521, kSal, "3333.00");
+    try {
+        first->CommitTrans();
+        FAIL() << "both writes of the row were committed";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.number, 440);
+        EXPECT_NE(failure.message.find("the row was changed by someone else"), std::string::npos)
+            << failure.message;
+    }
+    EXPECT_EQ(first->ServerErrorCode(), 1213);
+    // The server ended the transaction, and the program follows it: a new one can begin.
+    EXPECT_NO_THROW(first->BeginTrans());
+    first->Rollback();
+    for (const auto& db : {first, second, c().connect(uri(nodes({3})))})
+        expectEventually(*db, "select sal from emp where empno = 7521", "3333.00");
+    mine->Refresh();
+    EXPECT_EQ(dbclient::toText(mine->row(rowWithKey(*mine, 7521)).at(kSal)), "3333.00");
+}
+
+TEST(GaleraNodeStopped, TheNextOperationReconnectsToTheNextNode) {
+    const std::string name = uri(nodes({1, 2, 3}));
+    const auto outside = c().connect(name);
+    const auto inside = c().connect(name);
+    ASSERT_EQ(portOf(*outside), c().ports[0]);
+    const auto alone = c().connect(uri(nodes({1})));
+    const auto dept = outside->OpenRecordSet("select * from dept", 0);
+    const auto emp = inside->OpenRecordSet("select * from emp", 0);
+    inside->BeginTrans();
+    edit(*emp, 7654, kSal, "4444.00");
+
+    const auto stopping = Clock::now();
+    c().run("halt", 1);
+    const auto stopped = Clock::now();
+    dept->Refresh();
+    const auto done = Clock::now();
+    using Ms = std::chrono::duration<double, std::milli>;
+    std::cout << "galera: node stop begun -> first successful operation on another node: "
+              << Ms(done - stopping).count()
+              << " ms (of which the reconnect after the node was gone: " << Ms(done - stopped).count()
+              << " ms)" << std::endl;
+    ::testing::Test::RecordProperty("galera_reconnect_ms", static_cast<int>(Ms(done - stopped).count()));
+
+    EXPECT_EQ(portOf(*outside), c().ports[1]);
+    edit(*dept, 20, kLoc, "HOUSTON");
+    EXPECT_EQ(scalar(*outside, "select loc from dept where deptno = 20"), "HOUSTON");
+
+    try {
+        emp->Refresh();
+        FAIL() << "the lost transaction went on";
+    } catch (const Failure& failure) {
+        EXPECT_NE(failure.message.find("the open transaction"), std::string::npos) << failure.message;
+        EXPECT_NE(failure.message.find("now to 127.0.0.1:" + std::to_string(c().ports[1])), std::string::npos)
+            << failure.message;
+    }
+    EXPECT_EQ(inside->ServerErrorCode(), 2013);
+
+    // With only the stopped node named there is nowhere else to go, now or at the next try.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            scalar(*alone, "select 1");
+            ADD_FAILURE() << "reached a stopped node";
+        } catch (const Failure& failure) {
+            EXPECT_NE(failure.message.find("the connection to the server was lost"), std::string::npos)
+                << failure.message;
+            EXPECT_EQ(failure.message.find(c().password), std::string::npos);
+        }
+    }
+    EXPECT_EQ(scalar(*inside, "select sal from emp where empno = 7654"), "1250.00");
+    EXPECT_EQ(portOf(*inside), c().ports[1]);
+
+    c().run("resume", 1);
+}
+
+}  // namespace
