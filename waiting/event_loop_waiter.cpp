@@ -23,11 +23,15 @@ QWidget* ownerWindow() {
     return nullptr;
 }
 
+void postToWindowThread(std::function<void()> task) {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
+}
+
 }  // namespace
 
 void EventLoopWaiter::post(std::function<void()> task) {
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
+    postToWindowThread(std::move(task));
 }
 
 void EventLoopWaiter::breathe() {
@@ -46,8 +50,9 @@ void EventLoopWaiter::wait(dbclient::threaded::Wait& wait) {
     QEventLoop loop;
     auto slot = std::make_shared<LoopSlot>();
     slot->loop = &loop;
-    wait.whenDone([this, slot] {
-        post([slot] {
+    // A wait given up on may end after this waiter is gone: the notice needs nothing of it.
+    wait.whenDone([slot] {
+        postToWindowThread([slot] {
             if (slot->loop) slot->loop->quit();
         });
     });
