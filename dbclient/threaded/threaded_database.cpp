@@ -80,7 +80,7 @@ std::shared_ptr<ThreadedDatabase> ThreadedDatabase::connect(
         }
         opened->code = code;
     });
-    if (!job->done()) {
+    if (!job->done() || !job->started()) {
         // A sign-in that never answers ends by its own timeout, on a thread nobody waits for.
         database->worker_->abandon();
         serverErrorCode = kCancelledByUser;
@@ -188,6 +188,8 @@ void ThreadedDatabase::run(const std::string& description, std::function<void()>
                            const std::string& abandoned) const {
     const std::shared_ptr<Job> job = postAndWait(description, std::move(body));
     if (!job->done()) throw Cancelled(abandoned);
+    // Cancelled while queued behind other work: it never ran.
+    if (!job->started()) throw Cancelled();
     if (const std::exception_ptr failure = job->failure()) {
         // Whatever ended a cancelled step, the user asked for the end.
         if (job->cancelled()) throw Cancelled();

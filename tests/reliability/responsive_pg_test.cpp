@@ -5,6 +5,8 @@
 #include <signal.h>
 
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QTreeView>
 
 #include "sqlite_window.h"
 #include "tests/dbclient/pg_test_support.h"
@@ -132,6 +134,34 @@ TEST_F(ResponsivePg, ACommitThatNeverAnswersIsCancelledAndSaysItsOutcomeIsNotKno
     app.press(app.window->CMD_Ref);
     EXPECT_TRUE(app.boxes->messages().empty()) << app.boxes->messages().front();
     EXPECT_EQ(app.column(1).join(QLatin1Char(',')).toStdString(), stored());
+}
+
+TEST_F(ResponsivePg, ACountInTheBackgroundIsWhatACommandWaitsForAndIsCancelledWithIt) {
+    // Its first rows come at once; counting it takes seconds.
+    scratch.other().exec(
+        "CREATE VIEW kv_responsive.slow AS SELECT g AS id FROM generate_series(1, 2500) g "
+        "WHERE CASE WHEN g > 300 THEN pg_sleep(0.001) IS NOT NULL ELSE true END");
+    ASSERT_TRUE(app.openTable("t   (Table)"));
+    app.window->tvTreeView->setCurrentIndex({});
+    app.boxes->answer("slow");
+    app.window->mnuTableData->trigger();
+    const auto* caption = app.window->VEXDC1->findChild<QLabel*>(QStringLiteral("lblCaption"));
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->text(), QStringLiteral("row 1 of 200+"));
+    {
+        WaitWatch watch(WaitWatch::Press::CancelButton);
+        app.press(app.window->CMD_Ref);
+        EXPECT_EQ(watch.texts(), QStringList({"Counting the rows of kv_responsive.slow"}));
+    }
+    EXPECT_EQ(app.boxes->messages(), std::vector<std::string>({"cancelled by the user"}));
+    // Stopped on the server, so the count's news never comes; the rows stay as they were read.
+    QTest::qWait(100);
+    EXPECT_EQ(caption->text(), QStringLiteral("row 1 of 200+"));
+    EXPECT_EQ(app.model().index(0, 0).data().toString(), QStringLiteral("1"));
+    EXPECT_EQ(
+        superuser.scalar("SELECT count(*) FROM pg_stat_activity WHERE query LIKE '%kv_responsive%slow%' "
+                         "AND state = 'active' AND pid <> pg_backend_pid()"),
+        "0");
 }
 
 }  // namespace
