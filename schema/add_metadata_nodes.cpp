@@ -67,11 +67,14 @@ bool AddMetadataNodes(schema::TreeTarget& tree, const std::shared_ptr<MetadataOb
             if (current->IsMetadataObject()) {
                 const auto nested = nestedObject(current->Value());
                 std::string text = current->Name();
-                const std::string typeName = MetadataTypeName(need(nested).Type());
-                text.append("   (").append(typeName).append(")");
+                const int code = need(nested).Type();
+                text.append("   (").append(MetadataTypeName(code)).append(")");
                 const int node = tree.addChild(parentIndex, text);
                 tree.setImage(node, 1);
                 tree.setSelectedImage(node, 2);
+                // A command on the node opens the object itself, whatever its name looks like.
+                if (code == dbclient::type_code::kTable || code == dbclient::type_code::kView)
+                    tree.setObject(node, nested->schemaName(), nested->objectName());
                 flag = AddMetadataNodes(tree, nested, node, depth - 1);
             } else {
                 const std::string value = valueText(current->Value());

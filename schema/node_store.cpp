@@ -1,5 +1,6 @@
 #include "schema/node_store.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "failure/failure.h"
@@ -8,14 +9,8 @@ namespace schema {
 
 NodeStore::NodeStore(platform::ImageList images, QObject* parent)
     : QAbstractItemModel(parent), images_(std::move(images)) {
-    // Entry 0 of every array stands for the top level.
-    parent_.push_back(0);
-    row_.push_back(0);
-    childSlot_.push_back(0);
-    textEnd_.push_back(0);
-    image_.push_back(0);
-    selectedImage_.push_back(0);
-    children_.emplace_back();
+    // Entry 0 stands for the top level.
+    nodes_.emplace_back();
 }
 
 NodeStore::Batch::Batch(NodeStore& store) : store_(store) {
@@ -27,15 +22,13 @@ NodeStore::Batch::~Batch() {
 }
 
 void NodeStore::publishPending() {
-    for (const int node : pendingParents_) {
-        Children& children = children_[static_cast<std::size_t>(childSlot_[static_cast<std::size_t>(node)])];
-        const int first = children.shown;
-        const int last = static_cast<int>(children.nodes.size()) - 1;
-        beginInsertRows(indexOf(node), first, last);
-        children.shown = last + 1;
+    for (const auto& [node, shown] : pendingParents_) {
+        beginInsertRows(indexOf(node), shown, childCount(node) - 1);
+        shownBefore_.erase(node);
         endInsertRows();
     }
     pendingParents_.clear();
+    shownBefore_.clear();
 }
 
 void NodeStore::check(int index) const {
@@ -46,44 +39,62 @@ void NodeStore::checkPicture(int image) {
     if (image < 0 || image > std::numeric_limits<std::uint8_t>::max()) throw failures::indexOutOfRange();
 }
 
-NodeStore::Children& NodeStore::childrenSlot(int index) {
-    auto& slot = childSlot_[static_cast<std::size_t>(index)];
-    if (slot < 0) {
-        children_.emplace_back();
-        slot = static_cast<std::int32_t>(children_.size() - 1);
-    }
-    return children_[static_cast<std::size_t>(slot)];
+int NodeStore::childCount(int index) const {
+    const Node& node = nodes_[static_cast<std::size_t>(index)];
+    return node.lastChild == 0 ? 0 : nodes_[static_cast<std::size_t>(node.lastChild)].row + 1;
 }
 
-const NodeStore::Children* NodeStore::childrenIfAny(int index) const {
-    if (index < 0 || index > nodeCount()) return nullptr;
-    const auto slot = childSlot_[static_cast<std::size_t>(index)];
-    return slot < 0 ? nullptr : &children_[static_cast<std::size_t>(slot)];
+int NodeStore::shownChildren(int index) const {
+    if (!shownBefore_.empty())
+        if (const auto found = shownBefore_.find(index); found != shownBefore_.end()) return found->second;
+    return childCount(index);
+}
+
+int NodeStore::childAt(int parent, int row) const {
+    const Node& node = nodes_[static_cast<std::size_t>(parent)];
+    const Node& last = nodes_[static_cast<std::size_t>(node.lastChild)];
+    if (row == last.row) return node.lastChild;
+    if (row == 0) return last.next;
+    auto& rows = rows_[parent];
+    if (rows.size() != static_cast<std::size_t>(last.row) + 1) {
+        rows.clear();
+        rows.reserve(static_cast<std::size_t>(last.row) + 1);
+        for (std::int32_t child = last.next;; child = nodes_[static_cast<std::size_t>(child)].next) {
+            rows.push_back(child);
+            if (child == node.lastChild) break;
+        }
+    }
+    return rows[static_cast<std::size_t>(row)];
 }
 
 int NodeStore::append(int parentIndex, const std::string& text) {
     if (nodeCount() == std::numeric_limits<std::int32_t>::max()) throw failures::overflow();
-    const auto node = static_cast<std::int32_t>(parent_.size());
-    Children& siblings = childrenSlot(parentIndex);
-    const auto row = static_cast<std::int32_t>(siblings.nodes.size());
+    const auto node = static_cast<std::int32_t>(nodes_.size());
+    const int row = childCount(parentIndex);
 
     // Inside a batch the views hear of a new node only through the oldest new ancestor's insertion.
     const bool announce = batchDepth_ == 0;
     if (announce) {
         beginInsertRows(indexOf(parentIndex), row, row);
-    } else if (parentIndex < firstBatchNode_ && siblings.shown == row) {
-        pendingParents_.push_back(parentIndex);
+    } else if (parentIndex < firstBatchNode_ && shownBefore_.emplace(parentIndex, row).second) {
+        pendingParents_.emplace_back(parentIndex, row);
     }
 
-    text_.append(text.data(), text.size());
-    textEnd_.push_back(text_.size());
-    parent_.push_back(parentIndex);
-    row_.push_back(row);
-    childSlot_.push_back(-1);
-    image_.push_back(0);
-    selectedImage_.push_back(0);
-    siblings.nodes.push_back(node);
-    if (announce || parentIndex >= firstBatchNode_) siblings.shown = row + 1;
+    Node added;
+    added.text = texts_.add(text, utf8_);
+    added.parent = parentIndex;
+    added.row = row;
+    Node& parent = nodes_[static_cast<std::size_t>(parentIndex)];
+    if (parent.lastChild == 0) {
+        added.next = node;
+    } else {
+        Node& last = nodes_[static_cast<std::size_t>(parent.lastChild)];
+        added.next = last.next;
+        last.next = node;
+    }
+    parent.lastChild = node;
+    nodes_.push_back(added);
+    if (const auto cached = rows_.find(parentIndex); cached != rows_.end()) cached->second.push_back(node);
 
     if (announce) endInsertRows();
     return node;
@@ -98,24 +109,51 @@ int NodeStore::addChild(int parentIndex, const std::string& text) {
     return append(parentIndex, text);
 }
 
-void NodeStore::setImage(int index, int image) {
-    check(index);
-    checkPicture(image);
-    image_[static_cast<std::size_t>(index)] = static_cast<std::uint8_t>(image);
+void NodeStore::pictureChanged(int index) {
     if (batchDepth_ == 0 || index < firstBatchNode_) {
         const QModelIndex changed = indexOf(index);
         emit dataChanged(changed, changed, {Qt::DecorationRole});
     }
 }
 
+void NodeStore::setImage(int index, int image) {
+    check(index);
+    checkPicture(image);
+    nodes_[static_cast<std::size_t>(index)].image = static_cast<std::uint8_t>(image);
+    pictureChanged(index);
+}
+
 void NodeStore::setSelectedImage(int index, int image) {
     check(index);
     checkPicture(image);
-    selectedImage_[static_cast<std::size_t>(index)] = static_cast<std::uint8_t>(image);
-    if (batchDepth_ == 0 || index < firstBatchNode_) {
-        const QModelIndex changed = indexOf(index);
-        emit dataChanged(changed, changed, {Qt::DecorationRole});
-    }
+    nodes_[static_cast<std::size_t>(index)].selectedImage = static_cast<std::uint8_t>(image);
+    pictureChanged(index);
+}
+
+void NodeStore::setObject(int index, const std::string& schemaName, const std::string& objectName) {
+    check(index);
+    if (identityText_.size() + schemaName.size() + objectName.size() >
+        std::numeric_limits<std::uint32_t>::max())
+        throw failures::overflow();
+    const Identity identity{index, static_cast<std::uint32_t>(identityText_.size()),
+                            static_cast<std::uint32_t>(schemaName.size()),
+                            static_cast<std::uint32_t>(objectName.size())};
+    identityText_.append(schemaName).append(objectName);
+    // The walk names nodes in the order it adds them, so this is nearly always an append.
+    const auto at = std::lower_bound(identities_.begin(), identities_.end(), index,
+                                     [](const Identity& i, int node) { return i.node < node; });
+    if (at != identities_.end() && at->node == index)
+        *at = identity;
+    else
+        identities_.insert(at, identity);
+}
+
+std::optional<TreeObject> NodeStore::objectOf(int index) const {
+    const auto at = std::lower_bound(identities_.begin(), identities_.end(), index,
+                                     [](const Identity& i, int node) { return i.node < node; });
+    if (at == identities_.end() || at->node != index) return std::nullopt;
+    return TreeObject{identityText_.substr(at->at, at->schemaLength),
+                      identityText_.substr(at->at + at->schemaLength, at->nameLength)};
 }
 
 void NodeStore::setImageList(platform::ImageList images) {
@@ -128,33 +166,31 @@ void NodeStore::setImageList(platform::ImageList images) {
 
 std::string NodeStore::text(int index) const {
     check(index);
-    const auto begin = textEnd_[static_cast<std::size_t>(index - 1)];
-    const auto end = textEnd_[static_cast<std::size_t>(index)];
-    std::string text(end - begin, '\0');
-    text_.copyOut(begin, end - begin, text.begin());
-    return text;
+    return texts_.view(nodes_[static_cast<std::size_t>(index)].text).toStdString();
 }
 
 int NodeStore::image(int index) const {
     check(index);
-    return image_[static_cast<std::size_t>(index)];
+    return nodes_[static_cast<std::size_t>(index)].image;
 }
 
 int NodeStore::selectedImage(int index) const {
     check(index);
-    return selectedImage_[static_cast<std::size_t>(index)];
+    return nodes_[static_cast<std::size_t>(index)].selectedImage;
 }
 
 int NodeStore::parentOf(int index) const {
     check(index);
-    return parent_[static_cast<std::size_t>(index)];
+    return nodes_[static_cast<std::size_t>(index)].parent;
 }
 
-const std::vector<std::int32_t>& NodeStore::childrenOf(int index) const {
-    static const std::vector<std::int32_t> none;
+std::vector<std::int32_t> NodeStore::childrenOf(int index) const {
     if (index != 0) check(index);
-    const Children* children = childrenIfAny(index);
-    return children ? children->nodes : none;
+    std::vector<std::int32_t> children;
+    const int count = childCount(index);
+    children.reserve(static_cast<std::size_t>(count));
+    for (int row = 0; row < count; ++row) children.push_back(childAt(index, row));
+    return children;
 }
 
 int NodeStore::nodeOf(const QModelIndex& index) const {
@@ -164,25 +200,23 @@ int NodeStore::nodeOf(const QModelIndex& index) const {
 
 QModelIndex NodeStore::indexOf(int node) const {
     if (!contains(node)) return {};
-    return createIndex(row_[static_cast<std::size_t>(node)], 0, static_cast<quintptr>(node));
+    return createIndex(nodes_[static_cast<std::size_t>(node)].row, 0, static_cast<quintptr>(node));
 }
 
 QModelIndex NodeStore::index(int row, int column, const QModelIndex& parent) const {
-    const Children* children = childrenIfAny(nodeOf(parent));
-    if (column != 0 || row < 0 || !children || row >= children->shown) return {};
-    const auto node = children->nodes[static_cast<std::size_t>(row)];
-    return createIndex(row, 0, static_cast<quintptr>(node));
+    const int node = nodeOf(parent);
+    if (column != 0 || row < 0 || row >= shownChildren(node)) return {};
+    return createIndex(row, 0, static_cast<quintptr>(childAt(node, row)));
 }
 
 QModelIndex NodeStore::parent(const QModelIndex& child) const {
     const int node = nodeOf(child);
-    return node == 0 ? QModelIndex() : indexOf(parent_[static_cast<std::size_t>(node)]);
+    return node == 0 ? QModelIndex() : indexOf(nodes_[static_cast<std::size_t>(node)].parent);
 }
 
 int NodeStore::rowCount(const QModelIndex& parent) const {
     if (parent.column() > 0) return 0;
-    const Children* children = childrenIfAny(nodeOf(parent));
-    return children ? children->shown : 0;
+    return shownChildren(nodeOf(parent));
 }
 
 int NodeStore::columnCount(const QModelIndex& /*parent*/) const {
@@ -210,14 +244,12 @@ QIcon NodeStore::icon(int image, int selectedImage) const {
 QVariant NodeStore::data(const QModelIndex& index, int role) const {
     const int node = nodeOf(index);
     if (node == 0) return {};
+    const Node& stored = nodes_[static_cast<std::size_t>(node)];
     switch (role) {
-        case Qt::DisplayRole: {
-            const std::string utf8 = text(node);
-            return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-        }
+        case Qt::DisplayRole:
+            return texts_.view(stored.text);
         case Qt::DecorationRole: {
-            QIcon shown =
-                icon(image_[static_cast<std::size_t>(node)], selectedImage_[static_cast<std::size_t>(node)]);
+            QIcon shown = icon(stored.image, stored.selectedImage);
             if (shown.isNull()) return {};
             return shown;
         }

@@ -4,14 +4,18 @@
 
 #include <QAbstractItemModel>
 #include <QIcon>
+#include <QStringDecoder>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/image_list.h"
 #include "schema/chunked_array.h"
+#include "schema/node_texts.h"
 #include "schema/tree_target.h"
 
 namespace schema {
@@ -41,18 +45,21 @@ class NodeStore : public QAbstractItemModel, public TreeTarget {
     int addChild(int parentIndex, const std::string& text) override;
     void setImage(int index, int image) override;
     void setSelectedImage(int index, int image) override;
+    void setObject(int index, const std::string& schemaName, const std::string& objectName) override;
 
     void setImageList(platform::ImageList images);
 
     // Node numbers 1 to nodeCount(); 0 stands for the top level.
-    int nodeCount() const { return static_cast<int>(parent_.size()) - 1; }
+    int nodeCount() const { return static_cast<int>(nodes_.size()) - 1; }
     bool contains(int index) const { return index >= 1 && index <= nodeCount(); }
     std::string text(int index) const;
     int image(int index) const;          // 0 when not set
     int selectedImage(int index) const;  // 0 when not set
     int parentOf(int index) const;       // 0 for a root
     // The children of a node (0: the roots), in order, including any not yet shown to the views.
-    const std::vector<std::int32_t>& childrenOf(int index) const;
+    std::vector<std::int32_t> childrenOf(int index) const;
+    // The object an object node was made for, when the walk said so.
+    std::optional<TreeObject> objectOf(int index) const;
 
     // The node of a model index (0 for the invalid index) and back.
     int nodeOf(const QModelIndex& index) const;
@@ -68,34 +75,53 @@ class NodeStore : public QAbstractItemModel, public TreeTarget {
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
   private:
-    struct Children {
-        std::vector<std::int32_t> nodes;
-        std::int32_t shown = 0;  // how many of them the views know about
+    // 24 bytes a node. A node's children form a ring through `next`, entered at the last child, so
+    // appending is constant time without a list per parent.
+    struct Node {
+        std::int32_t parent = 0;
+        std::int32_t row = 0;
+        std::int32_t lastChild = 0;  // 0 for none
+        std::int32_t next = 0;       // the next sibling; the last child's is the first
+        NodeTexts::Ref text = 0;
+        std::uint8_t image = 0;
+        std::uint8_t selectedImage = 0;
+    };
+    static_assert(sizeof(Node) <= 24, "a node stays at 24 bytes beside its text");
+    struct Identity {
+        std::int32_t node;
+        std::uint32_t at;  // into identityText_: the schema's name, then the object's
+        std::uint32_t schemaLength;
+        std::uint32_t nameLength;
     };
 
     void check(int index) const;
     static void checkPicture(int image);
     int append(int parentIndex, const std::string& text);
-    Children& childrenSlot(int index);
-    const Children* childrenIfAny(int index) const;
+    int childCount(int index) const;
+    int shownChildren(int index) const;
+    int childAt(int parent, int row) const;
     QIcon icon(int image, int selectedImage) const;
     void publishPending();
+    void pictureChanged(int index);
 
     platform::ImageList images_;
 
-    // Per node, index 0 being the top level.
-    ChunkedArray<std::int32_t> parent_;
-    ChunkedArray<std::int32_t> row_;
-    ChunkedArray<std::int32_t> childSlot_;  // into children_, -1 for none
-    ChunkedArray<std::uint64_t> textEnd_;   // the node's text ends here in text_, and the next one starts
-    ChunkedArray<std::uint8_t> image_;
-    ChunkedArray<std::uint8_t> selectedImage_;
-    ChunkedArray<Children, 12> children_;
-    ChunkedArray<char, 20> text_;
+    // Index 0 stands for the top level.
+    ChunkedArray<Node> nodes_;
+    NodeTexts texts_;
+    QStringDecoder utf8_{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+
+    std::vector<Identity> identities_;  // by node
+    std::string identityText_;
+
+    // The children of the nodes a view has asked for by row, so a long list is not walked per row.
+    mutable std::unordered_map<std::int32_t, std::vector<std::int32_t>> rows_;
 
     int batchDepth_ = 0;
-    int firstBatchNode_ = 0;                    // nodes from here on were added inside the current batch
-    std::vector<std::int32_t> pendingParents_;  // older nodes that received children in the batch
+    int firstBatchNode_ = 0;  // nodes from here on were added inside the current batch
+    // Older nodes that received children in the batch, with how many children the views know of.
+    std::vector<std::pair<std::int32_t, std::int32_t>> pendingParents_;
+    std::unordered_map<std::int32_t, std::int32_t> shownBefore_;
 
     // Icons by (image, selected image), made on first use: a few pairs serve every node.
     mutable std::map<std::pair<int, int>, QIcon> icons_;

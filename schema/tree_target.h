@@ -1,10 +1,17 @@
-// What the metadata walk needs of a tree: add nodes, set their pictures. Node indexes are 1-based
-// and 32-bit, as the tree assigns them.
+// What the metadata walk needs of a tree: add nodes, set their pictures, say which object a node
+// shows. Node indexes are 1-based and 32-bit, as the tree assigns them.
 #pragma once
 
 #include <string>
 
 namespace schema {
+
+// The table or view an object node was made for, as the database spells it.
+struct TreeObject {
+    std::string schemaName;
+    std::string objectName;
+    bool operator==(const TreeObject&) const = default;
+};
 
 class TreeTarget {
   public:
@@ -15,6 +22,8 @@ class TreeTarget {
     virtual int addChild(int parentIndex, const std::string& text) = 0;
     virtual void setImage(int index, int image) = 0;
     virtual void setSelectedImage(int index, int image) = 0;
+    // Remembers the object the node at `index` shows, so a command on the node finds it again.
+    virtual void setObject(int index, const std::string& schemaName, const std::string& objectName) = 0;
 };
 
 }  // namespace schema

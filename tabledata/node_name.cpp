@@ -14,4 +14,10 @@ NodeName nameFromNodeText(const std::string& text) {
     return {NodeName::Kind::Name, text.substr(0, first)};
 }
 
+std::string nameOfObject(const dbclient::DbDatabase& database, const schema::TreeObject& object) {
+    std::string name;
+    if (!object.schemaName.empty()) name = database.quoteIdentifier(object.schemaName) + ".";
+    return name + database.quoteIdentifier(object.objectName);
+}
+
 }  // namespace tabledata

@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include "dbclient/db_session.h"
+#include "schema/tree_target.h"
+
 namespace tabledata {
 
 struct NodeName {
@@ -20,5 +23,9 @@ struct NodeName {
 // node, a text starting with a space and the root "kolva" give nothing. A text without any space is
 // taken whole: a root node named after the schema object signed in with.
 NodeName nameFromNodeText(const std::string& text);
+
+// The name by which `database` finds exactly the object a node was made for: its schema and name,
+// each quoted as the database quotes identifiers.
+std::string nameOfObject(const dbclient::DbDatabase& database, const schema::TreeObject& object);
 
 }  // namespace tabledata

@@ -9,6 +9,7 @@
 #include "grid/record_grid.h"
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
+#include "schema/node_store.h"
 #include "tabledata/is_table_or_view.h"
 #include "tabledata/node_name.h"
 
@@ -23,6 +24,11 @@ std::string selectedNodeText(const frmMain_2& window) {
 }
 
 std::string nameToOpen(const frmMain_2& window) {
+    // An object node names its object exactly; its text is for reading, not for finding it again.
+    if (window.tvTreeViewNodes && Module1::CurrentDatabase)
+        if (const auto object = window.tvTreeViewNodes->objectOf(
+                window.tvTreeViewNodes->nodeOf(window.tvTreeView->currentIndex())))
+            return nameOfObject(*Module1::CurrentDatabase, *object);
     const NodeName cut = nameFromNodeText(selectedNodeText(window));
     switch (cut.kind) {
         case NodeName::Kind::Name:

@@ -2,13 +2,15 @@
 // to the tree shown, peak memory, and how the shown tree answers expanding a node and scrolling.
 //
 // One database per run, so each peak is its own:
-//   kv_bench_tree --sqlite FILE [--schema main]
+// Beside it the lower bound (bench/tree/lower_bound.h) and the ratio of the two.
+//   kv_bench_tree --sqlite FILE [--schema main] [--name tree.sqlite]
 //   kv_bench_tree --pg-env FIXTURE_ENV [--pg-schema wide]   (the test server's fixture.env; the wide
 //                                                             schema is made there if it is missing)
 #include <QApplication>
 #include <QTreeView>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +18,7 @@
 #include "app/shared_state.h"
 #include "bench/metadata_pg/pg_wide_schema.h"
 #include "bench/support/bench_support.h"
+#include "bench/tree/lower_bound.h"
 #include "dbclient/db_session.h"
 #include "dbclient/postgres/pg_handles.h"
 #include "failure/current_error.h"
@@ -41,9 +44,16 @@ int childWithPrefix(const schema::NodeStore& store, int parent, const std::strin
 }
 
 bool run(const std::string& name, const std::string& databaseName, const std::string& connectString,
-         const std::string& schemaName) {
+         const std::string& schemaName, const std::function<bench::LowerBound()>& lowerBound) {
+    // First, so the tree's peak memory below is the tree's; both read a file the system has cached.
+    const bench::LowerBound bound = lowerBound();
+    std::fprintf(stderr, "%s: the lower bound's fastest route is %s\n", name.c_str(), bound.route.c_str());
+
     auto boxes = std::make_shared<platform::ScriptedDialogs>();
     platform::installDialogs(boxes);
+    // From OK in the login: the connection, whose first statement has SQLite read the whole
+    // schema, the main window and the tree, as the lower bound pays its own connection.
+    bench::Stopwatch clock;
     Module1::CurrentSession = dbclient::CreateObject("VexmarInProcServer.XVexSession");
     Module1::CurrentDatabase = Module1::CurrentSession->Connect(databaseName, connectString, 0);
 
@@ -55,7 +65,6 @@ bool run(const std::string& name, const std::string& databaseName, const std::st
     schema::NodeStore& store = schema::treeStore(window);
     settle(view);
 
-    bench::Stopwatch clock;
     Module1::SchemaObjectName = schemaName;
     Module1::LoadSchemaTree();
     settle(view);
@@ -64,8 +73,11 @@ bool run(const std::string& name, const std::string& databaseName, const std::st
         std::fprintf(stderr, "%s: box: %s\n", name.c_str(), message.c_str());
     if (!boxes->messages().empty()) return false;
     bench::report(name, "shown_s", shown, "s");
+    bench::report(name, "lower_bound_s", bound.seconds, "s");
+    bench::report(name, "shown_over_lower_bound", shown / bound.seconds, "x", 2);
+    const double peak = bench::peakRssMb();
+    bench::report(name, "peak_rss_mb", peak, "MB");
     bench::report(name, "nodes", store.nodeCount(), "nodes");
-    bench::report(name, "peak_rss_mb", bench::peakRssMb(), "MB");
 
     const int root = store.childrenOf(0).back();
     clock.restart();
@@ -79,8 +91,10 @@ bool run(const std::string& name, const std::string& databaseName, const std::st
         view.expand(store.indexOf(objects));
         settle(view);
         bench::report(name, "expand_object_list_ms", clock.seconds() * 1000, "ms");
-        bench::report(name, "object_list_rows", static_cast<double>(store.childrenOf(objects).size()),
-                      "rows");
+        const auto rows = static_cast<double>(store.childrenOf(objects).size());
+        bench::report(name, "object_list_rows", rows, "rows");
+        // Beside the same figure of a schema four times as large: it must not grow with the schema.
+        bench::report(name, "peak_rss_kb_per_object", peak * 1024 / rows, "KB", 1);
     }
 
     // A second root, so there is a last root below ten thousand expanded rows.
@@ -105,11 +119,13 @@ bool runPostgres(const std::string& envFile, const std::string& schemaName) {
         "host=" + env.at("HOST") + " port=" + env.at("PORT") + " dbname=" + env.at("DBNAME");
     {
         const std::string signIn = conninfo + " user=" + env.at("USER") + " password=" + env.at("PASSWORD");
-        dbclient::postgres::PgConnPtr conn(PQconnectdb(signIn.c_str()));
+        const dbclient::postgres::PgConnPtr conn(PQconnectdb(signIn.c_str()));
         if (PQstatus(conn.get()) != CONNECTION_OK) throw failures::component(PQerrorMessage(conn.get()));
         bench::ensureWideSchema(conn.get(), schemaName, {});
     }
-    return run("tree.postgres", conninfo, env.at("USER") + "/" + env.at("PASSWORD"), schemaName);
+    const std::string signIn = conninfo + " user=" + env.at("USER") + " password=" + env.at("PASSWORD");
+    return run("tree.postgres", conninfo, env.at("USER") + "/" + env.at("PASSWORD"), schemaName,
+               [&] { return bench::postgresLowerBound(signIn, schemaName); });
 }
 
 }  // namespace
@@ -119,19 +135,24 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("kestrivane");
 
-    std::map<std::string, std::string> options{{"--schema", "main"}, {"--pg-schema", "wide"}};
+    std::map<std::string, std::string> options{
+        {"--schema", "main"}, {"--pg-schema", "wide"}, {"--name", "tree.sqlite"}};
     for (int i = 1; i + 1 < argc; i += 2) options[argv[i]] = argv[i + 1];
     if (options.count("--sqlite") == options.count("--pg-env")) {
         std::fprintf(stderr,
-                     "usage: %s --sqlite FILE [--schema NAME] | --pg-env FIXTURE_ENV [--pg-schema NAME]\n",
+                     "usage: %s --sqlite FILE [--schema NAME] [--name tree.sqlite] | --pg-env FIXTURE_ENV "
+                     "[--pg-schema "
+                     "NAME]\n",
                      argv[0]);
         return 2;
     }
 
     bool ok = false;
     try {
-        ok = options.count("--sqlite") ? run("tree.sqlite", options["--sqlite"], "/", options["--schema"])
-                                       : runPostgres(options["--pg-env"], options["--pg-schema"]);
+        ok = options.count("--sqlite")
+                 ? run(options["--name"], options["--sqlite"], "/", options["--schema"],
+                       [&] { return bench::sqliteLowerBound(options["--sqlite"], options["--schema"]); })
+                 : runPostgres(options["--pg-env"], options["--pg-schema"]);
     } catch (const Failure& failure) {
         std::fprintf(stderr, "tree bench: %s\n", failure.message.c_str());
         return 1;

@@ -4,6 +4,8 @@
 #include <map>
 #include <optional>
 
+#include "dbclient/catalog.h"
+#include "dbclient/catalog_layout.h"
 #include "dbclient/mariadb/mariadb_catalog_sql.h"
 #include "dbclient/mariadb/mariadb_connection.h"
 #include "dbclient/mariadb/mariadb_errors.h"
@@ -28,27 +30,32 @@ bool yes(const Value& value) {
 using RoutineKey = std::pair<std::string, std::string>;
 
 // Every fact of one database (or of one object in it), read in a few bulk queries.
-class SchemaReader {
+class SchemaReader : public SchemaCatalog {
   public:
+    using Objects = std::vector<std::pair<std::string, Catalog::ObjectId>>;
+
     SchemaReader(const Connection& connection, std::string schema, std::optional<std::string> only)
-        : connection_(connection), schema_(std::move(schema)), only_(std::move(only)) {}
+        : SchemaCatalog(schema),
+          connection_(connection),
+          schema_(std::move(schema)),
+          only_(std::move(only)) {}
 
     // name -> object, sorted by name.
-    std::vector<std::pair<std::string, ObjectPtr>> all() {
-        std::vector<std::pair<std::string, ObjectPtr>> objects;
+    Objects all() {
+        Objects objects;
         readRelations(objects);
         readRoutines(objects);
         std::stable_sort(objects.begin(), objects.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         return objects;
     }
-    ObjectPtr relation() {
-        std::vector<std::pair<std::string, ObjectPtr>> objects;
+    std::shared_ptr<MetadataObject> relation() {
+        Objects objects;
         readRelations(objects);
         return single(objects);
     }
-    ObjectPtr routine() {
-        std::vector<std::pair<std::string, ObjectPtr>> objects;
+    std::shared_ptr<MetadataObject> routine() {
+        Objects objects;
         readRoutines(objects);
         return single(objects);
     }
@@ -69,10 +76,10 @@ class SchemaReader {
         return std::move(rows.rows);
     }
 
-    ObjectPtr single(const std::vector<std::pair<std::string, ObjectPtr>>& objects) const {
+    std::shared_ptr<MetadataObject> single(const Objects& objects) const {
         if (objects.empty())
             throw ServerFailure("the schema object was dropped while it was being read", 1146);
-        return objects.front().second;
+        return c_.object(objects.front().second);
     }
 
     void readIndexes() {
@@ -132,41 +139,41 @@ class SchemaReader {
         for (const auto& row : read(catalog_sql::kColumns, "TABLE_NAME", "columns")) {
             const std::string table = textOf(row[0]);
             const std::string name = textOf(row[1]);
+            const Catalog::Text nameText = c_.text(name);
             const auto& keys = primaryColumns_[table];
-            auto column = std::make_shared<MemoryObject>(tc::kColumn, schema_, name);
             // The catalog writes "NULL" for a column without a default; a default of the text NULL is quoted.
             const Value defaultValue = textOf(row[8]) == "NULL" ? Value(Null{}) : row[8];
-            column->reserve(12);
-            column->add("Name", name)
-                .add("Position", row[2])
-                .add("DataType", row[3])
-                .add("DataSize", row[4])
-                .add("Precision", row[5])
-                .add("Scale", row[6])
-                .add("IsNullable", yes(row[7]))
-                .add("DefaultValue", defaultValue)
-                .add("IsPrimaryKey", std::find(keys.begin(), keys.end(), name) != keys.end())
-                .add("Collation", row[9])
-                .add("Comment", textOf(row[10]).empty() ? Value(Null{}) : row[10])
-                .add("Extra", textOf(row[11]).empty() ? Value(Null{}) : row[11]);
-            columns_[table].emplace_back(std::get<std::int64_t>(row[2]), std::move(column));
+            c_.begin(tc::kColumn, schemaText_, nameText);
+            c_.addText(c_.name(layout::kName), nameText);
+            c_.put(layout::kPosition, row[2])
+                .put(layout::kDataType, row[3])
+                .put(layout::kDataSize, row[4])
+                .put(layout::kPrecision, row[5])
+                .put(layout::kScale, row[6])
+                .put(layout::kIsNullable, yes(row[7]))
+                .put(layout::kDefaultValue, defaultValue)
+                .put(layout::kIsPrimaryKey, std::find(keys.begin(), keys.end(), name) != keys.end())
+                .put(layout::kCollation, row[9])
+                .put(layout::kComment, textOf(row[10]).empty() ? Value(Null{}) : row[10])
+                .put(layout::kExtra, textOf(row[11]).empty() ? Value(Null{}) : row[11]);
+            columns_[table].push_back({std::get<std::int64_t>(row[2]), nameText, c_.end()});
         }
         for (auto& [table, list] : columns_)
             std::sort(list.begin(), list.end(),
-                      [](const auto& a, const auto& b) { return a.first < b.first; });
+                      [](const BuiltColumn& a, const BuiltColumn& b) { return a.position < b.position; });
     }
 
-    ObjectPtr columnList(const std::string& table, std::int64_t& count) const {
-        auto list = std::make_shared<MemoryObject>(tc::kColumnList, schema_, table);
+    Catalog::ObjectId columnList(const std::string& table, Catalog::Text tableText,
+                                 std::int64_t& count) const {
         count = 0;
         const auto found = columns_.find(table);
-        if (found == columns_.end()) return list;
-        list->reserve(found->second.size());
-        for (const auto& [position, column] : found->second) {
-            list->add(column->objectName(), column);
-            ++count;
-        }
-        return list;
+        c_.begin(tc::kColumnList, schemaText_, tableText);
+        if (found != columns_.end())
+            for (const BuiltColumn& column : found->second) {
+                c_.addObject(column.name, column.object);
+                ++count;
+            }
+        return c_.end();
     }
 
     static Value lookup(const std::map<std::string, std::string>& map, const std::string& key) {
@@ -174,8 +181,7 @@ class SchemaReader {
         return found == map.end() ? Value(Null{}) : Value(found->second);
     }
 
-    ObjectPtr sequence(const std::string& name, const Value& comment) const {
-        auto object = std::make_shared<MemoryObject>(tc::kSequence, schema_, name);
+    Catalog::ObjectId sequence(const std::string& name, const Value& comment) const {
         std::vector<Value> values(6, Null{});
         try {
             // A sequence is a one-row table of its own; only identifiers go into this text.
@@ -188,21 +194,23 @@ class SchemaReader {
         } catch (const ServerFailure&) {
             // Without the right to read it, the sequence is still listed.
         }
-        object->add("ObjectName", name)
-            .add("SchemaName", schema_)
-            .add("StartValue", values[0])
-            .add("Increment", values[1])
-            .add("MinValue", values[2])
-            .add("MaxValue", values[3])
-            .add("Cycles", !isNull(values[4]) && textOf(values[4]) == "1")
+        const Catalog::Text nameText = c_.text(name);
+        c_.begin(tc::kSequence, schemaText_, nameText);
+        c_.addText(c_.name(layout::kObjectName), nameText);
+        c_.addText(c_.name(layout::kSchemaName), schemaText_);
+        c_.put(layout::kStartValue, values[0])
+            .put(layout::kIncrement, values[1])
+            .put(layout::kMinValue, values[2])
+            .put(layout::kMaxValue, values[3])
+            .put(layout::kCycles, !isNull(values[4]) && textOf(values[4]) == "1")
             // The server caches values per connection, so no value is the last one handed out.
-            .add("LastValue", Null{})
-            .add("CacheSize", values[5])
-            .add("Comment", comment);
-        return object;
+            .put(layout::kLastValue, Null{})
+            .put(layout::kCacheSize, values[5])
+            .put(layout::kComment, comment);
+        return c_.end();
     }
 
-    void readRelations(std::vector<std::pair<std::string, ObjectPtr>>& out) {
+    void readRelations(Objects& out) {
         const auto tables = read(catalog_sql::kTables, "TABLE_NAME", "tables and views");
         if (tables.empty()) return;
         readIndexes();
@@ -220,30 +228,30 @@ class SchemaReader {
                 continue;
             }
             const bool view = type == "VIEW" || type == "SYSTEM VIEW";
-            auto object = std::make_shared<MemoryObject>(view ? tc::kView : tc::kTable, schema_, name);
+            const Catalog::Text nameText = c_.text(name);
             std::int64_t count = 0;
-            ObjectPtr columns = columnList(name, count);
-            object->add("ObjectName", name)
-                .add("SchemaName", schema_)
-                .add("ColumnCount", count)
-                .add("ColumnList", std::move(columns));
+            const Catalog::ObjectId columns = columnList(name, nameText, count);
+            c_.begin(view ? tc::kView : tc::kTable, schemaText_, nameText);
+            c_.addText(c_.name(layout::kObjectName), nameText);
+            c_.addText(c_.name(layout::kSchemaName), schemaText_);
+            c_.put(layout::kColumnCount, count).putObject(layout::kColumnList, columns);
             if (view) {
                 const auto found = views.find(name);
-                object->add("Definition", found == views.end() ? Value(Null{}) : found->second.first)
-                    .add("IsUpdatable", found == views.end() ? Value(false) : found->second.second);
+                c_.put(layout::kDefinition, found == views.end() ? Value(Null{}) : found->second.first)
+                    .put(layout::kIsUpdatable, found == views.end() ? Value(false) : found->second.second);
             } else {
-                object->add("PrimaryKey", lookup(primaryKeys_, name))
-                    .add("IsTemporary", type == "TEMPORARY")
-                    .add("Indexes", lookup(indexes_, name))
-                    .add("ForeignKeys", lookup(foreignKeys_, name))
-                    .add("Engine", row[3]);
+                c_.put(layout::kPrimaryKey, lookup(primaryKeys_, name))
+                    .put(layout::kIsTemporary, type == "TEMPORARY")
+                    .put(layout::kIndexes, lookup(indexes_, name))
+                    .put(layout::kForeignKeys, lookup(foreignKeys_, name))
+                    .put(layout::kEngine, row[3]);
             }
-            object->add("Comment", comment);
-            out.emplace_back(name, std::move(object));
+            c_.put(layout::kComment, comment);
+            out.emplace_back(name, c_.end());
         }
     }
 
-    void readRoutines(std::vector<std::pair<std::string, ObjectPtr>>& out) const {
+    void readRoutines(Objects& out) const {
         const auto routines = read(catalog_sql::kRoutines, "ROUTINE_NAME", "functions and procedures");
         if (routines.empty()) return;
         std::map<RoutineKey, std::vector<std::vector<Value>>> arguments;
@@ -253,10 +261,8 @@ class SchemaReader {
             const std::string name = textOf(row[0]);
             const std::string kind = textOf(row[1]);
             const bool procedure = kind == "PROCEDURE";
-            auto object =
-                std::make_shared<MemoryObject>(procedure ? tc::kProcedure : tc::kFunction, schema_, name);
-            auto list = std::make_shared<MemoryObject>(tc::kArgumentList, schema_, name);
-            std::int64_t count = 0;
+            const Catalog::Text nameText = c_.text(name);
+            std::vector<std::pair<Catalog::Text, Catalog::ObjectId>> items;
             auto found = arguments.find({name, kind});
             if (found != arguments.end()) {
                 auto& rows = found->second;
@@ -268,36 +274,48 @@ class SchemaReader {
                     if (std::get<std::int64_t>(argument[2]) == 0) continue;
                     const std::string label =
                         isNull(argument[4]) ? "$" + textOf(argument[2]) : textOf(argument[4]);
-                    auto item = std::make_shared<MemoryObject>(tc::kArgument, schema_, label);
-                    item->add("Name", argument[4])
-                        .add("Position", argument[2])
-                        .add("DataType", argument[5])
-                        .add("Mode", isNull(argument[3]) ? Value(std::string("IN")) : argument[3]);
-                    list->add(label, std::move(item));
-                    ++count;
+                    const Catalog::Text labelText = c_.text(label);
+                    c_.begin(tc::kArgument, schemaText_, labelText);
+                    c_.put(layout::kName, argument[4])
+                        .put(layout::kPosition, argument[2])
+                        .put(layout::kDataType, argument[5])
+                        .put(layout::kMode, isNull(argument[3]) ? Value(std::string("IN")) : argument[3]);
+                    items.emplace_back(labelText, c_.end());
                 }
             }
-            object->add("ObjectName", name)
-                .add("SchemaName", schema_)
-                .add("Language", row[3])
-                .add("ArgumentCount", count)
-                .add("ArgumentList", std::move(list));
+            c_.begin(tc::kArgumentList, schemaText_, nameText);
+            for (const auto& [label, item] : items) c_.addObject(label, item);
+            const Catalog::ObjectId list = c_.end();
+            Catalog::ObjectId result = 0;
             if (!procedure) {
-                auto result = std::make_shared<MemoryObject>(tc::kResult, schema_, name);
-                result->add("DataType", row[2]).add("ReturnsSet", false);
-                object->add("Result", std::move(result)).add("IsDeterministic", yes(row[6]));
+                c_.begin(tc::kResult, schemaText_, nameText);
+                c_.put(layout::kDataType, row[2]).put(layout::kReturnsSet, false);
+                result = c_.end();
             }
-            object->add("DataAccess", row[7])
-                .add("Source", row[4])
-                .add("Comment", textOf(row[5]).empty() ? Value(Null{}) : row[5]);
-            out.emplace_back(name, std::move(object));
+            c_.begin(procedure ? tc::kProcedure : tc::kFunction, schemaText_, nameText);
+            c_.addText(c_.name(layout::kObjectName), nameText);
+            c_.addText(c_.name(layout::kSchemaName), schemaText_);
+            c_.put(layout::kLanguage, row[3])
+                .put(layout::kArgumentCount, static_cast<std::int64_t>(items.size()))
+                .putObject(layout::kArgumentList, list);
+            if (!procedure) c_.putObject(layout::kResult, result).put(layout::kIsDeterministic, yes(row[6]));
+            c_.put(layout::kDataAccess, row[7])
+                .put(layout::kSource, row[4])
+                .put(layout::kComment, textOf(row[5]).empty() ? Value(Null{}) : row[5]);
+            out.emplace_back(name, c_.end());
         }
     }
+
+    struct BuiltColumn {
+        std::int64_t position;
+        Catalog::Text name;
+        Catalog::ObjectId object;
+    };
 
     const Connection& connection_;
     const std::string schema_;
     const std::optional<std::string> only_;
-    std::map<std::string, std::vector<std::pair<std::int64_t, ObjectPtr>>> columns_;  // by table, by position
+    std::map<std::string, std::vector<BuiltColumn>> columns_;  // by table, by position
     std::map<std::string, std::vector<std::string>> primaryColumns_;
     std::map<std::string, std::string> primaryKeys_;
     std::map<std::string, std::string> indexes_;
@@ -311,13 +329,12 @@ ObjectPtr lazySchema(const std::shared_ptr<Connection>& connection, const std::s
     object->setLoader([weak = std::weak_ptr<Connection>(connection), schema](MemoryObject& self) {
         const auto connection = weak.lock();
         if (!connection) throw failures::component("the connection to the database is closed");
-        auto objects = SchemaReader(*connection, schema, std::nullopt).all();
-        auto list = std::make_shared<MemoryObject>(tc::kObjectList, schema, schema);
-        list->reserve(objects.size());
-        for (auto& [name, object] : objects) list->add(name, std::move(object));
-        self.add("SchemaName", schema)
-            .add("ObjectCount", static_cast<std::int64_t>(objects.size()))
-            .add("ObjectList", std::move(list));
+        SchemaReader reader(*connection, schema, std::nullopt);
+        std::vector<Catalog::ObjectId> objects;
+        for (const auto& [name, id] : reader.all()) objects.push_back(id);
+        self.add(layout::kSchemaName, schema)
+            .add(layout::kObjectCount, static_cast<std::int64_t>(objects.size()))
+            .add(layout::kObjectList, reader.objectList(objects));
     });
     return object;
 }
@@ -329,11 +346,11 @@ ObjectPtr server(const std::shared_ptr<Connection>& connection) {
     for (const auto& row : schemas.rows) list->add(textOf(row[0]), lazySchema(connection, textOf(row[0])));
     auto object = std::make_shared<MemoryObject>(tc::kDatabase, std::string(), name);
     const std::string current = connection->currentDatabase();
-    object->add("DatabaseName", name)
-        .add("ServerVersion", connection->serverVersion())
-        .add("CurrentSchema", current.empty() ? Value(Null{}) : Value(current))
-        .add("SchemaCount", static_cast<std::int64_t>(schemas.rows.size()))
-        .add("SchemaList", std::move(list));
+    object->add(layout::kDatabaseName, name)
+        .add(layout::kServerVersion, connection->serverVersion())
+        .add(layout::kCurrentSchema, current.empty() ? Value(Null{}) : Value(current))
+        .add(layout::kSchemaCount, static_cast<std::int64_t>(schemas.rows.size()))
+        .add(layout::kSchemaList, std::move(list));
     return object;
 }
 

@@ -6,6 +6,8 @@
 #include <map>
 #include <unordered_map>
 
+#include "dbclient/catalog.h"
+#include "dbclient/catalog_layout.h"
 #include "dbclient/memory_metadata.h"
 #include "dbclient/postgres/pg_catalog_sql.h"
 #include "dbclient/postgres/pg_connection.h"
@@ -34,15 +36,8 @@ bool flag(const PGresult* r, int row, int col) {
 // Type oids whose modifier means a length or a precision.
 constexpr std::int64_t kBpchar = 1042, kVarchar = 1043, kNumeric = 1700, kBit = 1560, kVarbit = 1562;
 
-struct ColumnRow {
-    ObjectPtr column;
-    std::string name;
-};
-
-ObjectPtr makeColumn(const PGresult* r, int row, const std::string& schema, bool typeAttribute) {
-    const std::string name = text(r, row, 1);
-    auto column =
-        std::make_shared<MemoryObject>(typeAttribute ? tc::kTypeAttribute : tc::kColumn, schema, name);
+Catalog::ObjectId makeColumn(Catalog& c, const PGresult* r, int row, Catalog::Text schema, Catalog::Text name,
+                             bool typeAttribute) {
     const std::int64_t typeOid = std::stoll(PQgetvalue(r, row, 4));
     const int typmod = std::atoi(PQgetvalue(r, row, 5));
     const int typlen = std::atoi(PQgetvalue(r, row, 6));
@@ -58,33 +53,38 @@ ObjectPtr makeColumn(const PGresult* r, int row, const std::string& schema, bool
     } else if (typlen > 0) {
         size = static_cast<std::int64_t>(typlen);
     }
-    column->reserve(11);
-    column->add("Name", name)
-        .add("Position", static_cast<std::int64_t>(std::stoll(PQgetvalue(r, row, 2))))
-        .add("DataType", text(r, row, 3))
-        .add("DataSize", size)
-        .add("Precision", precision)
-        .add("Scale", scale)
-        .add("IsNullable", flag(r, row, 7));
-    if (!typeAttribute)
-        column->add("DefaultValue", textOrNull(r, row, 8)).add("IsPrimaryKey", flag(r, row, 9));
-    column->add("Collation", textOrNull(r, row, 10)).add("Comment", textOrNull(r, row, 11));
-    return column;
+    c.begin(typeAttribute ? tc::kTypeAttribute : tc::kColumn, schema, name);
+    c.addText(c.name(layout::kName), name);
+    c.add(c.name(layout::kPosition), static_cast<std::int64_t>(std::stoll(PQgetvalue(r, row, 2))));
+    c.add(c.name(layout::kDataType), text(r, row, 3));
+    c.add(c.name(layout::kDataSize), size);
+    c.add(c.name(layout::kPrecision), precision);
+    c.add(c.name(layout::kScale), scale);
+    c.add(c.name(layout::kIsNullable), flag(r, row, 7));
+    if (!typeAttribute) {
+        c.add(c.name(layout::kDefaultValue), textOrNull(r, row, 8));
+        c.add(c.name(layout::kIsPrimaryKey), flag(r, row, 9));
+    }
+    c.add(c.name(layout::kCollation), textOrNull(r, row, 10));
+    c.add(c.name(layout::kComment), textOrNull(r, row, 11));
+    return c.end();
 }
 
-// Every fact of one schema (or one object of it), read in a few bulk queries.
-class SchemaReader {
+// Every fact of one schema (or one object of it), read in a few bulk queries into one catalog.
+class SchemaReader : public SchemaCatalog {
   public:
+    using Objects = std::vector<std::pair<std::string, Catalog::ObjectId>>;
+
     SchemaReader(const PgConnection& connection, std::string schema, std::optional<std::string> oid)
-        : connection_(connection), schema_(std::move(schema)), oid_(std::move(oid)) {}
+        : SchemaCatalog(schema), connection_(connection), schema_(std::move(schema)), oid_(std::move(oid)) {}
 
     // name -> object, sorted by name.
-    std::vector<std::pair<std::string, ObjectPtr>> all() {
+    Objects all() {
         start({catalog_sql::kIndexes, catalog_sql::kRelations, catalog_sql::kTypes, catalog_sql::kRoutines,
                catalog_sql::kArguments});
         readColumns();
         readIndexes();
-        std::vector<std::pair<std::string, ObjectPtr>> objects;
+        Objects objects;
         readRelations(objects);
         readTypes(objects);
         readRoutines(objects);
@@ -92,24 +92,24 @@ class SchemaReader {
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         return objects;
     }
-    ObjectPtr relation() {
+    std::shared_ptr<MetadataObject> relation() {
         start({catalog_sql::kIndexes, catalog_sql::kRelations});
         readColumns();
         readIndexes();
-        std::vector<std::pair<std::string, ObjectPtr>> objects;
+        Objects objects;
         readRelations(objects);
         return single(objects);
     }
-    ObjectPtr type() {
+    std::shared_ptr<MetadataObject> type() {
         start({catalog_sql::kTypes});
         readColumns();
-        std::vector<std::pair<std::string, ObjectPtr>> objects;
+        Objects objects;
         readTypes(objects);
         return single(objects);
     }
-    ObjectPtr routine() {
+    std::shared_ptr<MetadataObject> routine() {
         start({catalog_sql::kRoutines, catalog_sql::kArguments});
-        std::vector<std::pair<std::string, ObjectPtr>> objects;
+        Objects objects;
         readRoutines(objects);
         return single(objects);
     }
@@ -131,11 +131,11 @@ class SchemaReader {
         return result;
     }
 
-    ObjectPtr single(const std::vector<std::pair<std::string, ObjectPtr>>& objects) const {
+    std::shared_ptr<MetadataObject> single(const Objects& objects) const {
         if (objects.empty())
             throw PgServerFailure("the schema object was dropped while it was being read", "42704",
                                   PgErrorKind::Other);
-        return objects.front().second;
+        return c_.object(objects.front().second);
     }
 
     // Per relation: its primary key's columns and the description of its indexes.
@@ -180,7 +180,8 @@ class SchemaReader {
     std::unordered_map<int, std::string> columnNames(unsigned long relation) const {
         std::unordered_map<int, std::string> names;
         if (const auto found = columns_.find(relation); found != columns_.end())
-            for (const BuiltColumn& c : found->second) names.emplace(c.position, c.name);
+            for (const BuiltColumn& c : found->second)
+                names.emplace(c.position, std::string(c_.view(c.name)));
         return names;
     }
 
@@ -194,100 +195,102 @@ class SchemaReader {
         connection_.stream(catalog_sql::kColumns, {{schema_}, {oid_}}, "cannot read the catalog of columns",
                            [this](const PGresult* r) {
                                const bool typeAttribute = PQgetvalue(r, 0, 12)[0] == 'c';
+                               const Catalog::Text name = c_.text(PQgetvalue(r, 0, 1));
                                columns_[std::strtoul(PQgetvalue(r, 0, 0), nullptr, 10)].push_back(
-                                   {std::atoi(PQgetvalue(r, 0, 2)), text(r, 0, 1),
-                                    makeColumn(r, 0, schema_, typeAttribute)});
+                                   {std::atoi(PQgetvalue(r, 0, 2)), name,
+                                    makeColumn(c_, r, 0, schemaText_, name, typeAttribute)});
                            });
         for (auto& [relation, list] : columns_)
             std::sort(list.begin(), list.end(),
                       [](const BuiltColumn& a, const BuiltColumn& b) { return a.position < b.position; });
     }
 
-    ObjectPtr columnList(const std::string& relationOid, const std::string& relation, bool typeAttributes,
-                         std::int64_t& count) const {
-        auto list = std::make_shared<MemoryObject>(typeAttributes ? tc::kAttributeList : tc::kColumnList,
-                                                   schema_, relation);
+    Catalog::ObjectId columnList(const std::string& relationOid, Catalog::Text relation, bool typeAttributes,
+                                 std::int64_t& count) const {
         count = 0;
         const auto found = columns_.find(std::strtoul(relationOid.c_str(), nullptr, 10));
-        if (found == columns_.end()) return list;
-        list->reserve(found->second.size());
-        for (const BuiltColumn& c : found->second) {
-            list->add(c.name, c.column);
-            ++count;
-        }
-        return list;
+        c_.begin(typeAttributes ? tc::kAttributeList : tc::kColumnList, schemaText_, relation);
+        if (found != columns_.end())
+            for (const BuiltColumn& c : found->second) {
+                c_.addObject(c.name, c.column);
+                ++count;
+            }
+        return c_.end();
     }
 
-    void readRelations(std::vector<std::pair<std::string, ObjectPtr>>& out) const {
+    void readRelations(Objects& out) const {
         const PgResultPtr result = query("tables and views");
         const PGresult* r = result.get();
         for (int i = 0, rows = PQntuples(r); i < rows; ++i) {
             const std::string name = text(r, i, 1);
+            const Catalog::Text nameText = c_.text(name);
             const char kind = PQgetvalue(r, i, 2)[0];
-            ObjectPtr object;
             if (kind == 'S') {
-                object = std::make_shared<MemoryObject>(tc::kSequence, schema_, name);
-                object->add("ObjectName", name)
-                    .add("SchemaName", schema_)
-                    .add("DataType", textOrNull(r, i, 16))
-                    .add("StartValue", intOrNull(r, i, 10))
-                    .add("Increment", intOrNull(r, i, 11))
-                    .add("MinValue", intOrNull(r, i, 12))
-                    .add("MaxValue", intOrNull(r, i, 13))
-                    .add("Cycles", flag(r, i, 14))
-                    .add("LastValue", intOrNull(r, i, 15))
-                    .add("Comment", textOrNull(r, i, 4));
+                c_.begin(tc::kSequence, schemaText_, nameText);
+                c_.addText(c_.name(layout::kObjectName), nameText);
+                c_.addText(c_.name(layout::kSchemaName), schemaText_);
+                c_.put(layout::kDataType, textOrNull(r, i, 16))
+                    .put(layout::kStartValue, intOrNull(r, i, 10))
+                    .put(layout::kIncrement, intOrNull(r, i, 11))
+                    .put(layout::kMinValue, intOrNull(r, i, 12))
+                    .put(layout::kMaxValue, intOrNull(r, i, 13))
+                    .put(layout::kCycles, flag(r, i, 14))
+                    .put(layout::kLastValue, intOrNull(r, i, 15))
+                    .put(layout::kComment, textOrNull(r, i, 4));
             } else {
                 const bool view = kind == 'v' || kind == 'm';
-                object = std::make_shared<MemoryObject>(view ? tc::kView : tc::kTable, schema_, name);
                 std::int64_t count = 0;
-                ObjectPtr columns = columnList(text(r, i, 0), name, false, count);
-                object->add("ObjectName", name)
-                    .add("SchemaName", schema_)
-                    .add("ColumnCount", count)
-                    .add("ColumnList", std::move(columns));
+                const Catalog::ObjectId columns = columnList(text(r, i, 0), nameText, false, count);
+                c_.begin(view ? tc::kView : tc::kTable, schemaText_, nameText);
+                c_.addText(c_.name(layout::kObjectName), nameText);
+                c_.addText(c_.name(layout::kSchemaName), schemaText_);
+                c_.put(layout::kColumnCount, count).putObject(layout::kColumnList, columns);
                 if (view) {
-                    object->add("Definition", textOrNull(r, i, 5))
-                        .add("IsUpdatable", flag(r, i, 6))
-                        .add("IsMaterialized", kind == 'm');
+                    c_.put(layout::kDefinition, textOrNull(r, i, 5))
+                        .put(layout::kIsUpdatable, flag(r, i, 6))
+                        .put(layout::kIsMaterialized, kind == 'm');
                 } else {
                     const unsigned long oid = std::strtoul(PQgetvalue(r, i, 0), nullptr, 10);
-                    object->add("PrimaryKey", lookup(primaryKeys_, oid))
-                        .add("IsTemporary", flag(r, i, 3))
-                        .add("Indexes", lookup(indexes_, oid))
-                        .add("ForeignKeys", textOrNull(r, i, 9));
+                    c_.put(layout::kPrimaryKey, lookup(primaryKeys_, oid))
+                        .put(layout::kIsTemporary, flag(r, i, 3))
+                        .put(layout::kIndexes, lookup(indexes_, oid))
+                        .put(layout::kForeignKeys, textOrNull(r, i, 9));
                 }
-                object->add("Comment", textOrNull(r, i, 4));
+                c_.put(layout::kComment, textOrNull(r, i, 4));
             }
-            out.emplace_back(name, std::move(object));
+            out.emplace_back(name, c_.end());
         }
     }
 
-    void readTypes(std::vector<std::pair<std::string, ObjectPtr>>& out) const {
+    void readTypes(Objects& out) const {
         const PgResultPtr result = query("types");
         const PGresult* r = result.get();
         for (int i = 0, rows = PQntuples(r); i < rows; ++i) {
             const std::string name = text(r, i, 1);
+            const Catalog::Text nameText = c_.text(name);
             const char kind = PQgetvalue(r, i, 2)[0];
-            auto object = std::make_shared<MemoryObject>(tc::kType, schema_, name);
             static const std::map<char, std::string> kinds{
                 {'c', "composite"}, {'e', "enum"}, {'d', "domain"}, {'r', "range"}, {'m', "multirange"}};
-            object->add("ObjectName", name).add("SchemaName", schema_).add("TypeKind", kinds.at(kind));
+            std::int64_t count = 0;
+            const Catalog::ObjectId attributes =
+                kind == 'c' ? columnList(text(r, i, 3), nameText, true, count) : 0;
+            c_.begin(tc::kType, schemaText_, nameText);
+            c_.addText(c_.name(layout::kObjectName), nameText);
+            c_.addText(c_.name(layout::kSchemaName), schemaText_);
+            c_.put(layout::kTypeKind, kinds.at(kind));
             if (kind == 'c') {
-                std::int64_t count = 0;
-                ObjectPtr attributes = columnList(text(r, i, 3), name, true, count);
-                object->add("AttributeCount", count).add("AttributeList", std::move(attributes));
+                c_.put(layout::kAttributeCount, count).putObject(layout::kAttributeList, attributes);
             } else if (kind == 'e') {
-                object->add("Labels", textOrNull(r, i, 5));
+                c_.put(layout::kLabels, textOrNull(r, i, 5));
             } else if (kind == 'd') {
-                object->add("BaseType", textOrNull(r, i, 6));
+                c_.put(layout::kBaseType, textOrNull(r, i, 6));
             }
-            object->add("Comment", textOrNull(r, i, 4));
-            out.emplace_back(name, std::move(object));
+            c_.put(layout::kComment, textOrNull(r, i, 4));
+            out.emplace_back(name, c_.end());
         }
     }
 
-    void readRoutines(std::vector<std::pair<std::string, ObjectPtr>>& out) const {
+    void readRoutines(Objects& out) const {
         const PgResultPtr routines = query("functions and procedures");
         const PgResultPtr arguments = query("routine arguments");
         const PGresult* a = arguments.get();
@@ -306,50 +309,56 @@ class SchemaReader {
         const PGresult* r = routines.get();
         for (int i = 0, rows = PQntuples(r); i < rows; ++i) {
             const std::string name = text(r, i, 1);
+            const Catalog::Text nameText = c_.text(name);
             const bool procedure = PQgetvalue(r, i, 2)[0] == 'p';
-            auto object =
-                std::make_shared<MemoryObject>(procedure ? tc::kProcedure : tc::kFunction, schema_, name);
-            auto list = std::make_shared<MemoryObject>(tc::kArgumentList, schema_, name);
-            std::int64_t count = 0;
+            std::vector<std::pair<Catalog::Text, Catalog::ObjectId>> argumentObjects;
             if (const auto range = ranges.find(text(r, i, 0)); range != ranges.end()) {
                 for (int k = range->second.first; k < range->second.second; ++k) {
                     const Value argName = textOrNull(a, k, 2);
-                    const std::string label = isNull(argName) ? "$" + std::string(PQgetvalue(a, k, 1))
-                                                              : std::get<std::string>(argName);
-                    auto argument = std::make_shared<MemoryObject>(tc::kArgument, schema_, label);
-                    argument->add("Name", argName)
-                        .add("Position", static_cast<std::int64_t>(std::stoll(PQgetvalue(a, k, 1))))
-                        .add("DataType", text(a, k, 3))
-                        .add("Mode", modes.at(PQgetvalue(a, k, 4)[0]));
-                    list->add(label, std::move(argument));
-                    ++count;
+                    const Catalog::Text label =
+                        c_.text(isNull(argName) ? "$" + std::string(PQgetvalue(a, k, 1))
+                                                : std::get<std::string>(argName));
+                    c_.begin(tc::kArgument, schemaText_, label);
+                    c_.put(layout::kName, argName)
+                        .put(layout::kPosition, static_cast<std::int64_t>(std::stoll(PQgetvalue(a, k, 1))))
+                        .put(layout::kDataType, text(a, k, 3))
+                        .put(layout::kMode, modes.at(PQgetvalue(a, k, 4)[0]));
+                    argumentObjects.emplace_back(label, c_.end());
                 }
             }
-            object->add("ObjectName", name)
-                .add("SchemaName", schema_)
-                .add("Language", text(r, i, 3))
-                .add("ArgumentCount", count)
-                .add("ArgumentList", std::move(list));
+            c_.begin(tc::kArgumentList, schemaText_, nameText);
+            for (const auto& [label, argument] : argumentObjects) c_.addObject(label, argument);
+            const Catalog::ObjectId list = c_.end();
+            Catalog::ObjectId result = 0;
             if (!procedure) {
-                auto resultObject = std::make_shared<MemoryObject>(tc::kResult, schema_, name);
-                resultObject->add("DataType", text(r, i, 6)).add("ReturnsSet", flag(r, i, 5));
-                object->add("Result", std::move(resultObject))
-                    .add("Volatility", volatility.at(PQgetvalue(r, i, 4)[0]));
+                c_.begin(tc::kResult, schemaText_, nameText);
+                c_.put(layout::kDataType, text(r, i, 6)).put(layout::kReturnsSet, flag(r, i, 5));
+                result = c_.end();
             }
-            object->add("Source", textOrNull(r, i, 7)).add("Comment", textOrNull(r, i, 8));
-            out.emplace_back(name, std::move(object));
+            c_.begin(procedure ? tc::kProcedure : tc::kFunction, schemaText_, nameText);
+            c_.addText(c_.name(layout::kObjectName), nameText);
+            c_.addText(c_.name(layout::kSchemaName), schemaText_);
+            c_.put(layout::kLanguage, text(r, i, 3))
+                .put(layout::kArgumentCount, static_cast<std::int64_t>(argumentObjects.size()))
+                .putObject(layout::kArgumentList, list);
+            if (!procedure)
+                c_.putObject(layout::kResult, result)
+                    .put(layout::kVolatility, volatility.at(PQgetvalue(r, i, 4)[0]));
+            c_.put(layout::kSource, textOrNull(r, i, 7)).put(layout::kComment, textOrNull(r, i, 8));
+            out.emplace_back(name, c_.end());
         }
     }
+
+    struct BuiltColumn {
+        int position;
+        Catalog::Text name;
+        Catalog::ObjectId column;
+    };
 
     const PgConnection& connection_;
     const std::string schema_;
     const std::optional<std::string> oid_;
     mutable std::deque<PgResultPtr> results_;
-    struct BuiltColumn {
-        int position;
-        std::string name;
-        ObjectPtr column;
-    };
     std::unordered_map<unsigned long, std::vector<BuiltColumn>> columns_;  // by relation oid
     std::unordered_map<unsigned long, std::string> primaryKeys_;
     std::unordered_map<unsigned long, std::string> indexes_;
@@ -362,13 +371,12 @@ ObjectPtr lazySchema(const std::shared_ptr<PgConnection>& connection, const std:
     object->setLoader([weak = std::weak_ptr<PgConnection>(connection), schema](MemoryObject& self) {
         const auto connection = weak.lock();
         if (!connection) throw failures::component("the connection to the database is closed");
-        auto objects = SchemaReader(*connection, schema, std::nullopt).all();
-        auto list = std::make_shared<MemoryObject>(tc::kObjectList, schema, schema);
-        list->reserve(objects.size());
-        for (auto& [name, object] : objects) list->add(name, std::move(object));
-        self.add("SchemaName", schema)
-            .add("ObjectCount", static_cast<std::int64_t>(objects.size()))
-            .add("ObjectList", std::move(list));
+        SchemaReader reader(*connection, schema, std::nullopt);
+        std::vector<Catalog::ObjectId> objects;
+        for (const auto& [name, id] : reader.all()) objects.push_back(id);
+        self.add(layout::kSchemaName, schema)
+            .add(layout::kObjectCount, static_cast<std::int64_t>(objects.size()))
+            .add(layout::kObjectList, reader.objectList(objects));
     });
     return object;
 }
@@ -383,10 +391,10 @@ ObjectPtr database(const std::shared_ptr<PgConnection>& connection) {
     for (int i = 0; i < count; ++i) list->add(text(r, i, 0), lazySchema(connection, text(r, i, 0)));
     const char* version = PQparameterStatus(connection->raw(), "server_version");
     auto object = std::make_shared<MemoryObject>(tc::kDatabase, std::string(), name);
-    object->add("DatabaseName", name)
-        .add("ServerVersion", version ? Value(std::string(version)) : Value(Null{}))
-        .add("SchemaCount", static_cast<std::int64_t>(count))
-        .add("SchemaList", std::move(list));
+    object->add(layout::kDatabaseName, name)
+        .add(layout::kServerVersion, version ? Value(std::string(version)) : Value(Null{}))
+        .add(layout::kSchemaCount, static_cast<std::int64_t>(count))
+        .add(layout::kSchemaList, std::move(list));
     return object;
 }
 

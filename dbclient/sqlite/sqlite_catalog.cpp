@@ -8,6 +8,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "dbclient/catalog_layout.h"
 #include "dbclient/sqlite/sqlite_database.h"
 #include "dbclient/sqlite/sqlite_statement.h"
 #include "dbclient/sqlite/sqlite_table_sql.h"
@@ -324,69 +325,74 @@ std::string describeForeignKey(const ForeignKeyRow& key) {
     return text;
 }
 
+// Writes the rows into a catalog, each object's nested objects first.
 class Builder {
   public:
-    Builder(const SqliteDatabase& db, std::string schema) : db_(db), schema_(std::move(schema)) {}
+    Builder(const SqliteDatabase& db, Catalog& catalog, const std::string& schema)
+        : db_(db), c_(catalog), schema_(schema), schemaText_(catalog.text(schema)) {}
 
-    std::shared_ptr<MemoryObject> build(const ObjectRow& row) const {
-        auto object = std::make_shared<MemoryObject>(row.isView ? kView : kTable, schema_, row.name);
-        MemoryObject& o = *object;
-        o.reserve(row.isView ? 6 : 14);
-        o.add("ObjectName", row.name);
-        o.add("SchemaName", schema_);
-        o.add("ColumnCount", row.columnFailure ? Value(Null{}) : Value(std::int64_t(row.columns.size())));
-        o.add("ColumnList", columnList(row));
+    Catalog::ObjectId build(const ObjectRow& row) const {
+        const Catalog::Text name = c_.text(row.name);
+        const Catalog::ObjectId columns = columnList(row, name);
+        const Catalog::ObjectId sequenceObject = row.sequence ? sequence(row, name) : 0;
+        const Value definition = row.sql;
+        c_.begin(row.isView ? kView : kTable, schemaText_, name);
+        c_.addText(c_.name(layout::kObjectName), name);
+        c_.addText(c_.name(layout::kSchemaName), schemaText_);
+        c_.add(c_.name(layout::kColumnCount),
+               row.columnFailure ? Value(Null{}) : Value(std::int64_t(row.columns.size())));
+        c_.addObject(c_.name(layout::kColumnList), columns);
         if (row.isView) {
-            o.add("Definition", row.sql);
-            o.add("IsUpdatable", row.hasTriggers);
-            return object;
+            c_.add(c_.name(layout::kDefinition), definition);
+            c_.add(c_.name(layout::kIsUpdatable), row.hasTriggers);
+            return c_.end();
         }
-        o.add("PrimaryKey", primaryKey(row));
-        o.add("IsTemporary", schema_ == "temp");
-        o.add("WithoutRowid", row.facts.withoutRowid);
-        o.add("Strict", row.facts.strict);
-        o.add("AutoIncrement", row.facts.autoIncrement && isRowidAlias(row));
-        if (row.sequence) o.add("Sequence", sequence(row));
-        addKeys(o, row);
-        o.add("Definition", row.sql);
-        return object;
+        c_.add(c_.name(layout::kPrimaryKey), primaryKey(row));
+        c_.add(c_.name(layout::kIsTemporary), schema_ == "temp");
+        c_.add(c_.name(layout::kWithoutRowid), row.facts.withoutRowid);
+        c_.add(c_.name(layout::kStrict), row.facts.strict);
+        c_.add(c_.name(layout::kAutoIncrement), row.facts.autoIncrement && isRowidAlias(row));
+        if (row.sequence) c_.addObject(c_.name(layout::kSequence), sequenceObject);
+        addKeys(row);
+        c_.add(c_.name(layout::kDefinition), definition);
+        return c_.end();
     }
 
   private:
-    std::shared_ptr<MemoryObject> columnList(const ObjectRow& row) const {
-        auto list = std::make_shared<MemoryObject>(kColumnList, schema_, row.name);
-        if (row.columnFailure) {
-            // The reader sees the reason each time it looks, in place of the columns.
-            list->setLoader([failure = *row.columnFailure](MemoryObject&) { throw failure; });
-            return list;
-        }
-        list->reserve(row.columns.size());
+    Catalog::ObjectId columnList(const ObjectRow& row, Catalog::Text name) const {
+        // The reader sees the reason each time it looks, in place of the columns.
+        if (row.columnFailure) return c_.failing(kColumnList, schemaText_, name, *row.columnFailure);
         const bool rowidAlias = isRowidAlias(row);
-        for (std::size_t i = 0; i < row.columns.size(); ++i)
-            list->add(row.columns[i].name,
-                      column(row, row.columns[i], static_cast<std::int64_t>(i + 1), rowidAlias));
-        return list;
+        std::vector<std::pair<Catalog::Text, Catalog::ObjectId>> columns;
+        columns.reserve(row.columns.size());
+        for (std::size_t i = 0; i < row.columns.size(); ++i) {
+            const Catalog::Text columnName = c_.text(row.columns[i].name);
+            columns.emplace_back(columnName, column(row, row.columns[i], columnName,
+                                                    static_cast<std::int64_t>(i + 1), rowidAlias));
+        }
+        c_.begin(kColumnList, schemaText_, name);
+        for (const auto& [columnName, object] : columns) c_.addObject(columnName, object);
+        return c_.end();
     }
 
-    std::shared_ptr<MemoryObject> column(const ObjectRow& row, const ColumnRow& c, std::int64_t position,
-                                         bool rowidAlias) const {
-        auto object = std::make_shared<MemoryObject>(kColumn, schema_, c.name);
-        MemoryObject& o = *object;
-        o.reserve(10);
+    Catalog::ObjectId column(const ObjectRow& row, const ColumnRow& c, Catalog::Text name,
+                             std::int64_t position, bool rowidAlias) const {
         const DeclaredTypeSize size = parseDeclaredType(c.declaredType);
         // A rowid alias and every key column of a WITHOUT ROWID table refuse NULL without saying so.
         const bool nullable = !c.notNull && !(c.pkOrder > 0 && (rowidAlias || row.facts.withoutRowid));
-        o.add("Name", c.name);
-        o.add("Position", position);
-        o.add("DataType", textOrNull(c.declaredType));
-        o.add("DataSize", optionalInt(size.size));
-        o.add("Precision", optionalInt(size.precision));
-        o.add("Scale", optionalInt(size.scale));
-        o.add("IsNullable", nullable);
-        o.add("DefaultValue", c.defaultValue);
-        o.add("IsPrimaryKey", c.pkOrder > 0);
-        o.add("Collation", row.isView ? Value(Null{}) : collation(row, c.name));
-        return object;
+        const Value collationValue = row.isView ? Value(Null{}) : collation(row, c.name);
+        c_.begin(kColumn, schemaText_, name);
+        c_.addText(c_.name(layout::kName), name);
+        c_.add(c_.name(layout::kPosition), position);
+        c_.add(c_.name(layout::kDataType), textOrNull(c.declaredType));
+        c_.add(c_.name(layout::kDataSize), optionalInt(size.size));
+        c_.add(c_.name(layout::kPrecision), optionalInt(size.precision));
+        c_.add(c_.name(layout::kScale), optionalInt(size.scale));
+        c_.add(c_.name(layout::kIsNullable), nullable);
+        c_.add(c_.name(layout::kDefaultValue), c.defaultValue);
+        c_.add(c_.name(layout::kIsPrimaryKey), c.pkOrder > 0);
+        c_.add(c_.name(layout::kCollation), collationValue);
+        return c_.end();
     }
 
     Value collation(const ObjectRow& row, const std::string& column) const {
@@ -426,37 +432,38 @@ class Builder {
         return joined(names);
     }
 
-    std::shared_ptr<MemoryObject> sequence(const ObjectRow& row) const {
-        auto object = std::make_shared<MemoryObject>(kSequence, schema_, row.name);
-        object->reserve(8);
-        object->add("ObjectName", row.name);
-        object->add("SchemaName", schema_);
-        object->add("StartValue", std::int64_t{1});
-        object->add("Increment", std::int64_t{1});
-        object->add("MinValue", std::int64_t{1});
-        object->add("MaxValue", std::numeric_limits<std::int64_t>::max());
-        object->add("Cycles", false);
-        object->add("LastValue", *row.sequence);
-        return object;
+    Catalog::ObjectId sequence(const ObjectRow& row, Catalog::Text name) const {
+        c_.begin(kSequence, schemaText_, name);
+        c_.addText(c_.name(layout::kObjectName), name);
+        c_.addText(c_.name(layout::kSchemaName), schemaText_);
+        c_.add(c_.name(layout::kStartValue), std::int64_t{1});
+        c_.add(c_.name(layout::kIncrement), std::int64_t{1});
+        c_.add(c_.name(layout::kMinValue), std::int64_t{1});
+        c_.add(c_.name(layout::kMaxValue), std::numeric_limits<std::int64_t>::max());
+        c_.add(c_.name(layout::kCycles), false);
+        c_.add(c_.name(layout::kLastValue), *row.sequence);
+        return c_.end();
     }
 
-    static void addKeys(MemoryObject& o, const ObjectRow& row) {
+    void addKeys(const ObjectRow& row) const {
         if (row.keyFailure) {
-            o.add("Indexes", row.keyFailure->message);
-            o.add("ForeignKeys", row.keyFailure->message);
+            c_.add(c_.name(layout::kIndexes), row.keyFailure->message);
+            c_.add(c_.name(layout::kForeignKeys), row.keyFailure->message);
             return;
         }
         std::vector<std::string> indexes, keys;
         for (const auto& index : row.indexes) indexes.push_back(describeIndex(index));
         for (const auto& key : row.foreignKeys) keys.push_back(describeForeignKey(key));
-        o.add("IndexCount", std::int64_t(row.indexes.size()));
-        o.add("Indexes", textOrNull(joined(indexes, "; ")));
-        o.add("ForeignKeyCount", std::int64_t(row.foreignKeys.size()));
-        o.add("ForeignKeys", textOrNull(joined(keys, "; ")));
+        c_.add(c_.name(layout::kIndexCount), std::int64_t(row.indexes.size()));
+        c_.add(c_.name(layout::kIndexes), textOrNull(joined(indexes, "; ")));
+        c_.add(c_.name(layout::kForeignKeyCount), std::int64_t(row.foreignKeys.size()));
+        c_.add(c_.name(layout::kForeignKeys), textOrNull(joined(keys, "; ")));
     }
 
     const SqliteDatabase& db_;
-    const std::string schema_;
+    Catalog& c_;
+    const std::string& schema_;
+    const Catalog::Text schemaText_;
 };
 
 }  // namespace
@@ -492,12 +499,12 @@ DeclaredTypeSize parseDeclaredType(const std::string& declaredType) {
     return result;
 }
 
-std::vector<std::shared_ptr<MemoryObject>> readSchemaObjects(const std::shared_ptr<SqliteDatabase>& database,
-                                                             const std::string& schema,
-                                                             const std::optional<std::string>& only) {
-    const std::vector<ObjectRow> rows = Reader(*database, schema, only).read();
-    const Builder builder(*database, schema);
-    std::vector<std::shared_ptr<MemoryObject>> objects;
+std::vector<Catalog::ObjectId> readSchemaObjects(const SqliteDatabase& database, Catalog& catalog,
+                                                 const std::string& schema,
+                                                 const std::optional<std::string>& only) {
+    const std::vector<ObjectRow> rows = Reader(database, schema, only).read();
+    const Builder builder(database, catalog, schema);
+    std::vector<Catalog::ObjectId> objects;
     objects.reserve(rows.size());
     for (const auto& row : rows) objects.push_back(builder.build(row));
     return objects;

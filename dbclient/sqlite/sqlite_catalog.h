@@ -6,18 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "dbclient/memory_metadata.h"
+#include "dbclient/catalog.h"
 
 namespace dbclient::sqlite {
 
 class SqliteDatabase;
 
-// Tables and views of `schema` (main, temp or an attached name), ordered by name. With `only`,
-// just the object of exactly that name (none when there is no such object). Internal sqlite_
-// tables are left out; AUTOINCREMENT counters appear inside their tables as Sequence objects.
-std::vector<std::shared_ptr<MemoryObject>> readSchemaObjects(const std::shared_ptr<SqliteDatabase>& database,
-                                                             const std::string& schema,
-                                                             const std::optional<std::string>& only = {});
+// Tables and views of `schema` (main, temp or an attached name) written into `catalog`, ordered by
+// name. With `only`, just the object of exactly that name (none when there is no such object).
+// Internal sqlite_ tables are left out; AUTOINCREMENT counters appear inside their tables as
+// Sequence objects.
+std::vector<Catalog::ObjectId> readSchemaObjects(const SqliteDatabase& database, Catalog& catalog,
+                                                 const std::string& schema,
+                                                 const std::optional<std::string>& only = {});
 
 // Size, precision and scale written in a declared type: "VARCHAR(14)" has a size, "DECIMAL(7,2)"
 // a precision and scale. Each is absent when the type does not say.

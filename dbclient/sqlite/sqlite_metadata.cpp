@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "dbclient/catalog.h"
+#include "dbclient/catalog_layout.h"
 #include "dbclient/memory_metadata.h"
 #include "dbclient/sqlite/sqlite_catalog.h"
 #include "dbclient/sqlite/sqlite_database.h"
@@ -69,15 +71,13 @@ std::shared_ptr<MemoryObject> schemaObject(const std::shared_ptr<SqliteDatabase>
     auto object = std::make_shared<MemoryObject>(type_code::kSchema, schema, schema);
     // Nothing is read until the schema is looked into.
     object->setLoader([db, schema](MemoryObject& self) {
-        const auto objects = readSchemaObjects(db, schema);
+        const SchemaCatalog catalog(schema);
+        const auto objects = readSchemaObjects(*db, catalog.catalog(), schema);
         const char* file = sqlite3_db_filename(db->handle(), schema.c_str());
-        auto list = std::make_shared<MemoryObject>(type_code::kObjectList, schema);
-        list->reserve(objects.size());
-        for (const auto& o : objects) list->add(o->objectName(), o);
-        self.add("SchemaName", schema);
-        self.add("FileName", file && *file ? Value(std::string(file)) : Value(Null{}));
-        self.add("ObjectCount", std::int64_t(objects.size()));
-        self.add("ObjectList", std::move(list));
+        self.add(layout::kSchemaName, schema);
+        self.add(layout::kFileName, file && *file ? Value(std::string(file)) : Value(Null{}));
+        self.add(layout::kObjectCount, std::int64_t(objects.size()));
+        self.add(layout::kObjectList, catalog.objectList(objects));
     });
     return object;
 }
@@ -89,20 +89,21 @@ std::shared_ptr<MemoryObject> databaseObject(const std::shared_ptr<SqliteDatabas
         auto list = std::make_shared<MemoryObject>(type_code::kSchemaList);
         for (const auto& schema : schemas) list->add(schema.name, schemaObject(db, schema.name));
         const std::string file = db->filePath();
-        self.add("DatabaseName", db->displayName());
-        self.add("FileName", file.empty() ? Value(Null{}) : Value(file));
-        self.add("ServerVersion", std::string("SQLite ") + sqlite3_libversion());
-        self.add("SchemaCount", std::int64_t(schemas.size()));
-        self.add("SchemaList", std::move(list));
+        self.add(layout::kDatabaseName, db->displayName());
+        self.add(layout::kFileName, file.empty() ? Value(Null{}) : Value(file));
+        self.add(layout::kServerVersion, std::string("SQLite ") + sqlite3_libversion());
+        self.add(layout::kSchemaCount, std::int64_t(schemas.size()));
+        self.add(layout::kSchemaList, std::move(list));
     });
     return object;
 }
 
 std::shared_ptr<MetadataObject> objectIn(const std::shared_ptr<SqliteDatabase>& db, const std::string& schema,
                                          const std::string& name) {
-    auto objects = readSchemaObjects(db, schema, name);
+    const auto catalog = Catalog::make();
+    const auto objects = readSchemaObjects(*db, *catalog, schema, name);
     if (objects.empty()) return nullptr;
-    return objects.front();
+    return catalog->object(objects.front());
 }
 
 // One name tried as a schema, then as a table or view of the default schemas.

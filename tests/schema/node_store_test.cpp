@@ -101,13 +101,11 @@ TEST(NodeStore, UnknownNodesFailAndAddNothing) {
 TEST(NodeStore, TextsKeepEveryByte) {
     NodeStore store;
     // The longest texts run over the store's blocks of text.
-    const std::vector<std::string> texts = {"",
-                                            "Comment   ",
-                                            "Zeile   Größe",
-                                            std::string(5000, 'x'),
-                                            "a",
-                                            std::string(3'000'000, 'y') + "end",
-                                            "after"};
+    const std::vector<std::string> texts = {
+        "", "Comment   ", "Zeile   Größe", std::string(5000, 'x'), "a", std::string(3'000'000, 'y') + "end",
+        "after", std::string(600'000, 'p'),
+        // With its length this fills a block of 2^20 units to the end.
+        std::string(1'048'574, 'q'), "next block", "ü" + std::string(700'000, 'r')};
     for (const auto& text : texts) store.addRoot(text);
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const int node = static_cast<int>(i) + 1;

@@ -87,13 +87,13 @@ std::shared_ptr<ScriptedAttribute> failingIsObject(std::shared_ptr<ScriptedAttri
 }
 
 int RecordingTree::addRoot(const std::string& text) {
-    nodes_.push_back({0, text});
+    nodes_.push_back({0, text, 0, 0, {}});
     return count();
 }
 
 int RecordingTree::addChild(int parentIndex, const std::string& text) {
     if (parentIndex < 1 || parentIndex > count()) throw failures::indexOutOfRange();
-    nodes_.push_back({parentIndex, text});
+    nodes_.push_back({parentIndex, text, 0, 0, {}});
     return count();
 }
 
@@ -104,6 +104,10 @@ void RecordingTree::setImage(int index, int image) {
 void RecordingTree::setSelectedImage(int index, int image) {
     if (index == failSelectedImageOf) throw failures::component("scripted: the picture cannot be set");
     nodes_.at(static_cast<std::size_t>(index - 1)).selectedImage = image;
+}
+
+void RecordingTree::setObject(int index, const std::string& schemaName, const std::string& objectName) {
+    nodes_.at(static_cast<std::size_t>(index - 1)).object = schema::TreeObject{schemaName, objectName};
 }
 
 std::vector<std::string> RecordingTree::outline(int index) const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,12 +74,14 @@ class RecordingTree : public schema::TreeTarget {
         std::string text;
         int image = 0;
         int selectedImage = 0;
+        std::optional<schema::TreeObject> object;
     };
 
     int addRoot(const std::string& text) override;
     int addChild(int parentIndex, const std::string& text) override;
     void setImage(int index, int image) override;
     void setSelectedImage(int index, int image) override;
+    void setObject(int index, const std::string& schemaName, const std::string& objectName) override;
 
     const Node& node(int index) const { return nodes_.at(static_cast<std::size_t>(index - 1)); }
     int count() const { return static_cast<int>(nodes_.size()); }

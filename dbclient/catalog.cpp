@@ -1,0 +1,188 @@
+#include "dbclient/catalog.h"
+
+#include <bit>
+#include <cstring>
+#include <limits>
+
+namespace dbclient {
+
+class CatalogObject final : public MetadataObject {
+  public:
+    CatalogObject(std::shared_ptr<const Catalog> catalog, Catalog::ObjectId id)
+        : catalog_(std::move(catalog)), id_(id) {}
+
+    int TypeCode() const override { return object().typeCode; }
+    int AttributeCount() const override {
+        failIfBroken();
+        return static_cast<int>(object().count);
+    }
+    std::shared_ptr<MetadataAttribute> Attribute(int index) const override;
+    std::string schemaName() const override { return std::string(catalog_->view(object().schemaName)); }
+    std::string objectName() const override { return std::string(catalog_->view(object().objectName)); }
+
+  private:
+    void failIfBroken() const {
+        if (object().failure >= 0) throw catalog_->failures_[static_cast<std::size_t>(object().failure)];
+    }
+
+    const Catalog::Object& object() const { return catalog_->objects_[id_]; }
+
+    std::shared_ptr<const Catalog> catalog_;
+    Catalog::ObjectId id_;
+};
+
+class CatalogAttribute final : public MetadataAttribute {
+  public:
+    CatalogAttribute(std::shared_ptr<const Catalog> catalog, std::uint32_t index)
+        : catalog_(std::move(catalog)), index_(index) {}
+
+    std::string Name() const override { return std::string(catalog_->view(attribute().name)); }
+    bool IsMetadataObject() const override { return attribute().kind == Catalog::Kind::Object; }
+    AttributeValue Value() const override {
+        if (attribute().kind == Catalog::Kind::Object)
+            return catalog_->object(static_cast<Catalog::ObjectId>(attribute().payload));
+        return AttributeValue(std::in_place_index<0>, catalog_->valueOf(attribute()));
+    }
+
+  private:
+    const Catalog::Attribute& attribute() const { return catalog_->attributes_[index_]; }
+
+    std::shared_ptr<const Catalog> catalog_;
+    std::uint32_t index_;
+};
+
+std::shared_ptr<MetadataAttribute> CatalogObject::Attribute(int index) const {
+    failIfBroken();
+    if (index < 0 || static_cast<std::uint32_t>(index) >= object().count)
+        throw failures::component("attribute index " + std::to_string(index) + " is out of range (0 to " +
+                                  std::to_string(static_cast<long long>(object().count) - 1) + ")");
+    return std::make_shared<CatalogAttribute>(catalog_, object().first + static_cast<std::uint32_t>(index));
+}
+
+Catalog::Catalog() {
+    // Text 0 is the empty text.
+    text({});
+}
+
+Catalog::Text Catalog::text(std::string_view text) {
+    const std::size_t at = arena_.size();
+    if (at + sizeof(std::uint32_t) + text.size() > std::numeric_limits<Text>::max())
+        throw failures::overflow();
+    const auto length = static_cast<std::uint32_t>(text.size());
+    arena_.resize(at + sizeof length + text.size());
+    std::memcpy(arena_.data() + at, &length, sizeof length);
+    if (!text.empty()) std::memcpy(arena_.data() + at + sizeof length, text.data(), text.size());
+    return static_cast<Text>(at);
+}
+
+Catalog::Text Catalog::name(std::string_view attributeName) {
+    const auto found = names_.find(std::string(attributeName));
+    if (found != names_.end()) return found->second;
+    const Text stored = text(attributeName);
+    names_.emplace(std::string(attributeName), stored);
+    return stored;
+}
+
+Catalog::Text Catalog::name(const char* layoutName) {
+    const auto found = layoutNames_.find(layoutName);
+    if (found != layoutNames_.end()) return found->second;
+    const Text stored = name(std::string_view(layoutName));
+    layoutNames_.emplace(layoutName, stored);
+    return stored;
+}
+
+std::string_view Catalog::view(Text text) const {
+    std::uint32_t length = 0;
+    std::memcpy(&length, arena_.data() + text, sizeof length);
+    return {arena_.data() + text + sizeof length, length};
+}
+
+void Catalog::begin(int typeCode, Text schemaName, Text objectName) {
+    if (open_) throw failures::component("a catalog object was begun inside another");
+    if (attributes_.size() >= std::numeric_limits<std::uint32_t>::max()) throw failures::overflow();
+    open_ = Object{static_cast<std::uint32_t>(attributes_.size()), 0, schemaName, objectName, typeCode, -1};
+}
+
+void Catalog::push(Text name, Kind kind, std::uint64_t payload) {
+    if (!open_) throw failures::component("a catalog attribute was added outside an object");
+    attributes_.push_back({name, kind, payload});
+    ++open_->count;
+}
+
+void Catalog::add(Text name, const Value& value) {
+    switch (value.index()) {
+        case 0:
+            return push(name, Kind::Null, 0);
+        case 1:
+            return push(name, Kind::Integer, static_cast<std::uint64_t>(std::get<std::int64_t>(value)));
+        case 2:
+            return push(name, Kind::Real, std::bit_cast<std::uint64_t>(std::get<double>(value)));
+        case 3:
+            return push(name, Kind::Text, text(std::get<std::string>(value)));
+        case 4: {
+            const auto& bytes = std::get<Blob>(value).bytes;
+            return push(name, Kind::Blob,
+                        text(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+        }
+        default:
+            return push(name, Kind::Boolean, std::get<bool>(value) ? 1 : 0);
+    }
+}
+
+void Catalog::addText(Text name, Text value) {
+    push(name, Kind::Text, value);
+}
+
+void Catalog::addNull(Text name) {
+    push(name, Kind::Null, 0);
+}
+
+void Catalog::addObject(Text name, ObjectId object) {
+    push(name, Kind::Object, object);
+}
+
+Catalog::ObjectId Catalog::end() {
+    if (!open_) throw failures::component("a catalog object was ended before it was begun");
+    objects_.push_back(*open_);
+    open_.reset();
+    return static_cast<ObjectId>(objects_.size() - 1);
+}
+
+Catalog::ObjectId Catalog::failing(int typeCode, Text schemaName, Text objectName, const Failure& failure) {
+    begin(typeCode, schemaName, objectName);
+    open_->failure = static_cast<std::int32_t>(failures_.size());
+    failures_.push_back(failure);
+    return end();
+}
+
+std::shared_ptr<MetadataObject> Catalog::object(ObjectId id) const {
+    return std::make_shared<CatalogObject>(shared_from_this(), id);
+}
+
+Value Catalog::valueOf(const Attribute& attribute) const {
+    switch (attribute.kind) {
+        case Kind::Integer:
+            return static_cast<std::int64_t>(attribute.payload);
+        case Kind::Real:
+            return std::bit_cast<double>(attribute.payload);
+        case Kind::Text:
+            return std::string(view(static_cast<Text>(attribute.payload)));
+        case Kind::Blob: {
+            const std::string_view bytes = view(static_cast<Text>(attribute.payload));
+            return Blob{std::vector<unsigned char>(bytes.begin(), bytes.end())};
+        }
+        case Kind::Boolean:
+            return attribute.payload != 0;
+        default:
+            return Null{};
+    }
+}
+
+std::shared_ptr<MetadataObject> SchemaCatalog::objectList(
+    const std::vector<Catalog::ObjectId>& objects) const {
+    c_.begin(type_code::kObjectList, schemaText_, schemaText_);
+    for (const Catalog::ObjectId id : objects) c_.addObject(c_.objectNameOf(id), id);
+    return c_.object(c_.end());
+}
+
+}  // namespace dbclient

@@ -1,0 +1,108 @@
+// A schema's metadata in a few flat arrays and one text arena: what a bulk catalog read gives the
+// walk. Metadata objects and attributes over it are made only when asked for and hold the catalog
+// while they live, so the whole of it goes when the walk lets go of the last one.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "dbclient/metadata.h"
+#include "failure/failure.h"
+
+namespace dbclient {
+
+class Catalog : public std::enable_shared_from_this<Catalog> {
+  public:
+    using Text = std::uint32_t;      // a stored text, by its place in the arena
+    using ObjectId = std::uint32_t;  // a finished object
+
+    Catalog();
+    static std::shared_ptr<Catalog> make() { return std::make_shared<Catalog>(); }
+
+    // Stores a text; the same Text may then serve as a name, a value and an identity. An attribute's
+    // name from `name` is stored once per catalog however often it is used.
+    Text text(std::string_view text);
+    Text name(std::string_view attributeName);
+    // A name of catalog_layout.h, found by its address: the walk's many attributes share a few.
+    Text name(const char* layoutName);
+    std::string_view view(Text text) const;
+
+    // Objects are built bottom-up: the objects an attribute refers to are finished before the
+    // object holding it is begun.
+    void begin(int typeCode, Text schemaName, Text objectName);
+    void add(Text name, const Value& value);
+    void addText(Text name, Text value);
+    void addNull(Text name);
+    void addObject(Text name, ObjectId object);
+    ObjectId end();
+    // The same, naming the attribute by its layout name; for chains of attributes.
+    Catalog& put(const char* attributeName, const Value& value) {
+        add(name(attributeName), value);
+        return *this;
+    }
+    Catalog& putObject(const char* attributeName, ObjectId object) {
+        addObject(name(attributeName), object);
+        return *this;
+    }
+    // An object whose attributes cannot be read: each attempt fails with `failure`.
+    ObjectId failing(int typeCode, Text schemaName, Text objectName, const Failure& failure);
+
+    std::size_t attributeTotal() const { return attributes_.size(); }
+    Text objectNameOf(ObjectId id) const { return objects_[id].objectName; }
+    // A metadata object over a finished object; it keeps this catalog alive.
+    std::shared_ptr<MetadataObject> object(ObjectId id) const;
+
+  private:
+    friend class CatalogObject;
+    friend class CatalogAttribute;
+
+    enum class Kind : std::uint8_t { Null, Integer, Real, Text, Blob, Boolean, Object };
+    struct Attribute {
+        Text name;
+        Kind kind;
+        std::uint64_t payload;  // the number, the truth, the Text or the ObjectId
+    };
+    struct Object {
+        std::uint32_t first;
+        std::uint32_t count;
+        Text schemaName;
+        Text objectName;
+        std::int32_t typeCode;
+        std::int32_t failure;  // into failures_, -1 for none
+    };
+
+    void push(Text name, Kind kind, std::uint64_t payload);
+    dbclient::Value valueOf(const Attribute& attribute) const;
+
+    std::vector<char> arena_;
+    std::unordered_map<std::string, Text> names_;
+    std::unordered_map<const char*, Text> layoutNames_;
+    std::vector<Attribute> attributes_;
+    std::vector<Object> objects_;
+    std::vector<Failure> failures_;
+    std::optional<Object> open_;
+};
+
+// What a reader of one schema's catalog writes into: a catalog with the schema's name stored in it.
+class SchemaCatalog {
+  public:
+    explicit SchemaCatalog(const std::string& schema)
+        : catalog_(Catalog::make()), c_(*catalog_), schemaText_(c_.text(schema)) {}
+
+    Catalog& catalog() const { return c_; }
+    Catalog::Text schemaText() const { return schemaText_; }
+    // The schema's Object List over finished objects: one attribute per object, named by it.
+    std::shared_ptr<MetadataObject> objectList(const std::vector<Catalog::ObjectId>& objects) const;
+
+  protected:
+    const std::shared_ptr<Catalog> catalog_;
+    Catalog& c_;
+    const Catalog::Text schemaText_;
+};
+
+}  // namespace dbclient
