@@ -75,7 +75,10 @@ class GridEdits : public ::testing::TestWithParam<Kind> {
         const QModelIndex cell = model().index(row, column);
         grid().setCurrentIndex(cell);
         grid().edit(cell);
-        return grid().viewport()->findChild<QWidget*>("cellEditor");
+        if (auto* named = grid().viewport()->findChild<QWidget*>("cellEditor")) return named;
+        // Whatever editor the grid opened, when it is not ours.
+        if (auto* line = grid().viewport()->findChild<QLineEdit*>()) return line;
+        return grid().viewport()->findChild<QPlainTextEdit*>();
     }
     static void typeAtEnd(QWidget* editor, const QString& text) {
         if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) plain->moveCursor(QTextCursor::End);
