@@ -145,9 +145,10 @@ TEST_F(ResponsiveRows, RowsFarFromTheScreenComeLaterWithoutTheGridWaiting) {
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     // What the grid asks for while painting is blank until it has come, then shown.
     EXPECT_FALSE(model.index(1500, 1).data().isValid());
-    for (int i = 0; i < 500 && changed.isEmpty(); ++i) QTest::qWait(10);
-    EXPECT_FALSE(changed.isEmpty());
+    for (int i = 0; i < 500 && !model.index(1500, 1).data().isValid(); ++i) QTest::qWait(10);
     EXPECT_EQ(model.index(1500, 1).data().toString(), QStringLiteral("n1501"));
+    // The grid heard of it, so it paints the row again.
+    EXPECT_FALSE(changed.isEmpty());
     EXPECT_TRUE(app.boxes->messages().empty());
 }
 
