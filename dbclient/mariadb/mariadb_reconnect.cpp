@@ -10,6 +10,8 @@ bool Connection::signInAgain() const {
         if (tls_ && !mysql_get_ssl_cipher(conn.get())) return false;
         conn_ = std::move(conn);
         label_ = std::move(reached);
+        // A new session: statements and cursors of the old one are gone with it.
+        ++sessions_;
         noteSession();
         return true;
     } catch (const ServerFailure&) {

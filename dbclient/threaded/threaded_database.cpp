@@ -210,7 +210,11 @@ void ThreadedDatabase::background(const std::string& description, std::function<
 }
 
 void ThreadedDatabase::release(std::function<void()> task) const {
-    worker_->post(std::make_shared<Job>(std::string(), std::move(task)));
+    auto job = std::make_shared<Job>(std::string(), std::move(task));
+    worker_->post(job);
+    // A release may still talk to the server (closing a cursor): done now, it keeps its place
+    // among what the user does next. A worker held up elsewhere is not waited for.
+    job->waitFor(std::chrono::milliseconds(100));
 }
 
 std::shared_ptr<MetadataObject> ThreadedDatabase::doGetMetadata(const std::string& name) {

@@ -45,7 +45,7 @@ class ThreadedDatabase : public DbDatabase, public std::enable_shared_from_this<
     // the failure, if any, and whether the user cancelled a wait meanwhile (which stops this too).
     void background(const std::string& description, std::function<void()> body,
                     std::function<void(std::exception_ptr, bool)> done) const;
-    // Posts `task` to run on the worker after what is queued, without waiting (releasing handles).
+    // Runs `task` on the worker after what is queued (releasing handles), waiting a moment for it.
     void release(std::function<void()> task) const;
 
     // Whether the window's thread is waiting for this database now. Background results that come

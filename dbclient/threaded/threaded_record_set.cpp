@@ -54,7 +54,7 @@ std::shared_ptr<ThreadedRecordSet> ThreadedRecordSet::create(std::shared_ptr<Thr
     auto records = std::shared_ptr<ThreadedRecordSet>(
         new ThreadedRecordSet(std::move(database), std::move(inner), std::move(table), std::move(first),
                               std::move(fields), readOnly));
-    records->countInBackground();
+    records->countLater();
     return records;
 }
 
@@ -168,6 +168,13 @@ bool ThreadedRecordSet::fetchMore() {
     return true;
 }
 
+void ThreadedRecordSet::countLater() {
+    // Once the command that opened the rows has returned: its own steps go first on the worker.
+    database_->post([self = weak_from_this()] {
+        if (const auto records = self.lock()) records->countInBackground();
+    });
+}
+
 void ThreadedRecordSet::countInBackground() {
     if (snapshot_.exact || counting_) return;
     counting_ = true;
@@ -272,7 +279,7 @@ void ThreadedRecordSet::Delete() {
 
 void ThreadedRecordSet::Refresh() {
     change("Reading the rows of " + table_, [](RecordSet& records) { records.Refresh(); });
-    countInBackground();
+    countLater();
 }
 
 }  // namespace dbclient::threaded

@@ -76,6 +76,7 @@ class ThreadedRecordSet final : public RecordSet, public std::enable_shared_from
     // Reads around `centre` in the background, unless such a read is on its way.
     void requestRows(std::int64_t centre);
     // Counts in the background, so the first screen never waits for the count.
+    void countLater();
     void countInBackground();
     // Runs `body` and takes a snapshot around `centre` on the worker, without waiting; `busy` is
     // the flag that keeps a second such read from being asked for meanwhile.

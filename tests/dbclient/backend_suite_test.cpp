@@ -87,7 +87,8 @@ Backend postgresBackend() {
     auto superuser = std::make_shared<pgtest::OtherUser>(true);
     Backend b = serverBackend(f.uri(), f.user + "/" + f.password, other);
     b.endSession = [superuser](const std::string& id) {
-        superuser->exec("SELECT pg_terminate_backend(" + id + ")");
+        // With a timeout it waits until the session has ended.
+        superuser->exec("SELECT pg_terminate_backend(" + id + ", 5000)");
     };
     b.sessionIdSql = "select pg_backend_pid()";
     b.bytesType = "BYTEA";

@@ -148,6 +148,8 @@ TEST_F(ResponsivePg, ACountInTheBackgroundIsWhatACommandWaitsForAndIsCancelledWi
     const auto* caption = app.window->VEXDC1->findChild<QLabel*>(QStringLiteral("lblCaption"));
     ASSERT_TRUE(caption);
     EXPECT_EQ(caption->text(), QStringLiteral("row 1 of 200+"));
+    // The count starts once the command has returned and the window is idle.
+    QTest::qWait(50);
     {
         WaitWatch watch(WaitWatch::Press::CancelButton);
         app.press(app.window->CMD_Ref);
