@@ -43,7 +43,8 @@ QWidget* CellEditorDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     QWidget* editor = nullptr;
     if (hasLongLine(text)) {
         editor = new LongLineEdit(parent);
-    } else if (text.size() > kLongText || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
+    } else if (text.size() > kLongText || text.contains(QLatin1Char('\n')) ||
+               text.contains(QLatin1Char('\r'))) {
         auto* plain = new QPlainTextEdit(parent);
         plain->setTabChangesFocus(true);
         editor = plain;

@@ -27,9 +27,8 @@ QString shownText(QStringView part) {
 }
 
 bool isTyped(const QString& text) {
-    return !text.isEmpty() && std::none_of(text.begin(), text.end(), [](QChar c) {
-        return c.category() == QChar::Other_Control;
-    });
+    return !text.isEmpty() && std::none_of(text.begin(), text.end(),
+                                           [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
 }  // namespace
@@ -85,7 +84,9 @@ QSize LongLineEdit::sizeHint() const {
     return {fontMetrics().averageCharWidth() * 60, fontMetrics().height() + 4};
 }
 
-QRect LongLineEdit::textArea() const { return rect().adjusted(2, 1, -2, -1); }
+QRect LongLineEdit::textArea() const {
+    return rect().adjusted(2, 1, -2, -1);
+}
 
 qsizetype LongLineEdit::shownLength() const {
     // No glyph is narrower than a pixel but for marks, which may leave the right edge short.
@@ -98,8 +99,8 @@ LongLineEdit::Window LongLineEdit::windowOf(qsizetype from, qsizetype to) const 
     // Never half a surrogate pair at either edge.
     if (from > 0 && from < text_.size() && text_.at(from).isLowSurrogate()) --from;
     if (to < text_.size() && text_.at(to).isLowSurrogate()) ++to;
-    Window window{from, std::make_unique<QTextLayout>(shownText(QStringView(text_).mid(from, to - from)),
-                                                      font())};
+    Window window{from,
+                  std::make_unique<QTextLayout>(shownText(QStringView(text_).mid(from, to - from)), font())};
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     window.layout->setTextOption(option);
@@ -258,6 +259,10 @@ bool LongLineEdit::editKey(const QKeyEvent* event) {
     };
     const auto* binding = std::find_if(std::begin(kBindings), std::end(kBindings),
                                        [event](const Binding& b) { return event->matches(b.key); });
+    // The standard Backspace binding is the Mac's Meta+H alone; the key itself is everyone's.
+    if (binding == std::end(kBindings) && event->key() == Qt::Key_Backspace &&
+        !(event->modifiers() & ~Qt::ShiftModifier))
+        binding = &kBindings[1];
     if (binding == std::end(kBindings)) return false;
     if (!selected) anchor_ = neighbour(cursor_, binding->direction, binding->step);
     insert({});
@@ -321,4 +326,6 @@ void LongLineEdit::mouseMoveEvent(QMouseEvent* event) {
     if (event->buttons() & Qt::LeftButton) setCursorPosition(positionAt(event->position().toPoint()), true);
 }
 
-void LongLineEdit::resizeEvent(QResizeEvent*) { scrollToCursor(); }
+void LongLineEdit::resizeEvent(QResizeEvent*) {
+    scrollToCursor();
+}
