@@ -10,7 +10,8 @@ class CellEditorDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
   public:
-    // Values longer than this, or with a line break, open in the plain-text editor.
+    // Values longer than this, or with a line break, open in the plain-text editor unless a line of
+    // theirs is very long.
     static constexpr int kLongText = 256;
 
     using QStyledItemDelegate::QStyledItemDelegate;

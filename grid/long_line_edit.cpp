@@ -139,6 +139,8 @@ void LongLineEdit::scrollToCursor() {
     const Window window = windowOf(first_, first_ + shownLength());
     if (cursor_ > window.end() || window.line().cursorToX(static_cast<int>(cursor_ - first_)) > width - 1)
         first_ = startBefore(cursor_, width - 1);
+    // No blank room after the end while there is text before the left edge, as after Backspace at the end.
+    if (first_ > 0) first_ = std::min(first_, startBefore(text_.size(), width - 1));
 }
 
 qreal LongLineEdit::cursorX(const Window& window) const {
@@ -257,12 +259,11 @@ bool LongLineEdit::editKey(const QKeyEvent* event) {
         {QKeySequence::DeleteEndOfWord, 1, Step::Word},
         {QKeySequence::DeleteStartOfWord, -1, Step::Word},
     };
-    const auto* binding = std::find_if(std::begin(kBindings), std::end(kBindings),
-                                       [event](const Binding& b) { return event->matches(b.key); });
     // The standard Backspace binding is the Mac's Meta+H alone; the key itself is everyone's.
-    if (binding == std::end(kBindings) && event->key() == Qt::Key_Backspace &&
-        !(event->modifiers() & ~Qt::ShiftModifier))
-        binding = &kBindings[1];
+    const bool backspace = event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier);
+    const auto* binding = std::find_if(std::begin(kBindings), std::end(kBindings), [&](const Binding& b) {
+        return event->matches(b.key) || (backspace && b.key == QKeySequence::Backspace);
+    });
     if (binding == std::end(kBindings)) return false;
     if (!selected) anchor_ = neighbour(cursor_, binding->direction, binding->step);
     insert({});
