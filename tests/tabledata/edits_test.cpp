@@ -175,6 +175,8 @@ TEST_P(GridEdits, LongValuesKeepEveryByteThroughTheEditor) {
          {},
          "txt = 'one\r\ntwo\rthree\nfour'"},
         {"Windows line breaks, typed at the end", kTxt, "'one\r\ntwo\r\n'", "3", "txt = 'one\r\ntwo\r\n3'"},
+        {"a very long line among Windows line breaks, typed at the end", kTxt, "'one\r\n" + t100k + "\r\n'",
+         "4", "txt = 'one\r\n" + t100k + "\r\n4'"},
         {"10 MB of bytes, unchanged", kBytes, backend->zeroBytes(kBlob), {}, backend->bytesAre(kBlob, "")},
         {"10 MB of bytes, one more typed", kBytes, backend->zeroBytes(kBlob), "AB",
          backend->bytesAre(kBlob, "AB")},
