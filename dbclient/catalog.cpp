@@ -64,6 +64,12 @@ Catalog::Catalog() {
     text({});
 }
 
+void Catalog::reserve(std::size_t objects, std::size_t attributes, std::size_t textBytes) {
+    objects_.reserve(objects_.size() + objects);
+    attributes_.reserve(attributes_.size() + attributes);
+    arena_.reserve(arena_.size() + textBytes);
+}
+
 Catalog::Text Catalog::text(std::string_view text) {
     const std::size_t at = arena_.size();
     if (at + sizeof(std::uint32_t) + text.size() > std::numeric_limits<Text>::max())

@@ -52,6 +52,8 @@ class Catalog : public std::enable_shared_from_this<Catalog> {
     // An object whose attributes cannot be read: each attempt fails with `failure`.
     ObjectId failing(int typeCode, Text schemaName, Text objectName, const Failure& failure);
 
+    // Room for what a reader knows it will write, so the arrays do not outgrow it by half again.
+    void reserve(std::size_t objects, std::size_t attributes, std::size_t textBytes);
     std::size_t attributeTotal() const { return attributes_.size(); }
     Text objectNameOf(ObjectId id) const { return objects_[id].objectName; }
     // A metadata object over a finished object; it keeps this catalog alive.
