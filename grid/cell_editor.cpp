@@ -10,6 +10,7 @@ namespace {
 
 // The text the editor was loaded with, to tell an edit from a value that merely went through it.
 constexpr char kLoaded[] = "kvLoadedText";
+constexpr char kCrlf[] = "kvCrlfBreaks";
 
 // Lines this long are not wrapped: wrapping lays out the whole line at every width change.
 constexpr qsizetype kLongestWrappedLine = 10000;
@@ -65,22 +66,29 @@ void CellEditorDelegate::setEditorData(QWidget* editor, const QModelIndex& index
     // Loaded once: a later repaint of the row must not overwrite what the user is typing.
     if (editor->property(kLoaded).isValid()) return;
     const QString text = index.data(Qt::EditRole).toString();
-    editor->setProperty(kLoaded, text);
     if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
         plain->document()->setUndoRedoEnabled(false);
         plain->setPlainText(text);
         plain->document()->setUndoRedoEnabled(true);
         plain->moveCursor(QTextCursor::Start);
+        // The editor gives every line break back as "\n"; text whose breaks were all "\r\n" gets
+        // them back as they were.
+        const qsizetype crlf = text.count(QStringLiteral("\r\n"));
+        editor->setProperty(kCrlf, crlf > 0 && crlf == text.count(QLatin1Char('\n')) &&
+                                       crlf == text.count(QLatin1Char('\r')));
     } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         line->setText(text);
         line->selectAll();
     }
+    // As the editor shows it, so that what merely went through the editor is no edit.
+    editor->setProperty(kLoaded, editorText(editor));
 }
 
 void CellEditorDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                       const QModelIndex& index) const {
-    const QString text = editorText(editor);
+    QString text = editorText(editor);
     if (text == editor->property(kLoaded).toString()) return;
+    if (editor->property(kCrlf).toBool()) text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     model->setData(index, text, Qt::EditRole);
 }
 

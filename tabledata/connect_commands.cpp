@@ -26,16 +26,17 @@ void showFailure(int number, const QString& message) {
     platform::dialogs().messageBox(CurrentError::text());
 }
 
-void showRow(QTableView& grid, int row) {
+// `column` -1: the grid's current column.
+void showRow(QTableView& grid, int row, int column = -1) {
     if (row < 0) return;
-    const int column = std::max(0, grid.currentIndex().column());
+    if (column < 0) column = std::max(0, grid.currentIndex().column());
     const QModelIndex target = grid.model()->index(row, column);
     grid.setCurrentIndex(target);
     grid.scrollTo(target);
 }
 
-void showCurrentRecord(QTableView& grid, DataControl& control) {
-    showRow(grid, control.model()->reveal(control.model()->currentRecord()));
+void showCurrentRecord(QTableView& grid, DataControl& control, int column = -1) {
+    showRow(grid, control.model()->reveal(control.model()->currentRecord()), column);
 }
 
 void onClick(frmMain_2& window, QPushButton* button, void (*command)(frmMain_2&)) {
@@ -87,9 +88,9 @@ void connectCommands(frmMain_2& window) {
                              });
                              return;
                          }
-                         // Writing a pending row read the rows again.
+                         // Writing a pending row read the rows again; the user's column stays.
                          if (grid->currentIndex().row() != control->model()->currentRow())
-                             showCurrentRecord(*grid, *control);
+                             showCurrentRecord(*grid, *control, current.column());
                      });
     QObject::connect(control, &DataControl::currentRowChanged, grid,
                      [grid](int row) { showRow(*grid, row); });

@@ -110,6 +110,10 @@ void benchLogin() {
         {"login_answer_34000_chars", QString(34'000, QLatin1Char('n'))},
         {"login_answer_1mb_path", QStringLiteral("/tmp/") + QString(1 << 20, QLatin1Char('p'))},
         {"login_answer_1mb_uri", QStringLiteral("file:") + QString(1 << 20, QLatin1Char('u'))},
+        {"login_answer_1mb_postgres_uri",
+         QStringLiteral("postgresql://") + QString(1 << 20, QLatin1Char('h'))},
+        {"login_answer_1mb_postgres_keywords", QStringLiteral("host=") + QString(1 << 20, QLatin1Char('k'))},
+        {"login_answer_1mb_mariadb_uri", QStringLiteral("mariadb://") + QString(1 << 20, QLatin1Char('m'))},
     };
     for (const auto& c : cases) {
         frmLogin_2 dialog;

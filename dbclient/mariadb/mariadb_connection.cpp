@@ -104,10 +104,13 @@ bool Connection::reconnect() const {
     return made && (!tls_ || mysql_get_ssl_cipher(conn_.get()) != nullptr);
 }
 
-ServerFailure Connection::lost(ServerFailure failure, const std::string& what,
-                               bool transactionWasOpen) const {
-    std::string text = what + ": " + (transactionWasOpen ? kTransactionLost : kConnectionLost) + " (" +
-                       failure.message.substr(std::min(failure.message.size(), what.size() + 2)) + ")";
+ServerFailure Connection::lost(const ServerFailure& failure, const std::string& what, bool transactionWasOpen,
+                               const std::string& after) const {
+    std::string reason = failure.message;
+    if (reason.starts_with(what + ": ")) reason.erase(0, what.size() + 2);
+    if (reason.empty() || reason == what) reason = "no reason given";
+    std::string text =
+        what + ": " + (transactionWasOpen ? kTransactionLost : kConnectionLost) + " (" + reason + ")" + after;
     // The transaction is gone whatever happens now, so connecting again replays nothing; it lets the
     // message say which server (of several named) the next commands reach.
     if (transactionWasOpen && reconnect()) {
@@ -136,7 +139,9 @@ auto Connection::retried(const std::string& what, Statement&& statement) const -
         dead_ = true;
         transaction_.connectionLost();
         if (f.sent || inTransactionBefore) throw lost(f, what, transactionWasOpen);
-        if (!reconnect()) throw lost(f, what, false);
+        if (!reconnect())
+            throw lost(f, what, false,
+                       std::string(" and could not be made again: ") + mysql_error(conn_.get()));
         dead_ = false;
     }
     try {

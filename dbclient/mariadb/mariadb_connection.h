@@ -73,7 +73,8 @@ class Connection {
     template <typename Statement>
     auto retried(const std::string& what, Statement&& statement) const -> decltype(statement());
     // Turns a failure that lost the connection into the failure the user reads.
-    ServerFailure lost(ServerFailure failure, const std::string& what, bool transactionWasOpen) const;
+    ServerFailure lost(const ServerFailure& failure, const std::string& what, bool transactionWasOpen,
+                       const std::string& after = {}) const;
     bool reconnect() const;
     // reconnect() through `reopen_`: the first answering host of the list takes the old one's place.
     bool signInAgain() const;

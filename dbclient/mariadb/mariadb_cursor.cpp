@@ -11,8 +11,8 @@ const char* const kWhat = "cannot read the rows";
 
 }  // namespace
 
-Cursor::Cursor(std::shared_ptr<Connection> connection, std::string query)
-    : connection_(std::move(connection)), query_(std::move(query)) {}
+Cursor::Cursor(std::shared_ptr<Connection> connection, std::string query, bool mayRunAgain)
+    : connection_(std::move(connection)), query_(std::move(query)), mayRunAgain_(mayRunAgain) {}
 
 Cursor::~Cursor() = default;
 
@@ -39,7 +39,7 @@ void Cursor::open() {
     atEnd_ = false;
 }
 
-std::vector<std::vector<Value>> Cursor::fetch(std::int64_t skip, int limit) {
+std::vector<std::vector<Value>> Cursor::fetchHeld(std::int64_t skip, int limit) {
     if (!held() || skip < position_) open();
     std::vector<std::vector<Value>> rows;
     connection_->reading(kWhat, [&] {
@@ -53,6 +53,22 @@ std::vector<std::vector<Value>> Cursor::fetch(std::int64_t skip, int limit) {
         }
     });
     return rows;
+}
+
+std::vector<std::vector<Value>> Cursor::fetch(std::int64_t skip, int limit) {
+    const bool transactionWasOpen = connection_->transaction().state() == TransactionState::Open;
+    // A query that runs afresh has had its one new connection already.
+    const bool wasHeld = held() && skip >= position_;
+    try {
+        return fetchHeld(skip, limit);
+    } catch (const ServerFailure& failure) {
+        // The session went under the cursor: a read of our own, so the query runs again on a new
+        // connection, once, unless the user's transaction went with the old one.
+        if (!wasHeld || !mayRunAgain_ || failure.kind != ErrorKind::ConnectionLost || transactionWasOpen)
+            throw;
+        reset();
+        return fetchHeld(skip, limit);
+    }
 }
 
 }  // namespace dbclient::mariadb

@@ -18,7 +18,9 @@ class RowReader;
 
 class Cursor {
   public:
-    Cursor(std::shared_ptr<Connection> connection, std::string query);
+    // `mayRunAgain`: the query may run again on a new connection when the old one is lost under
+    // the cursor.
+    Cursor(std::shared_ptr<Connection> connection, std::string query, bool mayRunAgain);
     ~Cursor();
     Cursor(const Cursor&) = delete;
     Cursor& operator=(const Cursor&) = delete;
@@ -33,9 +35,11 @@ class Cursor {
     // The same session, and no transaction began or ended since the query ran.
     bool held() const;
     void open();
+    std::vector<std::vector<Value>> fetchHeld(std::int64_t skip, int limit);
 
     const std::shared_ptr<Connection> connection_;
     const std::string query_;
+    const bool mayRunAgain_;
     StmtPtr stmt_;
     ResultPtr meta_;
     std::unique_ptr<RowReader> reader_;

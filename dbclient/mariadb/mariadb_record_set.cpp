@@ -84,7 +84,9 @@ class MariaDbRecordSet final : public PagedRecordSet {
           connection_(database_->connection()),
           table_(TableInfo{std::move(type), {}, {}}),
           source_(std::move(source)),
-          cursor_(std::make_unique<Cursor>(connection_, "SELECT * FROM (" + source_ + ") AS q")) {}
+          // A table or view read is ours and may run again; the user's other SQL never does.
+          cursor_(std::make_unique<Cursor>(connection_, "SELECT * FROM (" + source_ + ") AS q",
+                                           !table_.type.empty())) {}
 
     void begin() {
         database_->serverOperation([&] { start(); });

@@ -67,12 +67,19 @@ PgResultPtr PgCursor::fetchHeld(std::int64_t skip, int limit) {
 }
 
 PgResultPtr PgCursor::fetch(std::int64_t skip, int limit) {
+    // A query that runs afresh is sent again only as its own rules allow (see Replay).
+    const bool wasHeld = held() && skip >= position_;
     try {
         return fetchHeld(skip, limit);
     } catch (const PgServerFailure& failure) {
-        // The connection was made again just before the fetch, and the new session has no such
-        // cursor: run the query again there, once.
-        if (failure.sqlstate != "34000" || held()) throw;
+        if (!wasHeld) throw;
+        // The session went under the cursor, or was made again just before the fetch and has no
+        // such cursor: run the query again, once, where our own reads may be sent again.
+        const auto* lost = dynamic_cast<const PgLostConnection*>(&failure);
+        const bool gone = (failure.sqlstate == "34000" && !held()) ||
+                          (lost && !lost->transactionLost && replay_ == Replay::Safe);
+        if (!gone) throw;
+        declared_ = false;
         return fetchHeld(skip, limit);
     }
 }

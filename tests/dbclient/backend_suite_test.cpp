@@ -15,6 +15,7 @@
 #include "failure/failure.h"
 #include "tests/dbclient/mariadb_test_support.h"
 #include "tests/dbclient/pg_test_support.h"
+#include "tests/dbclient/record_set_checks.h"
 #include "tests/support/mariadb_fixture.h"
 #include "tests/support/pg_fixture.h"
 #include "tests/support/temp_sqlite.h"
@@ -23,6 +24,8 @@ using dbclient::RecordSet;
 using dbclient::Value;
 
 namespace {
+
+using dbtest::expectFailure;
 
 constexpr const char* kChanged =
     "the row was changed or removed by someone else since it was read; nothing was written";
@@ -40,6 +43,11 @@ struct Backend {
     std::string sessionIdSql;  // the session's own id, read through the backend
     // A COMMIT refused by a deferred foreign key; SQLite keeps the transaction open after it.
     bool defersForeignKeys = true;
+    // The field types of kv_shared as the server names them.
+    std::vector<std::string> sharedTypes{"INTEGER", "VARCHAR(20)", "INTEGER"};
+    // The column types for a double and for bytes.
+    std::string doubleType = "DOUBLE PRECISION";
+    std::string bytesType = "BLOB";
     // A view over kv_numbers whose rows come in a new order on every run.
     std::string shuffledView = "SELECT n FROM kv_numbers ORDER BY random()";
     bool refusedCommitEndsTransaction = true;
@@ -78,6 +86,8 @@ Backend postgresBackend() {
         superuser->exec("SELECT pg_terminate_backend(" + id + ")");
     };
     b.sessionIdSql = "select pg_backend_pid()";
+    b.bytesType = "BYTEA";
+    b.sharedTypes = {"integer", "character varying", "integer"};
     return b;
 }
 
@@ -89,6 +99,7 @@ Backend mariadbBackend() {
     b.endSession = [superuser](const std::string& id) { superuser->exec("KILL CONNECTION " + id); };
     b.sessionIdSql = "select connection_id()";
     b.defersForeignKeys = false;
+    b.sharedTypes = {"int", "varchar", "int"};
     // Without a LIMIT the server drops the ORDER BY of a view read as a derived table.
     b.shuffledView = "SELECT n FROM kv_numbers ORDER BY RAND() LIMIT 100000";
     return b;
@@ -99,6 +110,7 @@ class EveryBackend : public testing::TestWithParam<std::pair<const char*, Backen
     void SetUp() override {
         backend = GetParam().second();
         backend.exec("DROP TABLE IF EXISTS kv_child");
+        backend.exec("DROP VIEW IF EXISTS kv_shared_view");
         backend.exec("DROP TABLE IF EXISTS kv_shared");
         std::string rows;
         for (int i = 1; i <= 300; ++i)
@@ -114,10 +126,11 @@ class EveryBackend : public testing::TestWithParam<std::pair<const char*, Backen
         rs.reset();
         db.reset();
         backend.exec("DROP TABLE IF EXISTS kv_child");
+        backend.exec("DROP VIEW IF EXISTS kv_shared_view");
         backend.exec("DROP TABLE IF EXISTS kv_shared");
     }
 
-    // Ends the backend's session from outside and waits until the server has let it go.
+    // Ends the backend's session from outside, as an administrator or a server restart does.
     void endSession() {
         const std::string id = dbclient::toText(db->OpenRecordSet(backend.sessionIdSql, 0)->row(0).at(0));
         backend.endSession(id);
@@ -136,15 +149,6 @@ class EveryBackend : public testing::TestWithParam<std::pair<const char*, Backen
     }
     std::string cell(std::int64_t row, int column) {
         return dbclient::toText(rs->row(row).at(static_cast<std::size_t>(column)));
-    }
-    static void expectFailure(const std::function<void()>& action, const std::string& text) {
-        try {
-            action();
-            ADD_FAILURE() << "no failure; expected: " << text;
-        } catch (const Failure& failure) {
-            EXPECT_EQ(failure.number, 440);
-            EXPECT_THAT(failure.message, testing::HasSubstr(text));
-        }
     }
 
     Backend backend;
@@ -241,8 +245,50 @@ TEST_P(EveryBackend, ARecordSetWithoutIdentityReadsOneRunOfItsQuery) {
     backend.exec("DROP TABLE kv_numbers");
 }
 
+TEST_P(EveryBackend, ValuesKeepTheirKindBothWaysAndNullStaysApartFromEmptyText) {
+    backend.exec("DROP TABLE IF EXISTS kv_kinds");
+    backend.exec("CREATE TABLE kv_kinds (id INTEGER PRIMARY KEY, i BIGINT, f " + backend.doubleType +
+                 ", t VARCHAR(40), b " + backend.bytesType + ")");
+    backend.exec("INSERT INTO kv_kinds (id) VALUES (1), (2)");
+    rs = db->OpenRecordSet("select * from " + db->quoteIdentifier("kv_kinds"), 0);
+    const dbclient::Blob bytes{{0x00, 0xff, 0x41, 0x27}};
+    rs->setCurrentRecord(0);
+    rs->setField(1, Value(std::int64_t{9007199254740993}));
+    rs->setField(2, Value(0.25));
+    rs->setField(3, Value(std::string()));
+    rs->setField(4, Value(bytes));
+    rs->Update();
+    EXPECT_EQ(backend.scalar("SELECT COUNT(*) FROM kv_kinds WHERE t IS NULL"), "1");
+    EXPECT_EQ(backend.scalar("SELECT LENGTH(b) FROM kv_kinds WHERE id = 1"), "4");
+
+    rs->Refresh();
+    const auto& written = rs->row(0);
+    EXPECT_EQ(written.at(1), Value(std::int64_t{9007199254740993}));
+    EXPECT_EQ(written.at(2), Value(0.25));
+    EXPECT_EQ(written.at(3), Value(std::string()));
+    EXPECT_EQ(written.at(4), Value(bytes));
+    const auto& empty = rs->row(1);
+    for (std::size_t column = 1; column < 5; ++column)
+        EXPECT_TRUE(dbclient::isNull(empty.at(column))) << column;
+
+    // Back to NULL.
+    rs->setCurrentRecord(0);
+    rs->setField(3, Value(dbclient::Null{}));
+    rs->Update();
+    EXPECT_EQ(backend.scalar("SELECT COUNT(*) FROM kv_kinds WHERE t IS NULL"), "2");
+    rs.reset();
+    backend.exec("DROP TABLE kv_kinds");
+}
+
 TEST_P(EveryBackend, PagesWritesBackAndRefusesAChangeMadeMeanwhile) {
     rs = openShared();
+    std::vector<std::string> names, types;
+    for (const dbclient::Field& field : rs->fields()) {
+        names.push_back(field.name);
+        types.push_back(field.typeName);
+    }
+    EXPECT_THAT(names, testing::ElementsAre("id", "label", "n"));
+    EXPECT_EQ(types, backend.sharedTypes);
     EXPECT_FALSE(rs->isReadOnly());
     EXPECT_LT(rs->knownRowCount(), 300);
     EXPECT_EQ(rs->countRows(), 300);
@@ -415,6 +461,17 @@ TEST_P(EveryBackend, ALostConnectionReconnectsQuietlyUnlessItTookTheTransaction)
     EXPECT_EQ(failureText([&] { rs->Refresh(); }), "");
     EXPECT_EQ(cell(0, 1), "row 1");
     EXPECT_EQ(db->ServerErrorCode(), 0);
+
+    // Lost under a view's open cursor, its second page not read yet: our own reads may be sent
+    // again (the user's other SQL never is), so the view is read again from the start.
+    backend.exec("CREATE VIEW kv_shared_view AS SELECT id FROM kv_shared WHERE id <= 250");
+    const auto view = db->OpenRecordSet("select * from " + db->quoteIdentifier("kv_shared_view"), 0);
+    EXPECT_EQ(dbclient::toText(view->row(0).at(0)), "1");
+    endSession();
+    std::string last;
+    EXPECT_EQ(failureText([&] { last = dbclient::toText(view->row(249).at(0)); }), "");
+    EXPECT_EQ(last, "250");
+    backend.exec("DROP VIEW kv_shared_view");
 
     db->BeginTrans();
     rs->setCurrentRecord(0);

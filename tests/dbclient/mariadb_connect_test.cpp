@@ -1,15 +1,12 @@
 // Signing in to the real fixture server: URIs in their forms, the socket, options, refused
 // passwords, no server.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "dbclient/database_name.h"
 #include "dbclient/mariadb/mariadb_connect.h"
 #include "failure/failure.h"
 #include "tests/dbclient/mariadb_test_support.h"
+#include "tests/support/closed_port.h"
 #include "tests/support/mariadb_fixture.h"
 
 using dbclient::Credentials;
@@ -33,19 +30,6 @@ std::string percentEncoded(const std::string& text) {
         }
     }
     return out;
-}
-
-// A loopback port nobody listens on: bound and released, so the kernel just handed it out.
-int closedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    ::close(fd);
-    return ntohs(address.sin_port);
 }
 
 // Who the server thinks we are, which database is current, and the connection's character set.
@@ -176,7 +160,7 @@ TEST(MariaDbConnect, RefusedSignInGives1017AndTheServerTextWithoutThePassword) {
 
 TEST(MariaDbConnect, NoServerAndBadNamesFailWithAClearTextAndNo1017) {
     const auto& f = mariadbFixture();
-    const int port = closedPort();
+    const int port = testsupport::closedLoopbackPort();
     int code = 0;
     const Failure refused =
         openFailure("mariadb://127.0.0.1:" + std::to_string(port) + "/kolva", {f.user, f.password}, code);

@@ -6,6 +6,7 @@
 #include "dbclient/paged_record_set.h"
 #include "failure/failure.h"
 #include "tests/dbclient/mariadb_test_support.h"
+#include "tests/dbclient/record_set_checks.h"
 
 using dbclient::Blob;
 using dbclient::Null;
@@ -14,6 +15,9 @@ using dbclient::Value;
 using namespace mariadbtest;
 
 namespace {
+
+using dbtest::cell;
+using dbtest::expectFailure;
 
 class MariaDbRecordSets : public testing::Test {
   protected:
@@ -53,34 +57,12 @@ class MariaDbRecordSets : public testing::Test {
     std::shared_ptr<RecordSet> open(const std::string& name) {
         return db->OpenRecordSet("select * from " + name, 0);
     }
-
-    static std::string cell(RecordSet& rs, std::int64_t row, int column) {
-        const Value& v = rs.row(row).at(static_cast<std::size_t>(column));
-        return dbclient::isNull(v) ? "<null>" : dbclient::toText(v);
-    }
-
-    static void expectFailure(const std::function<void()>& action, const std::string& text) {
-        try {
-            action();
-            ADD_FAILURE() << "no failure; expected: " << text;
-        } catch (const Failure& failure) {
-            EXPECT_EQ(failure.number, 440);
-            EXPECT_THAT(failure.message, testing::HasSubstr(text));
-        }
-    }
 };
 
 }  // namespace
 
-// Paging, the last row and the cache bound are in the backend suite.
-TEST_F(MariaDbRecordSets, FieldsCarryTheServersTypeNamesAndQuotedNamesAreOneIdentifier) {
-    const auto rs = open("kv_rs.big");
-    ASSERT_THAT(rs->fields(), testing::SizeIs(2));
-    EXPECT_EQ(rs->fields()[0].name, "id");
-    EXPECT_EQ(rs->fields()[0].typeName, "int");
-    EXPECT_EQ(rs->fields()[1].typeName, "text");
-    EXPECT_FALSE(rs->isReadOnly());
-
+// Paging, the last row, the cache bound and the field types are in the backend suite.
+TEST_F(MariaDbRecordSets, AQuotedNameIsOneIdentifier) {
     // A quoted name with a quote and a semicolon in it is one identifier, not more SQL.
     const auto quoted = open(db->quoteIdentifier("kv_rs") + "." + db->quoteIdentifier("Quote`d; name"));
     EXPECT_FALSE(quoted->isReadOnly());

@@ -1,9 +1,5 @@
 // Signing in to the real fixture server: URIs and keyword strings, refused passwords, no server.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -13,6 +9,7 @@
 #include "dbclient/postgres/pg_errors.h"
 #include "failure/failure.h"
 #include "tests/dbclient/pg_test_support.h"
+#include "tests/support/closed_port.h"
 #include "tests/support/pg_fixture.h"
 
 using dbclient::Credentials;
@@ -24,19 +21,6 @@ namespace {
 std::string keywords(const std::string& extra = {}) {
     const auto& f = pgFixture();
     return "host=" + f.host + " port=" + std::to_string(f.port) + " dbname=" + f.dbname + extra;
-}
-
-// A loopback port nobody listens on: bound and released, so the kernel just handed it out.
-int closedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    ::close(fd);
-    return ntohs(address.sin_port);
 }
 
 // Who the server thinks we are, and in which encoding it talks to us.
@@ -124,7 +108,7 @@ TEST(PgConnect, RefusedSignInGives1017AndTheServerTextWithoutThePassword) {
 }
 
 TEST(PgConnect, ServerNotRunningFailsWithTheConnectionFailure) {
-    const int port = closedPort();
+    const int port = testsupport::closedLoopbackPort();
     int code = 0;
     try {
         open("postgresql://127.0.0.1:" + std::to_string(port) + "/kolva", {"kolva", "s3cret-pass"}, code);

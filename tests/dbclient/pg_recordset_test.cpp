@@ -6,6 +6,7 @@
 #include "dbclient/paged_record_set.h"
 #include "failure/failure.h"
 #include "tests/dbclient/pg_test_support.h"
+#include "tests/dbclient/record_set_checks.h"
 
 using dbclient::Blob;
 using dbclient::Null;
@@ -14,6 +15,9 @@ using dbclient::Value;
 using namespace pgtest;
 
 namespace {
+
+using dbtest::cell;
+using dbtest::expectFailure;
 
 constexpr const char* kChanged =
     "the row was changed or removed by someone else since it was read; nothing was written";
@@ -45,34 +49,9 @@ class PgRecordSets : public testing::Test {
     std::shared_ptr<RecordSet> open(const std::string& name) {
         return db->OpenRecordSet("select * from " + name, 0);
     }
-
-    static std::string cell(RecordSet& rs, std::int64_t row, int column) {
-        const Value& v = rs.row(row).at(static_cast<std::size_t>(column));
-        return dbclient::isNull(v) ? "<null>" : dbclient::toText(v);
-    }
-
-    static void expectFailure(const std::function<void()>& action, const std::string& text) {
-        try {
-            action();
-            ADD_FAILURE() << "no failure; expected: " << text;
-        } catch (const Failure& failure) {
-            EXPECT_EQ(failure.number, 440);
-            EXPECT_THAT(failure.message, testing::HasSubstr(text));
-        }
-    }
 };
 
 }  // namespace
-
-// Paging, the last row and the cache bound are in the backend suite; the types are the server's own.
-TEST_F(PgRecordSets, FieldsCarryTheServersTypeNames) {
-    const auto rs = open("kv_rs.big");
-    EXPECT_THAT(rs->fields(), testing::SizeIs(2));
-    EXPECT_EQ(rs->fields()[0].name, "id");
-    EXPECT_EQ(rs->fields()[0].typeName, "integer");
-    EXPECT_EQ(rs->fields()[1].typeName, "text");
-    EXPECT_FALSE(rs->isReadOnly());
-}
 
 TEST_F(PgRecordSets, CompositeKeyAndCtidIdentitiesWriteExactlyTheRowRead) {
     const auto pair = open("kv_rs.pair");

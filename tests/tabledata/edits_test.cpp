@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 
 #include "app/shared_state.h"
@@ -74,7 +75,10 @@ class GridEdits : public ::testing::TestWithParam<Kind> {
         const QModelIndex cell = model().index(row, column);
         grid().setCurrentIndex(cell);
         grid().edit(cell);
-        return grid().viewport()->findChild<QWidget*>("cellEditor");
+        if (auto* named = grid().viewport()->findChild<QWidget*>("cellEditor")) return named;
+        // Whatever editor the grid opened, when it is not ours.
+        if (auto* line = grid().viewport()->findChild<QLineEdit*>()) return line;
+        return grid().viewport()->findChild<QPlainTextEdit*>();
     }
     static void typeAtEnd(QWidget* editor, const QString& text) {
         if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) plain->moveCursor(QTextCursor::End);
@@ -129,6 +133,12 @@ TEST_P(GridEdits, LongValuesKeepEveryByteThroughTheEditor) {
         {"2,000,000 characters in lines, unchanged", kTxt, "'" + t2m + "'", {}, "txt = '" + t2m + "'"},
         {"2,000,000 characters in lines, typed at the end", kTxt, "'" + t2m + "'", "?",
          "txt = '" + t2m + "?'"},
+        {"line breaks of every kind, unchanged",
+         kTxt,
+         "'one\r\ntwo\rthree\nfour'",
+         {},
+         "txt = 'one\r\ntwo\rthree\nfour'"},
+        {"Windows line breaks, typed at the end", kTxt, "'one\r\ntwo\r\n'", "3", "txt = 'one\r\ntwo\r\n3'"},
         {"10 MB of bytes, unchanged", kBytes, backend->zeroBytes(kBlob), {}, backend->bytesAre(kBlob, "")},
         {"10 MB of bytes, one more typed", kBytes, backend->zeroBytes(kBlob), "AB",
          backend->bytesAre(kBlob, "AB")},
@@ -176,12 +186,18 @@ TEST_P(GridEdits, LeavingAnEditedRowWritesItAndARefusedWriteKeepsTheRow) {
     key(Qt::Key_Down);
     EXPECT_EQ(dialogs->messages().size(), 2u);
     EXPECT_EQ(records().currentRecord(), 1);
+    // The data control's buttons are refused in the same way.
+    QTest::mouseClick(window->VEXDC1->findChild<QToolButton*>("cmdLast"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs->messages().size(), 3u);
+    EXPECT_EQ(records().currentRecord(), 1);
+    EXPECT_EQ(grid().currentIndex().row(), 1);
 
     // Put right, the row is written as the user leaves it.
     typeInto(1, kN, "7");
     QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, third.center());
     QCoreApplication::processEvents();
-    EXPECT_EQ(dialogs->messages().size(), 2u);
+    EXPECT_EQ(dialogs->messages().size(), 3u);
     EXPECT_EQ(count("id = 2 AND n = 7"), "1");
     EXPECT_EQ(records().currentRecord(), 2);
 
@@ -191,7 +207,7 @@ TEST_P(GridEdits, LeavingAnEditedRowWritesItAndARefusedWriteKeepsTheRow) {
     key(Qt::Key_Up);
     press(window->Cmd_RBK);
     press(window->CMD_Ref);
-    EXPECT_EQ(dialogs->messages().size(), 2u) << dialogs->messages().back();
+    EXPECT_EQ(dialogs->messages().size(), 3u) << dialogs->messages().back();
     EXPECT_EQ(shown(2, kTxt), "three");
     EXPECT_EQ(count("id = 3 AND txt = 'three'"), "1");
 }
@@ -252,7 +268,7 @@ TEST_P(GridEdits, PendingRowsAreInsertedWhenLeftAndNeverBlanked) {
     EXPECT_EQ(model().pendingNewRows(), 2);
     // The record below the one inserted is current: the next pending row, still blank.
     EXPECT_EQ(records().currentRecord(), 4);
-    EXPECT_EQ(grid().currentIndex().row(), 4);
+    EXPECT_EQ(grid().currentIndex(), model().index(4, kTxt));
     EXPECT_EQ(shown(3, kTxt), "p1");
     EXPECT_EQ(shown(4, kTxt), "NULL");
 

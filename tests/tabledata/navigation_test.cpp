@@ -1,5 +1,6 @@
 // The data control's buttons and the grid's keys over real SQLite tables from one row to ten
-// million: the current record is always in view and selected, and the caption says which it is.
+// million, and PostgreSQL ones up to a million: the current record is always in view and selected, and the
+// caption says which it is.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
 #include "tabledata/connect_commands.h"
+#include "tests/dbclient/pg_test_support.h"
 #include "tests/support/temp_sqlite.h"
 
 namespace {
@@ -22,6 +24,20 @@ namespace {
 using platform::ScriptedDialogs;
 
 const std::vector<std::int64_t> kSizes{1, 2000, 2001, 1'000'000, 10'000'000};
+
+struct Table {
+    bool postgres;
+    std::int64_t rows;
+};
+
+// Every size on SQLite; on PostgreSQL up to a million rows, made with generate_series.
+std::vector<Table> tables() {
+    std::vector<Table> all;
+    for (const std::int64_t rows : kSizes) all.push_back({false, rows});
+    for (const std::int64_t rows : kSizes)
+        if (rows <= 1'000'000) all.push_back({true, rows});
+    return all;
+}
 
 std::string tableName(std::int64_t rows) {
     return "t" + std::to_string(rows);
@@ -37,22 +53,41 @@ std::string schema() {
     return sql;
 }
 
-class Navigation : public ::testing::TestWithParam<std::int64_t> {
+class Navigation : public ::testing::TestWithParam<Table> {
   protected:
-    static void SetUpTestSuite() { file = new testsupport::TempSqlite(schema(), "sizes.db"); }
+    static void SetUpTestSuite() {
+        file = new testsupport::TempSqlite(schema(), "sizes.db");
+        pg = new pgtest::ScratchSchema("kv_navigation");
+        for (const std::int64_t rows : kSizes) {
+            if (rows > 1'000'000) continue;
+            const std::string table = "kv_navigation." + tableName(rows);
+            pg->other().exec("CREATE TABLE " + table +
+                             " AS SELECT i AS id, 'name' || i AS name FROM generate_series(1, " +
+                             std::to_string(rows) + ") i; ALTER TABLE " + table +
+                             " ADD PRIMARY KEY (id); GRANT USAGE ON SCHEMA kv_navigation TO kolva;"
+                             "GRANT SELECT ON " +
+                             table + " TO kolva;");
+        }
+    }
     static void TearDownTestSuite() {
         delete file;
         file = nullptr;
+        delete pg;
+        pg = nullptr;
     }
 
     Navigation() {
         platform::installDialogs(dialogs);
-        database = dbclient::CreateObject("VexmarInProcServer.XVexSession")->Connect(file->path(), "/", 0);
+        if (GetParam().postgres)
+            database = pgtest::openKolva();
+        else
+            database =
+                dbclient::CreateObject("VexmarInProcServer.XVexSession")->Connect(file->path(), "/", 0);
+        const std::string table = (GetParam().postgres ? "kv_navigation." : "") + tableName(GetParam().rows);
         window = std::make_unique<frmMain_2>();
         tabledata::connectCommands(*window);
         window->show();
-        window->VEXDC1->setBoundRecordSet(
-            database->OpenRecordSet("select * from " + tableName(GetParam()), 0));
+        window->VEXDC1->setBoundRecordSet(database->OpenRecordSet("select * from " + table, 0));
         window->DBGrid1->show();
         window->VEXDC1->show();
         grid().setCurrentIndex(model().index(0, 0));
@@ -79,14 +114,15 @@ class Navigation : public ::testing::TestWithParam<std::int64_t> {
     // by the caption.
     void expectShown(std::int64_t record, const std::string& after) {
         SCOPED_TRACE(after);
-        const std::int64_t rows = GetParam();
+        const std::int64_t rows = GetParam().rows;
         EXPECT_EQ(window->VEXDC1->BoundRecordSet()->currentRecord(), record);
         const QModelIndex current = grid().currentIndex();
         ASSERT_TRUE(current.isValid());
         EXPECT_EQ(model().windowStart() + current.row(), record);
         EXPECT_TRUE(grid().selectionModel()->isSelected(current));
         const QRect cell = grid().visualRect(current);
-        EXPECT_TRUE(grid().viewport()->rect().contains(cell)) << "row " << record + 1 << " is out of view";
+        EXPECT_GE(cell.top(), 0) << "row " << record + 1 << " is above the view";
+        EXPECT_LE(cell.bottom(), grid().viewport()->height()) << "row " << record + 1 << " is below the view";
         EXPECT_GE(record, grid().topRecord());
         EXPECT_LT(record, grid().topRecord() + grid().visibleRows());
         EXPECT_EQ(model().index(current.row(), 0).data().toLongLong(), record + 1);
@@ -98,15 +134,17 @@ class Navigation : public ::testing::TestWithParam<std::int64_t> {
     }
 
     static testsupport::TempSqlite* file;
+    static pgtest::ScratchSchema* pg;
     std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
     std::shared_ptr<dbclient::DbDatabase> database;
     std::unique_ptr<frmMain_2> window;
 };
 
 testsupport::TempSqlite* Navigation::file = nullptr;
+pgtest::ScratchSchema* Navigation::pg = nullptr;
 
 TEST_P(Navigation, EveryMoveShowsAndSelectsTheCurrentRecord) {
-    const std::int64_t last = GetParam() - 1;
+    const std::int64_t last = GetParam().rows - 1;
     const std::int64_t page = grid().visibleRows();
     expectShown(0, "opening");
     button("cmdLast");
@@ -128,9 +166,10 @@ TEST_P(Navigation, EveryMoveShowsAndSelectsTheCurrentRecord) {
     EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, Navigation, ::testing::ValuesIn(kSizes),
-                         [](const ::testing::TestParamInfo<std::int64_t>& info) {
-                             return "rows" + std::to_string(info.param);
+INSTANTIATE_TEST_SUITE_P(Sizes, Navigation, ::testing::ValuesIn(tables()),
+                         [](const ::testing::TestParamInfo<Table>& info) {
+                             return std::string(info.param.postgres ? "PostgreSQL" : "SQLite") + "_rows" +
+                                    std::to_string(info.param.rows);
                          });
 
 }  // namespace

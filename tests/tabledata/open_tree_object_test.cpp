@@ -138,6 +138,7 @@ class OpenTreeObject : public ::testing::TestWithParam<Backend> {
         return found.size() == 1 ? found.front() : QModelIndex();
     }
 
+    // The value itself: the cell draws multi-line text cut at its first line.
     std::string shownMarker() {
         RecordSetModel& model = *window->VEXDC1->model();
         if (model.rowCount() != 1) return "<" + std::to_string(model.rowCount()) + " rows>";
