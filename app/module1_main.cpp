@@ -8,12 +8,14 @@
 #include "app/shared_state.h"
 #include "app/wiring.h"
 #include "dbclient/sqlite/sqlite_connect.h"
+#include "dbclient/threaded/waiter.h"
 #include "failure/current_error.h"
 #include "login/frmLogin_2.h"
 #include "mainwindow/frmMain_2.h"
 #include "platform/app_title.h"
 #include "platform/dialogs.h"
 #include "schema/load_schema_tree.h"
+#include "waiting/event_loop_waiter.h"
 
 namespace Module1 {
 
@@ -44,6 +46,9 @@ bool anyWindowOpen() {
 }  // namespace
 
 bool Main(const login::LoginDefaults& defaults) {
+    // From here on every connection has a worker thread, and the windows wait for it painting.
+    if (!dbclient::threaded::installedWaiter())
+        dbclient::threaded::installWaiter(std::make_shared<EventLoopWaiter>());
     bool runEventLoop = false;
     withHandler(
         [&] {

@@ -39,6 +39,14 @@ class DbDatabase {
     // Identifier quoting in the backend's own rules, for the one statement the program composes.
     virtual std::string quoteIdentifier(const std::string& name) const = 0;
 
+    // Called from another thread while an operation runs: stops the server's work, and the
+    // operation fails. The flag it leaves is cleared by clearCancel() before the next operation.
+    virtual void cancel() {}
+    virtual void clearCancel() {}
+    // What the running operation waits for beyond the server's work (a lock another program
+    // holds), in plain words; empty when nothing. Called from another thread.
+    virtual std::string waitingFor() const { return {}; }
+
     // Runs one operation of this database or of one of its record sets: clears ServerErrorCode,
     // and sets it from the failure when the operation fails.
     template <typename F>

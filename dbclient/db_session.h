@@ -22,6 +22,8 @@ class DbSession {
 };
 
 inline constexpr int kRefusedSignIn = 1017;
+// An operation the user cancelled.
+inline constexpr int kCancelledByUser = 1013;
 
 // "VexmarInProcServer.XVexSession" gives a new session; any other ProgID fails.
 std::shared_ptr<DbSession> CreateObject(const std::string& progId);

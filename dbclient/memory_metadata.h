@@ -28,6 +28,7 @@ class MemoryObject : public MetadataObject, public std::enable_shared_from_this<
     std::shared_ptr<MetadataAttribute> Attribute(int index) const override;
     std::string schemaName() const override { return schemaName_; }
     std::string objectName() const override { return objectName_; }
+    bool loaded() const override { return !loader_; }
 
   private:
     struct Entry final : MetadataAttribute {

@@ -37,6 +37,8 @@ class MetadataObject {
     // kind has none (the database itself, a list).
     virtual std::string schemaName() const { return {}; }
     virtual std::string objectName() const { return {}; }
+    // True when every attribute is in memory, so reading them needs no call into the database.
+    virtual bool loaded() const { return false; }
 };
 
 // Type codes used by the backends.

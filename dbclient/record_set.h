@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "dbclient/value.h"
+#include "failure/failure.h"
 
 namespace dbclient {
 
@@ -67,6 +69,12 @@ class RecordSet {
 
     virtual bool isReadOnly() const = 0;
     virtual std::shared_ptr<DbDatabase> database() const = 0;
+
+    // The row if it can be had without waiting, else null. A record set read by another thread
+    // then asks for it, and `listener` (below) runs on the caller's thread when it has come, or
+    // with the failure when reading it failed. The grid asks this way while painting.
+    virtual const std::vector<Value>* rowIfHeld(std::int64_t position) { return &row(position); }
+    virtual void setArrivalListener(std::function<void(const Failure*)> listener) { (void)listener; }
 };
 
 }  // namespace dbclient

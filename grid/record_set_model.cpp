@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPointer>
 #include <algorithm>
 #include <functional>
 #include <utility>
@@ -45,7 +46,12 @@ void RecordSetModel::resetWindow(std::int64_t start) {
 
 void RecordSetModel::setRecordSet(std::shared_ptr<dbclient::RecordSet> recordSet) {
     beginResetModel();
+    if (recordSet_) recordSet_->setArrivalListener(nullptr);
     recordSet_ = std::move(recordSet);
+    if (recordSet_)
+        recordSet_->setArrivalListener([model = QPointer<RecordSetModel>(this)](const Failure* failure) {
+            if (model) model->rowsArrived(failure);
+        });
     resetWindow(0);
     exhausted_ = false;
     reported_ = false;
@@ -68,6 +74,15 @@ void RecordSetModel::reload() {
     reported_ = false;
     endResetModel();
     emit windowChanged();
+}
+
+void RecordSetModel::rowsArrived(const Failure* failure) {
+    if (failure) {
+        report(*failure);
+        return;
+    }
+    syncRowCount();
+    if (rows_ > 0 && columnCount() > 0) emit dataChanged(index(0, 0), index(rows_ - 1, columnCount() - 1));
 }
 
 void RecordSetModel::syncRowCount() {
@@ -281,8 +296,11 @@ QVariant RecordSetModel::data(const QModelIndex& index, int role) const {
     }
     const dbclient::Value* cell = nullptr;
     try {
+        // Painting never waits: a row on its way shows blank until it comes.
+        const std::vector<dbclient::Value>* row = recordSet_->rowIfHeld(recordRow(index.row()));
+        if (!row) return {};
         // Not copied (a value may be megabytes); valid until the record set's next call.
-        cell = &recordSet_->row(recordRow(index.row())).at(static_cast<std::size_t>(index.column()));
+        cell = &row->at(static_cast<std::size_t>(index.column()));
     } catch (const Failure& failure) {
         report(failure);
         return {};

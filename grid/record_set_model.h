@@ -99,6 +99,8 @@ class RecordSetModel : public QAbstractTableModel {
     // Runs a step that may write the current record, then shows what the write changed.
     void afterWrite(const std::function<void()>& step);
     void report(const Failure& failure) const;
+    // Rows the record set read by itself (on another thread) have come, or reading them failed.
+    void rowsArrived(const Failure* failure);
     bool isShown(const QModelIndex& index) const;
     // The window's fields from the record set's counts, keeping the start where rows remain.
     void resetWindow(std::int64_t start);

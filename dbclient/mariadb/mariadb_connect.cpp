@@ -14,6 +14,8 @@ namespace dbclient::mariadb {
 namespace {
 
 constexpr unsigned int kDefaultConnectTimeout = 10;
+// A server that stops answering is reported after this long; a longer query needs a larger one.
+constexpr unsigned int kDefaultReadWriteTimeout = 30;
 // Connector/C's CR_SSL_CONNECTION_ERROR.
 constexpr unsigned int kTlsRequired = 2026;
 
@@ -97,6 +99,9 @@ std::pair<ConnPtr, std::string> signIn(const ConnectTarget& target, const std::s
     if (!conn) throw failures::component("cannot connect to MariaDB: out of memory");
     const unsigned int timeout = kDefaultConnectTimeout;
     setOption(conn.get(), MYSQL_OPT_CONNECT_TIMEOUT, &timeout, "connect_timeout");
+    const unsigned int readWrite = kDefaultReadWriteTimeout;
+    setOption(conn.get(), MYSQL_OPT_READ_TIMEOUT, &readWrite, "read_timeout");
+    setOption(conn.get(), MYSQL_OPT_WRITE_TIMEOUT, &readWrite, "write_timeout");
     setOption(conn.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4", "charset");
     // A server must not make the client send its files (LOAD DATA LOCAL INFILE).
     const my_bool no = 0;

@@ -2,12 +2,47 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "dbclient/lost_connection.h"
 #include "dbclient/mariadb/mariadb_errors.h"
 #include "dbclient/mariadb/mariadb_values.h"
 
 namespace dbclient::mariadb {
+
+void Connection::noteSession() const {
+    const std::lock_guard lock(sessionMutex_);
+    threadId_ = mysql_thread_id(conn_.get());
+    server_ = label_;
+}
+
+void Connection::cancel() const {
+    cancelRequested_ = true;
+    if (!reopen_) return;
+    unsigned long id = 0;
+    std::string server;
+    {
+        const std::lock_guard lock(sessionMutex_);
+        id = threadId_;
+        server = server_;
+    }
+    std::thread([reopen = reopen_, id, server] {
+        try {
+            auto [conn, reached] = reopen();
+            // Another node of a cluster numbers its sessions on its own: a kill there would hit
+            // someone else's statement.
+            if (reached != server) return;
+            const std::string kill = "KILL QUERY " + std::to_string(id);
+            mysql_real_query(conn.get(), kill.data(), kill.size());
+        } catch (const Failure&) {
+            // A server that takes no new session cannot be asked; the user's wait ends anyway.
+        }
+    }).detach();
+}
+
+void Connection::throwIfCancelled(const std::string& what) const {
+    if (cancelRequested_) throw failures::component(what + ": cancelled by the user");
+}
 
 namespace {
 
@@ -86,7 +121,9 @@ Connection::Connection(ConnPtr conn, std::string label, Reopen reopen)
     : conn_(std::move(conn)),
       label_(std::move(label)),
       reopen_(std::move(reopen)),
-      tls_(mysql_get_ssl_cipher(conn_.get()) != nullptr) {}
+      tls_(mysql_get_ssl_cipher(conn_.get()) != nullptr) {
+    noteSession();
+}
 
 bool Connection::reconnect() const {
     if (reopen_) return signInAgain();
@@ -100,6 +137,7 @@ bool Connection::reconnect() const {
     // Only here: a library that reconnects on its own could send a write twice.
     my_bool off = 0;
     mysql_optionsv(conn_.get(), MYSQL_OPT_RECONNECT, &off);
+    noteSession();
     // A connection made over TLS is never made again in plain text.
     return made && (!tls_ || mysql_get_ssl_cipher(conn_.get()) != nullptr);
 }

@@ -1,8 +1,10 @@
 // One Connector/C connection: prepared statements with bound values, and the transaction state.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +39,14 @@ using Reopen = std::function<std::pair<ConnPtr, std::string>()>;
 class Connection {
   public:
     Connection(ConnPtr conn, std::string label, Reopen reopen = {});
+
+    // From another thread: asks the server to stop the statement under way with KILL QUERY, over a
+    // session of its own signed in as this one was (on a thread of its own, so the caller does not
+    // wait for it), and marks the operation cancelled so that a write it makes ends undone rather
+    // than committed.
+    void cancel() const;
+    void clearCancel() const { cancelRequested_ = false; }
+    void throwIfCancelled(const std::string& what) const;
 
     // Runs `sql` as a prepared statement with `params` bound to its "?" in order; throws
     // ServerFailure naming `what`.
@@ -88,6 +98,12 @@ class Connection {
     mutable std::uint64_t sessions_ = 0;
     mutable TransactionTracker transaction_;
     mutable int lowerCaseTableNames_ = -1;
+    // The session's id and server now, for cancel() on another thread.
+    void noteSession() const;
+    mutable std::mutex sessionMutex_;
+    mutable unsigned long threadId_ = 0;
+    mutable std::string server_;
+    mutable std::atomic<bool> cancelRequested_{false};
 };
 
 template <typename Read>

@@ -52,6 +52,14 @@ TransactionTracker& MariaDbDatabase::transaction() const {
     return connection_->transaction();
 }
 
+void MariaDbDatabase::cancel() {
+    connection_->cancel();
+}
+
+void MariaDbDatabase::clearCancel() {
+    connection_->clearCancel();
+}
+
 std::string MariaDbDatabase::quoteIdentifier(const std::string& name) const {
     return mariadb::quoteIdentifier(name);
 }

@@ -15,6 +15,8 @@ class MariaDbDatabase : public DbDatabase, public std::enable_shared_from_this<M
     static std::shared_ptr<MariaDbDatabase> create(std::shared_ptr<Connection> connection);
 
     std::string quoteIdentifier(const std::string& name) const override;
+    void cancel() override;
+    void clearCancel() override;
 
     const std::shared_ptr<Connection>& connection() const { return connection_; }
 

@@ -10,6 +10,7 @@ bool Connection::signInAgain() const {
         if (tls_ && !mysql_get_ssl_cipher(conn.get())) return false;
         conn_ = std::move(conn);
         label_ = std::move(reached);
+        noteSession();
         return true;
     } catch (const ServerFailure&) {
         // No host answered: the old handle stays, with the loss as its last error.

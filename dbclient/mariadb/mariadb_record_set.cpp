@@ -219,6 +219,7 @@ class MariaDbRecordSet final : public PagedRecordSet {
                 WriteScope::forWrite(nested, "START TRANSACTION"), [&] { return connection_->alive(); });
             const Rows result = connection_->run(sql, params, what);
             if (result.affected != 1) throw failures::component(kChangedByOthers);
+            connection_->throwIfCancelled(what);
             scope.commit();
         } catch (const ServerFailure& failure) {
             throwIfRowConflict(*connection_, failure, what, !nested);

@@ -72,11 +72,13 @@ bool wantsVerifiedTls(const std::string& conninfo) {
 std::shared_ptr<DbDatabase> open(const std::string& conninfo, const Credentials& credentials,
                                  int& serverErrorCode) {
     serverErrorCode = 0;
-    // Keywords before "dbname" are defaults the conninfo may override; those after it win.
+    // Keywords before "dbname" are defaults the conninfo may override; those after it win. A
+    // link that dies silently is reported within 30 s: 10 s idle, then 3 probes 5 s apart, and
+    // data unacknowledged for 20 s.
     std::vector<const char*> keys{
-        "connect_timeout",  "keepalives",       "keepalives_idle", "keepalives_interval",
-        "keepalives_count", "application_name", "dbname"};
-    std::vector<const char*> values{"10", "1", "60", "10", "6", "kestrivane", conninfo.c_str()};
+        "connect_timeout",  "keepalives",       "keepalives_idle",  "keepalives_interval",
+        "keepalives_count", "tcp_user_timeout", "application_name", "dbname"};
+    std::vector<const char*> values{"10", "1", "10", "5", "3", "20000", "kestrivane", conninfo.c_str()};
     if (wantsVerifiedTls(conninfo)) {
         keys.insert(keys.end() - 1, "sslmode");
         values.insert(values.end() - 1, "verify-full");

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <exception>
+#include <thread>
 
 #include "dbclient/lost_connection.h"
 #include "dbclient/postgres/pg_errors.h"
@@ -40,6 +41,32 @@ PgConnection::PgConnection(PgConnPtr conn) : conn_(std::move(conn)) {
     // Notices would go to standard error; the one that matters (the server's farewell) names why
     // a connection was lost.
     PQsetNoticeProcessor(conn_.get(), &keepNotice, &lastNotice_);
+    takeCancelKey();
+}
+
+void PgConnection::takeCancelKey() const {
+    const std::lock_guard lock(cancelMutex_);
+    cancelKey_ = std::shared_ptr<PGcancel>(PQgetCancel(conn_.get()), PgCancelDeleter());
+}
+
+void PgConnection::cancel() const {
+    cancelRequested_ = true;
+    std::shared_ptr<PGcancel> key;
+    {
+        const std::lock_guard lock(cancelMutex_);
+        key = cancelKey_;
+    }
+    if (!key) return;
+    // The request is a connection of its own to the server, which a dead link holds up: the
+    // caller does not wait for it.
+    std::thread([key] {
+        char reason[256];
+        PQcancel(key.get(), reason, sizeof reason);
+    }).detach();
+}
+
+void PgConnection::throwIfCancelled(const std::string& what) const {
+    if (cancelRequested_) throw failures::component(what + ": cancelled by the user");
 }
 
 bool PgConnection::foundLost() const {
@@ -66,6 +93,7 @@ bool PgConnection::reconnect() const {
     lastNotice_.clear();
     ++sessions_;
     PQreset(conn_.get());
+    takeCancelKey();
     return PQstatus(conn_.get()) == CONNECTION_OK;
 }
 

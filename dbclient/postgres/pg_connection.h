@@ -1,8 +1,11 @@
 // One libpq connection: statements with bound text parameters, and the server's transaction state.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +62,13 @@ class PgConnection {
     // The user's transaction, as BeginTrans, CommitTrans, Rollback and a lost connection left it.
     TransactionTracker& transaction() const { return transaction_; }
 
+    // From another thread: asks the server to stop the statement under way, and marks the
+    // operation cancelled so that a write it makes ends undone rather than committed.
+    void cancel() const;
+    void clearCancel() const { cancelRequested_ = false; }
+    // Before a write's COMMIT: a cancelled write is undone, even when the server did not stop it.
+    void throwIfCancelled(const std::string& what) const;
+
     std::string quoteIdentifier(const std::string& name) const;
     bool inTransaction() const;
     bool inFailedTransaction() const;
@@ -81,7 +91,13 @@ class PgConnection {
     // it held before the loss was found, is left out.
     std::string lossReason(const std::string& stale = {}) const;
 
+    // The cancel key of the server session; a new session (after a reconnect) has a new one.
+    void takeCancelKey() const;
+
     PgConnPtr conn_;
+    mutable std::mutex cancelMutex_;
+    mutable std::shared_ptr<PGcancel> cancelKey_;
+    mutable std::atomic<bool> cancelRequested_{false};
     // The server's own view of the transaction is gone with a lost connection; this one stays.
     mutable TransactionTracker transaction_;
     mutable std::uint64_t sessions_ = 0;

@@ -51,6 +51,14 @@ TransactionTracker& PgDatabase::transaction() const {
     return connection_->transaction();
 }
 
+void PgDatabase::cancel() {
+    connection_->cancel();
+}
+
+void PgDatabase::clearCancel() {
+    connection_->clearCancel();
+}
+
 std::string PgDatabase::quoteIdentifier(const std::string& name) const {
     return connection_->quoteIdentifier(name);
 }

@@ -15,6 +15,8 @@ class PgDatabase : public DbDatabase, public std::enable_shared_from_this<PgData
     static std::shared_ptr<PgDatabase> create(std::shared_ptr<PgConnection> connection);
 
     std::string quoteIdentifier(const std::string& name) const override;
+    void cancel() override;
+    void clearCancel() override;
 
     const std::shared_ptr<PgConnection>& connection() const { return connection_; }
 

@@ -21,6 +21,9 @@ using PgConnPtr = std::unique_ptr<PGconn, PgConnDeleter>;
 using PgResultPtr = std::unique_ptr<PGresult, PgResultDeleter>;
 using PgConninfoPtr =
     std::unique_ptr<PQconninfoOption, decltype([](PQconninfoOption* o) { PQconninfoFree(o); })>;
+struct PgCancelDeleter {
+    void operator()(PGcancel* cancel) const noexcept { PQfreeCancel(cancel); }
+};
 template <typename T>
 using PgMemoryPtr = std::unique_ptr<T, PgFreeDeleter>;
 

@@ -214,6 +214,7 @@ class PgRecordSet final : public PagedRecordSet {
             const PgResultPtr result = connection_->exec(sql, params, what, Replay::Never);
             if (PQntuples(result.get()) != 1) throw failures::component(kChangedByOthers);
             onRow(result.get());
+            connection_->throwIfCancelled(what);
             committing = !nested;
             scope.commit();
         } catch (const PgLostConnection& lost) {

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
@@ -18,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kBusyTimeoutMs = 5000;
+constexpr std::chrono::milliseconds kLockTimeout{5000};
 
 std::string& dataFolderSetting() {
     static std::string folder;
@@ -104,7 +105,7 @@ std::shared_ptr<DbDatabase> openHandle(const std::string& name, const std::strin
     if (!raw) cannotOpen(name, "out of memory");
     if (rc != SQLITE_OK) cannotOpen(name, reasonFor(rc, raw));
     sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    database->waitForLocks(kLockTimeout);
     try {
         database->execute("PRAGMA foreign_keys = ON");
         // Opening is lazy in SQLite: reading the schema now makes a damaged or foreign file fail here.

@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
+#include <thread>
+
 #include "dbclient/sqlite/sqlite_errors.h"
 #include "dbclient/sqlite/sqlite_metadata.h"
 #include "dbclient/sqlite/sqlite_record_set.h"
@@ -28,6 +31,35 @@ void SqliteDatabase::execute(const std::string& sql) const {
     const int rc = sqlite3_exec(handle_.get(), sql.c_str(), nullptr, nullptr, &message);
     sqlite3_free(message);  // the handle keeps the same text for failureFor
     check(rc, sql.c_str());
+}
+
+void SqliteDatabase::waitForLocks(std::chrono::milliseconds timeout) {
+    lockTimeout_ = timeout;
+    const std::string path = filePath();
+    lockText_ = "Waiting for a lock on " +
+                (path.empty() ? displayName_ : std::filesystem::path(path).filename().string());
+    sqlite3_busy_handler(handle_.get(), &SqliteDatabase::onBusy, this);
+}
+
+int SqliteDatabase::onBusy(void* self, int attempt) {
+    auto* const db = static_cast<SqliteDatabase*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (attempt == 0) db->busySince_ = now;
+    if (db->cancelled_ || now - db->busySince_ >= db->lockTimeout_) return 0;
+    db->lastBusyNap_ = now.time_since_epoch().count();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return 1;
+}
+
+void SqliteDatabase::cancel() {
+    cancelled_ = true;
+    sqlite3_interrupt(handle_.get());
+}
+
+std::string SqliteDatabase::waitingFor() const {
+    const std::chrono::steady_clock::time_point nap{std::chrono::steady_clock::duration(lastBusyNap_.load())};
+    if (std::chrono::steady_clock::now() - nap > std::chrono::milliseconds(100)) return {};
+    return lockText_;
 }
 
 std::string SqliteDatabase::filePath() const {

@@ -1,6 +1,8 @@
 // An open SQLite database: the connection, its transactions, metadata and record sets.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -33,6 +35,12 @@ class SqliteDatabase : public DbDatabase, public std::enable_shared_from_this<Sq
 
     std::string quoteIdentifier(const std::string& name) const override;
 
+    // Waits up to `timeout` for a lock another connection holds, in short naps that a cancel ends.
+    void waitForLocks(std::chrono::milliseconds timeout);
+    void cancel() override;
+    void clearCancel() override { cancelled_ = false; }
+    std::string waitingFor() const override;
+
   protected:
     std::shared_ptr<MetadataObject> doGetMetadata(const std::string& name) override;
     std::shared_ptr<RecordSet> doOpenRecordSet(const std::string& sql) override;
@@ -45,6 +53,8 @@ class SqliteDatabase : public DbDatabase, public std::enable_shared_from_this<Sq
     TransactionState currentTransactionState() const override;
 
   private:
+    static int onBusy(void* self, int attempt);
+
     struct Closer {
         void operator()(sqlite3* db) const;
     };
@@ -52,6 +62,12 @@ class SqliteDatabase : public DbDatabase, public std::enable_shared_from_this<Sq
     // What the base records of outcomes; the state itself is read from SQLite.
     mutable TransactionTracker transaction_;
     std::string displayName_;
+    std::chrono::milliseconds lockTimeout_{0};
+    std::chrono::steady_clock::time_point busySince_;
+    std::atomic<bool> cancelled_{false};
+    // When the last nap for a lock began, for a progress text read on another thread.
+    std::atomic<std::chrono::steady_clock::rep> lastBusyNap_{0};
+    std::string lockText_;
 };
 
 // SQLite's identifier quoting: the name in double quotes, each double quote doubled.

@@ -12,7 +12,9 @@
 
 #include "dbclient/db_session.h"
 #include "dbclient/paged_record_set.h"
+#include "dbclient/threaded/waiter.h"
 #include "failure/failure.h"
+#include "tests/dbclient/blocking_waiter.h"
 #include "tests/dbclient/mariadb_test_support.h"
 #include "tests/dbclient/pg_test_support.h"
 #include "tests/dbclient/record_set_checks.h"
@@ -51,6 +53,8 @@ struct Backend {
     // A view over kv_numbers whose rows come in a new order on every run.
     std::string shuffledView = "SELECT n FROM kv_numbers ORDER BY random()";
     bool refusedCommitEndsTransaction = true;
+    // Connected through a worker thread, as the program connects.
+    bool threaded = false;
 };
 
 using BackendMaker = Backend (*)();
@@ -105,6 +109,13 @@ Backend mariadbBackend() {
     return b;
 }
 
+template <BackendMaker maker>
+Backend onAWorker() {
+    Backend b = maker();
+    b.threaded = true;
+    return b;
+}
+
 class EveryBackend : public testing::TestWithParam<std::pair<const char*, BackendMaker>> {
   protected:
     void SetUp() override {
@@ -120,11 +131,14 @@ class EveryBackend : public testing::TestWithParam<std::pair<const char*, Backen
             "CREATE TABLE kv_shared (id INTEGER PRIMARY KEY, label VARCHAR(20) NOT NULL, n INTEGER)");
         backend.exec("INSERT INTO kv_shared (id, label, n) VALUES " + rows);
         session = dbclient::CreateObject("VexmarInProcServer.XVexSession");
+        if (backend.threaded)
+            dbclient::threaded::installWaiter(std::make_shared<dbclienttest::BlockingWaiter>());
         db = session->Connect(backend.databaseName, backend.connectString, 0);
     }
     void TearDown() override {
         rs.reset();
         db.reset();
+        dbclient::threaded::installWaiter(nullptr);
         backend.exec("DROP TABLE IF EXISTS kv_child");
         backend.exec("DROP VIEW IF EXISTS kv_shared_view");
         backend.exec("DROP TABLE IF EXISTS kv_shared");
@@ -181,6 +195,8 @@ TEST_P(EveryBackend, DescribesTheTableAndRefusesAnUnknownName) {
 // 5,000 rows under a cache of 16 pages of 200: a scroll over every row keeps to the bound only
 // when pages are evicted.
 TEST_P(EveryBackend, PagesToTheLastRowWithinTheCacheBound) {
+    // On a worker the cache is the backend's record set's, checked by the run without one.
+    if (backend.threaded) GTEST_SKIP() << "the cache lives on the worker";
     backend.exec("DROP TABLE IF EXISTS kv_big");
     std::string rows;
     for (int i = 1; i <= 5000; ++i) rows += (i > 1 ? ", (" : "(") + std::to_string(i) + ")";
@@ -497,5 +513,8 @@ TEST_P(EveryBackend, ALostConnectionReconnectsQuietlyUnlessItTookTheTransaction)
 INSTANTIATE_TEST_SUITE_P(Backends, EveryBackend,
                          testing::Values(std::make_pair("SQLite", &sqliteBackend),
                                          std::make_pair("PostgreSQL", &postgresBackend),
-                                         std::make_pair("MariaDB", &mariadbBackend)),
+                                         std::make_pair("MariaDB", &mariadbBackend),
+                                         std::make_pair("SQLiteOnAWorker", &onAWorker<sqliteBackend>),
+                                         std::make_pair("PostgreSQLOnAWorker", &onAWorker<postgresBackend>),
+                                         std::make_pair("MariaDBOnAWorker", &onAWorker<mariadbBackend>)),
                          [](const auto& info) { return std::string(info.param.first); });

@@ -18,11 +18,13 @@
 #include "failure/current_error.h"
 #include "login/default_password.h"
 #include "login/frmLogin_2.h"
+#include "other_process.h"
 #include "sqlite_window.h"
 #include "tests/support/temp_sqlite.h"
 
 namespace {
 
+using reliability::OtherProcess;
 using reliability::SqliteWindow;
 using testsupport::TempSqlite;
 
@@ -40,37 +42,6 @@ bool mentions(const std::vector<std::string>& messages, const std::string& text)
         if (message.find(text) != std::string::npos) return true;
     return false;
 }
-
-// The sqlite3 shell in a process of its own, talking through its standard input.
-class OtherProcess {
-  public:
-    explicit OtherProcess(const std::string& path) {
-        shell_.setProgram(QStringLiteral("sqlite3"));
-        shell_.setArguments({QStringLiteral("-batch"), QString::fromStdString(path)});
-        shell_.setProcessChannelMode(QProcess::MergedChannels);
-        shell_.start();
-    }
-    ~OtherProcess() {
-        if (shell_.state() != QProcess::NotRunning) {
-            shell_.closeWriteChannel();
-            if (!shell_.waitForFinished(10000)) shell_.kill();
-        }
-    }
-    bool started() { return shell_.waitForStarted(10000); }
-    // Runs `sql`, then waits until the shell has answered the marker query after it.
-    std::string run(const std::string& sql) {
-        shell_.write(QByteArray::fromStdString(sql + "\nselect 'done-marker';\n"));
-        std::string said;
-        while (said.find("done-marker") == std::string::npos) {
-            if (!shell_.waitForReadyRead(20000)) return said + "(no answer)";
-            said += shell_.readAll().toStdString();
-        }
-        return said.substr(0, said.find("done-marker"));
-    }
-
-  private:
-    QProcess shell_;
-};
 
 class SqliteFaults : public ::testing::Test {
   protected:

@@ -43,8 +43,9 @@ class SqliteWindow {
     SqliteWindow& operator=(const SqliteWindow&) = delete;
 
     // Connects to `databaseName`, shows the main window and loads the tree.
-    void signIn(const std::string& databaseName, const std::string& schemaObject) {
-        Module1::CurrentDatabase = Module1::CurrentSession->Connect(databaseName, "/", 0);
+    void signIn(const std::string& databaseName, const std::string& schemaObject,
+                const std::string& connectString = "/") {
+        Module1::CurrentDatabase = Module1::CurrentSession->Connect(databaseName, connectString, 0);
         Module1::SchemaObjectName = schemaObject;
         window = std::make_unique<frmMain_2>();
         Module1::MainWindow = window.get();

@@ -1,0 +1,278 @@
+#include "dbclient/threaded/threaded_record_set.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+
+#include "dbclient/threaded/threaded_database.h"
+
+namespace dbclient::threaded {
+
+namespace {
+
+// Rows held on the window's thread: a few screens around where the grid looks.
+constexpr std::int64_t kSnapshotRows = 300;
+// A row this close to the centre of a read on its way comes with it.
+constexpr std::int64_t kNearRead = kSnapshotRows / 3;
+
+}  // namespace
+
+Snapshot capture(RecordSet& records, std::int64_t centre) {
+    Snapshot snapshot;
+    snapshot.known = records.knownRowCount();
+    snapshot.exact = records.rowCountExact();
+    snapshot.pending = records.pendingNewRows();
+    snapshot.current = records.currentRecord();
+    snapshot.currentEdited = records.currentRecordEdited();
+    const std::int64_t total = snapshot.known + snapshot.pending;
+    snapshot.first = std::clamp<std::int64_t>(centre - kSnapshotRows / 2, 0,
+                                              std::max<std::int64_t>(0, total - kSnapshotRows));
+    const std::int64_t end = std::min(total, snapshot.first + kSnapshotRows);
+    const int columns = static_cast<int>(records.fields().size());
+    for (std::int64_t row = snapshot.first; row < end; ++row) {
+        Snapshot::Row copy;
+        try {
+            copy.values = records.row(row);
+        } catch (const Failure&) {
+            // The rows before it stand; the grid asks again for the rest and hears the failure then.
+            if (snapshot.rows.empty()) throw;
+            break;
+        }
+        copy.edited.reserve(static_cast<std::size_t>(columns));
+        for (int column = 0; column < columns; ++column) copy.edited.push_back(records.isEdited(row, column));
+        snapshot.rows.push_back(std::move(copy));
+    }
+    return snapshot;
+}
+
+std::shared_ptr<ThreadedRecordSet> ThreadedRecordSet::create(std::shared_ptr<ThreadedDatabase> database,
+                                                             std::shared_ptr<RecordSet> inner,
+                                                             std::string table, Snapshot first) {
+    // Fields and identity are fixed once the record set is open, so they are read here.
+    std::vector<Field> fields = inner->fields();
+    const bool readOnly = inner->isReadOnly();
+    auto records = std::shared_ptr<ThreadedRecordSet>(
+        new ThreadedRecordSet(std::move(database), std::move(inner), std::move(table), std::move(first),
+                              std::move(fields), readOnly));
+    records->countInBackground();
+    return records;
+}
+
+ThreadedRecordSet::ThreadedRecordSet(std::shared_ptr<ThreadedDatabase> database,
+                                     std::shared_ptr<RecordSet> inner, std::string table, Snapshot first,
+                                     std::vector<Field> fields, bool readOnly)
+    : database_(std::move(database)),
+      inner_(std::move(inner)),
+      table_(std::move(table)),
+      fields_(std::move(fields)),
+      readOnly_(readOnly),
+      snapshot_(std::move(first)) {}
+
+ThreadedRecordSet::~ThreadedRecordSet() {
+    // Its cursors and caches belong to the worker's connection.
+    database_->release([inner = std::move(inner_)]() mutable { inner.reset(); });
+}
+
+std::shared_ptr<DbDatabase> ThreadedRecordSet::database() const {
+    return database_;
+}
+
+const Snapshot::Row* ThreadedRecordSet::snapshotRow(std::int64_t row) const {
+    const std::int64_t at = row - snapshot_.first;
+    if (at < 0 || at >= static_cast<std::int64_t>(snapshot_.rows.size())) return nullptr;
+    return &snapshot_.rows[static_cast<std::size_t>(at)];
+}
+
+void ThreadedRecordSet::change(const std::string& description, std::function<void(RecordSet&)> body) {
+    ++generation_;
+    const std::int64_t centre = lastAsked_;
+    auto result = std::make_shared<Snapshot>();
+    auto captured = std::make_shared<std::atomic<bool>>(false);
+    try {
+        database_->serverOperation([&] {
+            database_->run(description, [inner = inner_, body = std::move(body), result, captured, centre] {
+                try {
+                    body(*inner);
+                } catch (...) {
+                    // What the failed step left (a refused move keeps its edits) is still what to show.
+                    try {
+                        *result = capture(*inner, centre);
+                        *captured = true;
+                    } catch (const Failure&) {
+                    }
+                    throw;
+                }
+                *result = capture(*inner, centre);
+                *captured = true;
+            });
+        });
+    } catch (const Cancelled&) {
+        throw;
+    } catch (const Failure&) {
+        if (*captured) take(std::move(*result));
+        throw;
+    }
+    take(std::move(*result));
+}
+
+void ThreadedRecordSet::take(Snapshot snapshot) {
+    const bool counted = snapshot.known != snapshot_.known || snapshot.exact != snapshot_.exact ||
+                         snapshot.pending != snapshot_.pending;
+    snapshot_ = std::move(snapshot);
+    // A count that ended while the step waited changed what the grid shows; it hears once the
+    // step's caller has unwound.
+    if (counted)
+        database_->post([self = weak_from_this()] {
+            if (const auto records = self.lock(); records && records->listener_) records->listener_(nullptr);
+        });
+}
+
+const std::vector<Value>* ThreadedRecordSet::rowIfHeld(std::int64_t row) {
+    lastAsked_ = row;
+    if (const Snapshot::Row* held = snapshotRow(row)) return &held->values;
+    requestRows(row);
+    return nullptr;
+}
+
+const std::vector<Value>& ThreadedRecordSet::row(std::int64_t row) {
+    lastAsked_ = row;
+    if (const Snapshot::Row* held = snapshotRow(row)) return held->values;
+    // Reading it may make it known (the rows after the first page), so it is read first.
+    change("Reading the rows of " + table_, [row](RecordSet& records) { (void)records.row(row); });
+    if (const Snapshot::Row* held = snapshotRow(row)) return held->values;
+    throw failures::component("row " + std::to_string(row + 1) + " of " + table_ + " could not be read");
+}
+
+bool ThreadedRecordSet::isEdited(std::int64_t row, int column) const {
+    const Snapshot::Row* held = snapshotRow(row);
+    return held && column >= 0 && static_cast<std::size_t>(column) < held->edited.size() &&
+           held->edited[static_cast<std::size_t>(column)];
+}
+
+void ThreadedRecordSet::requestRows(std::int64_t centre) {
+    if (reading_ && std::abs(centre - readingCentre_) < kNearRead) return;
+    reading_ = true;
+    readingCentre_ = centre;
+    inBackground(
+        "Reading the rows of " + table_, centre, [](RecordSet&) {}, &ThreadedRecordSet::reading_);
+}
+
+bool ThreadedRecordSet::fetchMore() {
+    if (snapshot_.exact) return false;
+    if (reading_) return true;
+    reading_ = true;
+    readingCentre_ = snapshot_.known;
+    inBackground(
+        "Reading the rows of " + table_, lastAsked_, [](RecordSet& records) { records.fetchMore(); },
+        &ThreadedRecordSet::reading_);
+    return true;
+}
+
+void ThreadedRecordSet::countInBackground() {
+    if (snapshot_.exact || counting_) return;
+    counting_ = true;
+    inBackground(
+        "Counting the rows of " + table_, lastAsked_,
+        [](RecordSet& records) {
+            // A count the user asked for meanwhile has done the work already.
+            if (!records.rowCountExact()) records.countRows();
+        },
+        &ThreadedRecordSet::counting_);
+}
+
+void ThreadedRecordSet::inBackground(const std::string& description, std::int64_t centre,
+                                     std::function<void(RecordSet&)> body, bool ThreadedRecordSet::*busy) {
+    const std::uint64_t generation = generation_;
+    auto result = std::make_shared<Snapshot>();
+    database_->background(
+        description,
+        [inner = inner_, result, centre, body = std::move(body)] {
+            body(*inner);
+            *result = capture(*inner, centre);
+        },
+        [self = weak_from_this(), generation, result, busy](std::exception_ptr failure, bool cancelled) {
+            const auto records = self.lock();
+            if (!records) return;
+            records.get()->*busy = false;
+            records->arrived(generation, std::move(*result), failure, cancelled);
+        });
+}
+
+void ThreadedRecordSet::arrived(std::uint64_t generation, Snapshot snapshot, std::exception_ptr failure,
+                                bool cancelled) {
+    if (database_->waiting()) {
+        auto held = std::make_shared<Snapshot>(std::move(snapshot));
+        database_->afterWait([self = weak_from_this(), generation, held, failure, cancelled] {
+            if (const auto records = self.lock())
+                records->arrived(generation, std::move(*held), failure, cancelled);
+        });
+        return;
+    }
+    // A change waited for since then has taken a newer snapshot.
+    if (generation != generation_) return;
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const Failure& f) {
+            // Work the user's Cancel stopped along with a step is no news.
+            if (listener_ && !cancelled) listener_(&f);
+        } catch (...) {
+        }
+        return;
+    }
+    // Moves are made here first and reach the worker after what was already queued.
+    snapshot.current = snapshot_.current;
+    snapshot_ = std::move(snapshot);
+    if (listener_) listener_(nullptr);
+}
+
+std::int64_t ThreadedRecordSet::countRows() {
+    if (!snapshot_.exact)
+        change("Counting the rows of " + table_, [](RecordSet& records) {
+            if (!records.rowCountExact()) records.countRows();
+        });
+    return snapshot_.known;
+}
+
+void ThreadedRecordSet::setCurrentRecord(std::int64_t row) {
+    if (row == snapshot_.current) return;
+    if (row >= 0) lastAsked_ = row;
+    // Moving off unwritten edits writes them, and a failed write refuses the move: that waits.
+    if (snapshot_.currentEdited) {
+        change("Writing a row of " + table_, [row](RecordSet& records) { records.setCurrentRecord(row); });
+        return;
+    }
+    // A plain move takes no time on the worker, so it goes without waiting: a count running there
+    // must not hold up the grid's first screen.
+    snapshot_.current = row;
+    database_->background(
+        "Moving to a row of " + table_, [inner = inner_, row] { inner->setCurrentRecord(row); },
+        [self = weak_from_this()](std::exception_ptr failure, bool cancelled) {
+            if (const auto records = self.lock(); records && failure)
+                records->arrived(records->generation_, {}, failure, cancelled);
+        });
+}
+
+void ThreadedRecordSet::setField(int column, const Value& value) {
+    change("Editing a row of " + table_,
+           [column, value](RecordSet& records) { records.setField(column, value); });
+}
+
+void ThreadedRecordSet::setPendingNewRows(int count) {
+    change("Adding rows to " + table_, [count](RecordSet& records) { records.setPendingNewRows(count); });
+}
+
+void ThreadedRecordSet::Update() {
+    change("Writing a row of " + table_, [](RecordSet& records) { records.Update(); });
+}
+
+void ThreadedRecordSet::Delete() {
+    change("Deleting a row of " + table_, [](RecordSet& records) { records.Delete(); });
+}
+
+void ThreadedRecordSet::Refresh() {
+    change("Reading the rows of " + table_, [](RecordSet& records) { records.Refresh(); });
+    countInBackground();
+}
+
+}  // namespace dbclient::threaded

@@ -1,0 +1,69 @@
+// The window while a MariaDB write waits for a row lock another session holds: Cancel stops the
+// statement on the server (KILL QUERY over a session of its own), nothing is written, and the
+// write goes through once the lock is gone.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include "sqlite_window.h"
+#include "tests/dbclient/mariadb_test_support.h"
+#include "tests/support/mariadb_fixture.h"
+#include "threaded_calls.h"
+#include "wait_watch.h"
+
+namespace {
+
+using reliability::SqliteWindow;
+using reliability::ThreadedCalls;
+using reliability::WaitWatch;
+
+TEST(ResponsiveMariaDb, AWriteWaitingForARowLockIsStoppedOnTheServerAndRetried) {
+    mariadbtest::ScratchDatabase scratch("kv_responsive");
+    scratch.other().exec(
+        "CREATE TABLE kv_responsive.t (id integer PRIMARY KEY, name varchar(20)) ENGINE=InnoDB;"
+        "INSERT INTO kv_responsive.t VALUES (1, 'one'), (2, 'two'), (3, 'three')");
+    const auto stored = [&] {
+        return scratch.other().scalar("SELECT group_concat(name ORDER BY id) FROM kv_responsive.t");
+    };
+    mariadbtest::OtherUser holder;
+    ThreadedCalls threaded;
+    SqliteWindow app;
+    const auto& f = testsupport::mariadbFixture();
+    app.signIn(f.uri("kv_responsive"), "kv_responsive", f.user + "/" + f.password);
+    ASSERT_TRUE(app.openTable("t   (Table)"));
+    ASSERT_EQ(app.column(1), QStringList({"one", "two", "three"}));
+    app.boxes->clear();
+
+    holder.exec("START TRANSACTION; SELECT * FROM kv_responsive.t WHERE id = 2 FOR UPDATE");
+    ASSERT_TRUE(app.edit(1, 1, QStringLiteral("deux")));
+    QElapsedTimer clock;
+    clock.start();
+    {
+        WaitWatch watch(WaitWatch::Press::CancelButton);
+        app.press(app.window->CMD_upd);
+        EXPECT_TRUE(watch.pressed());
+        EXPECT_EQ(watch.texts(), QStringList({"Writing a row of kv_responsive.t"}));
+        EXPECT_GT(watch.ticks(), 20);
+    }
+    // The server's lock wait lasts 50 s; the user's wait ended at Cancel.
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(app.boxes->messages(), std::vector<std::string>({"cancelled by the user"}));
+    // Stopped on the server, not only in the window: nobody waits for the lock any more.
+    const mariadbtest::OtherUser superuser(true);
+    const auto waitingForLocks = [&] {
+        return superuser.scalar(
+            "SELECT count(*) FROM information_schema.innodb_trx WHERE trx_state = 'LOCK WAIT'");
+    };
+    for (int i = 0; i < 100 && waitingForLocks() != "0"; ++i) QTest::qWait(20);
+    EXPECT_EQ(waitingForLocks(), "0");
+    holder.exec("ROLLBACK");
+    EXPECT_EQ(stored(), "one,two,three");
+
+    app.boxes->clear();
+    app.press(app.window->CMD_upd);
+    EXPECT_TRUE(app.boxes->messages().empty()) << app.boxes->messages().front();
+    EXPECT_EQ(stored(), "one,deux,three");
+    EXPECT_EQ(app.column(1), QStringList({"one", "deux", "three"}));
+}
+
+}  // namespace

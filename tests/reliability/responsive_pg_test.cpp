@@ -1,0 +1,167 @@
+// The window while a PostgreSQL session stops answering (its server process stopped, as a hung
+// server behaves): the progress window appears, Cancel ends the wait, and once the session goes
+// on the next command works. Nothing the user cancelled is written.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTreeView>
+
+#include "sqlite_window.h"
+#include "tests/dbclient/pg_test_support.h"
+#include "tests/support/pg_fixture.h"
+#include "threaded_calls.h"
+#include "wait_watch.h"
+
+namespace {
+
+using reliability::SqliteWindow;
+using reliability::ThreadedCalls;
+using reliability::WaitWatch;
+
+const char kApplication[] = "kv_responsive_test";
+
+// The session's server process, stopped until resume() or the end of the scope.
+class Stopped {
+  public:
+    explicit Stopped(pid_t pid) : pid_(pid) { stopped_ = ::kill(pid_, SIGSTOP) == 0; }
+    ~Stopped() { resume(); }
+    Stopped(const Stopped&) = delete;
+    Stopped& operator=(const Stopped&) = delete;
+    bool stopped() const { return stopped_; }
+    void resume() {
+        if (stopped_) ::kill(pid_, SIGCONT);
+        stopped_ = false;
+    }
+
+  private:
+    pid_t pid_;
+    bool stopped_ = false;
+};
+
+class ResponsivePg : public ::testing::Test {
+  protected:
+    pgtest::ScratchSchema scratch{"kv_responsive"};
+    pgtest::OtherUser superuser{true};
+    ThreadedCalls threaded;
+    SqliteWindow app;
+    pid_t backend = 0;
+
+    void SetUp() override {
+        scratch.other().exec(
+            "CREATE TABLE kv_responsive.t (id integer PRIMARY KEY, name text);"
+            "INSERT INTO kv_responsive.t VALUES (1, 'one'), (2, 'two'), (3, 'three')");
+        const auto& f = testsupport::pgFixture();
+        // The scratch schema first on the search path, so that Table Data finds its table by name.
+        app.signIn(f.uri() + "?options=-c%20search_path%3Dkv_responsive&application_name=" + kApplication,
+                   "kv_responsive", f.user + "/" + f.password);
+        ASSERT_TRUE(app.openTable("t   (Table)"));
+        ASSERT_EQ(app.column(1), QStringList({"one", "two", "three"}));
+        backend = std::stoi(superuser.scalar(
+            std::string("SELECT pid FROM pg_stat_activity WHERE application_name = '") + kApplication + "'"));
+        app.boxes->clear();
+    }
+
+    std::string stored() const {
+        return scratch.other().scalar("SELECT string_agg(name, ',' ORDER BY id) FROM kv_responsive.t");
+    }
+
+    // Presses `button` with the session stopped, and Cancel once the progress window has shown.
+    QStringList pressStopped(QPushButton* button, Stopped& stop) {
+        EXPECT_TRUE(stop.stopped());
+        QElapsedTimer clock;
+        clock.start();
+        WaitWatch watch(WaitWatch::Press::CancelButton);
+        app.press(button);
+        EXPECT_TRUE(watch.pressed());
+        EXPECT_GT(watch.ticks(), 20);
+        // The session never answers while stopped: only Cancel ended the wait.
+        EXPECT_LT(clock.elapsed(), 5000);
+        return watch.texts();
+    }
+};
+
+TEST_F(ResponsivePg, APageReadOfAStoppedSessionIsCancelledAndTheNextReadWorks) {
+    {
+        Stopped stop(backend);
+        EXPECT_EQ(pressStopped(app.window->CMD_Ref, stop),
+                  QStringList({"Reading the rows of kv_responsive.t"}));
+        EXPECT_EQ(app.boxes->messages(), std::vector<std::string>({"cancelled by the user"}));
+    }
+    app.boxes->clear();
+    scratch.other().exec("UPDATE kv_responsive.t SET name = 'uno' WHERE id = 1");
+    app.press(app.window->CMD_Ref);
+    EXPECT_TRUE(app.boxes->messages().empty()) << app.boxes->messages().front();
+    EXPECT_EQ(app.column(1), QStringList({"uno", "two", "three"}));
+}
+
+TEST_F(ResponsivePg, ACancelledWriteIsNotStoredEvenWhenTheSessionGoesOnLater) {
+    ASSERT_TRUE(app.edit(1, 1, QStringLiteral("deux")));
+    {
+        Stopped stop(backend);
+        EXPECT_EQ(pressStopped(app.window->CMD_upd, stop), QStringList({"Writing a row of kv_responsive.t"}));
+        EXPECT_EQ(app.boxes->messages(), std::vector<std::string>({"cancelled by the user"}));
+    }
+    // The write goes on once the session does, and is undone before its commit.
+    app.boxes->clear();
+    app.press(app.window->CMD_Ref);
+    EXPECT_TRUE(app.boxes->messages().empty()) << app.boxes->messages().front();
+    EXPECT_EQ(stored(), "one,two,three");
+    EXPECT_EQ(app.column(1), QStringList({"one", "two", "three"}));
+
+    ASSERT_TRUE(app.edit(1, 1, QStringLiteral("deux")));
+    app.press(app.window->CMD_upd);
+    EXPECT_TRUE(app.boxes->messages().empty()) << app.boxes->messages().front();
+    EXPECT_EQ(stored(), "one,deux,three");
+}
+
+TEST_F(ResponsivePg, ACommitThatNeverAnswersIsCancelledAndSaysItsOutcomeIsNotKnown) {
+    app.press(app.window->CMD_Sub);
+    ASSERT_TRUE(app.edit(2, 1, QStringLiteral("trois")));
+    app.press(app.window->CMD_upd);
+    ASSERT_TRUE(app.boxes->messages().empty()) << app.boxes->messages().front();
+    {
+        Stopped stop(backend);
+        EXPECT_EQ(pressStopped(app.window->Cmd_Cmt, stop), QStringList({"Committing the transaction"}));
+        ASSERT_EQ(app.boxes->messages().size(), 1u);
+        EXPECT_EQ(app.boxes->messages().front(),
+                  "cancelled by the user; the server has not answered, so whether the transaction was "
+                  "committed is not known yet");
+    }
+    // Once the session goes on, the grid shows what the table holds, whichever way it went.
+    app.boxes->clear();
+    app.press(app.window->CMD_Ref);
+    EXPECT_TRUE(app.boxes->messages().empty()) << app.boxes->messages().front();
+    EXPECT_EQ(app.column(1).join(QLatin1Char(',')).toStdString(), stored());
+}
+
+TEST_F(ResponsivePg, ACountInTheBackgroundIsWhatACommandWaitsForAndIsCancelledWithIt) {
+    // Its first rows come at once; counting it takes seconds.
+    scratch.other().exec(
+        "CREATE VIEW kv_responsive.slow AS SELECT g AS id FROM generate_series(1, 2500) g "
+        "WHERE CASE WHEN g > 300 THEN pg_sleep(0.001) IS NOT NULL ELSE true END");
+    ASSERT_TRUE(app.openTable("t   (Table)"));
+    app.window->tvTreeView->setCurrentIndex({});
+    app.boxes->answer("slow");
+    app.window->mnuTableData->trigger();
+    const auto* caption = app.window->VEXDC1->findChild<QLabel*>(QStringLiteral("lblCaption"));
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->text(), QStringLiteral("row 1 of 200+"));
+    {
+        WaitWatch watch(WaitWatch::Press::CancelButton);
+        app.press(app.window->CMD_Ref);
+        EXPECT_EQ(watch.texts(), QStringList({"Counting the rows of kv_responsive.slow"}));
+    }
+    EXPECT_EQ(app.boxes->messages(), std::vector<std::string>({"cancelled by the user"}));
+    // Stopped on the server, so the count's news never comes; the rows stay as they were read.
+    QTest::qWait(100);
+    EXPECT_EQ(caption->text(), QStringLiteral("row 1 of 200+"));
+    EXPECT_EQ(app.model().index(0, 0).data().toString(), QStringLiteral("1"));
+    EXPECT_EQ(
+        superuser.scalar("SELECT count(*) FROM pg_stat_activity WHERE query LIKE '%kv_responsive%slow%' "
+                         "AND state = 'active' AND pid <> pg_backend_pid()"),
+        "0");
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+// While a command waits for the database, the windows that were open take no input (clicks,
+// keys, wheel, shortcuts, closing) and the pointer shows busy, so no other command can start in
+// the middle of it. Windows opened during the wait (its progress window, a message box) work.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <vector>
+
+class InputBlocker : public QObject {
+  public:
+    InputBlocker();
+    ~InputBlocker() override;
+    InputBlocker(const InputBlocker&) = delete;
+    InputBlocker& operator=(const InputBlocker&) = delete;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    bool frozen(const QWidget* widget) const;
+
+    std::vector<QPointer<QWidget>> frozen_;
+};
