@@ -64,6 +64,12 @@ Catalog::Catalog() {
     text({});
 }
 
+void Catalog::reserve(std::size_t objects, std::size_t attributes, std::size_t textBytes) {
+    objects_.reserve(objects_.size() + objects);
+    attributes_.reserve(attributes_.size() + attributes);
+    arena_.reserve(arena_.size() + textBytes);
+}
+
 Catalog::Text Catalog::text(std::string_view text) {
     const std::size_t at = arena_.size();
     if (at + sizeof(std::uint32_t) + text.size() > std::numeric_limits<Text>::max())
@@ -103,20 +109,32 @@ void Catalog::begin(int typeCode, Text schemaName, Text objectName) {
     open_ = Object{static_cast<std::uint32_t>(attributes_.size()), 0, schemaName, objectName, typeCode, -1};
 }
 
-void Catalog::push(Text name, Kind kind, std::uint64_t payload) {
+void Catalog::push(Text name, Kind kind, std::uint32_t payload) {
     if (!open_) throw failures::component("a catalog attribute was added outside an object");
-    attributes_.push_back({name, kind, payload});
+    attributes_.push_back({name, payload, kind});
     ++open_->count;
+}
+
+void Catalog::pushWide(Text name, Kind kind, std::uint64_t bits) {
+    if (wide_.size() >= std::numeric_limits<std::uint32_t>::max()) throw failures::overflow();
+    wide_.push_back(bits);
+    push(name, kind, static_cast<std::uint32_t>(wide_.size() - 1));
 }
 
 void Catalog::add(Text name, const Value& value) {
     switch (value.index()) {
         case 0:
             return push(name, Kind::Null, 0);
-        case 1:
-            return push(name, Kind::Integer, static_cast<std::uint64_t>(std::get<std::int64_t>(value)));
+        case 1: {
+            const std::int64_t number = std::get<std::int64_t>(value);
+            if (number >= std::numeric_limits<std::int32_t>::min() &&
+                number <= std::numeric_limits<std::int32_t>::max())
+                return push(name, Kind::Integer,
+                            static_cast<std::uint32_t>(static_cast<std::int32_t>(number)));
+            return pushWide(name, Kind::WideInteger, static_cast<std::uint64_t>(number));
+        }
         case 2:
-            return push(name, Kind::Real, std::bit_cast<std::uint64_t>(std::get<double>(value)));
+            return pushWide(name, Kind::Real, std::bit_cast<std::uint64_t>(std::get<double>(value)));
         case 3:
             return push(name, Kind::Text, text(std::get<std::string>(value)));
         case 4: {
@@ -162,9 +180,11 @@ std::shared_ptr<MetadataObject> Catalog::object(ObjectId id) const {
 Value Catalog::valueOf(const Attribute& attribute) const {
     switch (attribute.kind) {
         case Kind::Integer:
-            return static_cast<std::int64_t>(attribute.payload);
+            return static_cast<std::int64_t>(static_cast<std::int32_t>(attribute.payload));
+        case Kind::WideInteger:
+            return static_cast<std::int64_t>(wide_[attribute.payload]);
         case Kind::Real:
-            return std::bit_cast<double>(attribute.payload);
+            return std::bit_cast<double>(wide_[attribute.payload]);
         case Kind::Text:
             return std::string(view(static_cast<Text>(attribute.payload)));
         case Kind::Blob: {

@@ -52,6 +52,8 @@ class Catalog : public std::enable_shared_from_this<Catalog> {
     // An object whose attributes cannot be read: each attempt fails with `failure`.
     ObjectId failing(int typeCode, Text schemaName, Text objectName, const Failure& failure);
 
+    // Room for what a reader knows it will write, so the arrays do not outgrow it by half again.
+    void reserve(std::size_t objects, std::size_t attributes, std::size_t textBytes);
     std::size_t attributeTotal() const { return attributes_.size(); }
     Text objectNameOf(ObjectId id) const { return objects_[id].objectName; }
     // A metadata object over a finished object; it keeps this catalog alive.
@@ -61,12 +63,14 @@ class Catalog : public std::enable_shared_from_this<Catalog> {
     friend class CatalogObject;
     friend class CatalogAttribute;
 
-    enum class Kind : std::uint8_t { Null, Integer, Real, Text, Blob, Boolean, Object };
+    // Integers that need more than 32 bits, and reals, are kept in wide_.
+    enum class Kind : std::uint8_t { Null, Integer, WideInteger, Real, Text, Blob, Boolean, Object };
     struct Attribute {
         Text name;
+        std::uint32_t payload;  // the number, the truth, the Text, the ObjectId or the place in wide_
         Kind kind;
-        std::uint64_t payload;  // the number, the truth, the Text or the ObjectId
     };
+    static_assert(sizeof(Attribute) == 12, "an attribute stays at 12 bytes");
     struct Object {
         std::uint32_t first;
         std::uint32_t count;
@@ -76,13 +80,15 @@ class Catalog : public std::enable_shared_from_this<Catalog> {
         std::int32_t failure;  // into failures_, -1 for none
     };
 
-    void push(Text name, Kind kind, std::uint64_t payload);
+    void push(Text name, Kind kind, std::uint32_t payload);
+    void pushWide(Text name, Kind kind, std::uint64_t bits);
     dbclient::Value valueOf(const Attribute& attribute) const;
 
     std::vector<char> arena_;
     std::unordered_map<std::string, Text> names_;
     std::unordered_map<const char*, Text> layoutNames_;
     std::vector<Attribute> attributes_;
+    std::vector<std::uint64_t> wide_;
     std::vector<Object> objects_;
     std::vector<Failure> failures_;
     std::optional<Object> open_;

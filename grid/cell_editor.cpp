@@ -1,5 +1,7 @@
 #include "grid/cell_editor.h"
 
+#include "grid/long_line_edit.h"
+
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -12,15 +14,15 @@ namespace {
 constexpr char kLoaded[] = "kvLoadedText";
 constexpr char kCrlf[] = "kvCrlfBreaks";
 
-// Lines this long are not wrapped: wrapping lays out the whole line at every width change.
-constexpr qsizetype kLongestWrappedLine = 10000;
+// Longer lines go to the long-line editor: the plain-text editor lays out a line whole on opening.
+constexpr qsizetype kLongestPlainLine = 10000;
 
 bool hasLongLine(const QString& text) {
     qsizetype start = 0;
     while (start < text.size()) {
         qsizetype end = text.indexOf(QLatin1Char('\n'), start);
         if (end < 0) end = text.size();
-        if (end - start > kLongestWrappedLine) return true;
+        if (end - start > kLongestPlainLine) return true;
         start = end + 1;
     }
     return false;
@@ -29,6 +31,7 @@ bool hasLongLine(const QString& text) {
 QString editorText(const QWidget* editor) {
     if (const auto* plain = qobject_cast<const QPlainTextEdit*>(editor)) return plain->toPlainText();
     if (const auto* line = qobject_cast<const QLineEdit*>(editor)) return line->text();
+    if (const auto* longLine = qobject_cast<const LongLineEdit*>(editor)) return longLine->text();
     return {};
 }
 
@@ -38,17 +41,12 @@ QWidget* CellEditorDelegate::createEditor(QWidget* parent, const QStyleOptionVie
                                           const QModelIndex& index) const {
     const QString text = index.data(Qt::EditRole).toString();
     QWidget* editor = nullptr;
-    if (text.size() > kLongText || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
+    if (hasLongLine(text)) {
+        editor = new LongLineEdit(parent);
+    } else if (text.size() > kLongText || text.contains(QLatin1Char('\n')) ||
+               text.contains(QLatin1Char('\r'))) {
         auto* plain = new QPlainTextEdit(parent);
         plain->setTabChangesFocus(true);
-        if (hasLongLine(text)) {
-            plain->setLineWrapMode(QPlainTextEdit::NoWrap);
-            // A very long line is laid out whole; skipping the shaping Latin text does not need
-            // halves that.
-            QFont font = plain->font();
-            font.setStyleStrategy(QFont::PreferNoShaping);
-            plain->setFont(font);
-        }
         editor = plain;
     } else {
         auto* line = new QLineEdit(parent);
@@ -79,6 +77,8 @@ void CellEditorDelegate::setEditorData(QWidget* editor, const QModelIndex& index
     } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         line->setText(text);
         line->selectAll();
+    } else if (auto* longLine = qobject_cast<LongLineEdit*>(editor)) {
+        longLine->setText(text);
     }
     // As the editor shows it, so that what merely went through the editor is no edit.
     editor->setProperty(kLoaded, editorText(editor));
@@ -95,11 +95,12 @@ void CellEditorDelegate::setModelData(QWidget* editor, QAbstractItemModel* model
 void CellEditorDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                               const QModelIndex&) const {
     QRect area = option.rect;
-    if (qobject_cast<QPlainTextEdit*>(editor)) {
-        // Room for several lines, inside the grid's visible part.
+    const bool lines = qobject_cast<QPlainTextEdit*>(editor) != nullptr;
+    if (lines || qobject_cast<LongLineEdit*>(editor)) {
+        // Room for a good part of the value, inside the grid's visible part.
         const QWidget* view = editor->parentWidget();
         const QRect bounds = view ? view->rect() : area;
-        area.setHeight(std::max(area.height(), option.fontMetrics.height() * 8));
+        if (lines) area.setHeight(std::max(area.height(), option.fontMetrics.height() * 8));
         area.setWidth(std::max(area.width(), option.fontMetrics.averageCharWidth() * 60));
         if (area.bottom() > bounds.bottom()) area.moveBottom(bounds.bottom());
         if (area.right() > bounds.right()) area.moveRight(bounds.right());

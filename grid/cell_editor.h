@@ -1,5 +1,6 @@
 // The grid's cell editors: a line editor for short values, a plain-text editor for long or
-// multi-line ones; neither has a length cap, and a value that comes back unchanged is no edit.
+// multi-line ones, and an editor of its own for values with a very long line; none has a length
+// cap, and a value that comes back unchanged is no edit.
 #pragma once
 
 #include <QPointer>
@@ -9,7 +10,8 @@ class CellEditorDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
   public:
-    // Values longer than this, or with a line break, open in the plain-text editor.
+    // Values longer than this, or with a line break, open in the plain-text editor unless a line of
+    // theirs is very long.
     static constexpr int kLongText = 256;
 
     using QStyledItemDelegate::QStyledItemDelegate;

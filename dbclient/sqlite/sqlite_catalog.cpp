@@ -503,6 +503,17 @@ std::vector<Catalog::ObjectId> readSchemaObjects(const SqliteDatabase& database,
                                                  const std::string& schema,
                                                  const std::optional<std::string>& only) {
     const std::vector<ObjectRow> rows = Reader(database, schema, only).read();
+    // Per object its own attributes, its column list and a sequence; per column ten attributes.
+    std::size_t objectRoom = 1, attributeRoom = rows.size(), textRoom = 0;
+    for (const ObjectRow& row : rows) {
+        objectRoom += 3 + row.columns.size();
+        attributeRoom += 16 + 11 * row.columns.size();
+        const auto* sql = std::get_if<std::string>(&row.sql);
+        textRoom += 8 + row.name.size() + (sql ? sql->size() + 4 : 0) + 160;
+        for (const ColumnRow& column : row.columns)
+            textRoom += 24 + column.name.size() + column.declaredType.size();
+    }
+    catalog.reserve(objectRoom, attributeRoom, textRoom);
     const Builder builder(database, catalog, schema);
     std::vector<Catalog::ObjectId> objects;
     objects.reserve(rows.size());

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -10,9 +13,11 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+#include <functional>
 
 #include "app/shared_state.h"
 #include "grid/data_control.h"
+#include "grid/long_line_edit.h"
 #include "grid/record_set_model.h"
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
@@ -82,6 +87,8 @@ class GridEdits : public ::testing::TestWithParam<Kind> {
     }
     static void typeAtEnd(QWidget* editor, const QString& text) {
         if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) plain->moveCursor(QTextCursor::End);
+        if (auto* longLine = qobject_cast<LongLineEdit*>(editor))
+            longLine->setCursorPosition(longLine->text().size());
         if (auto* line = qobject_cast<QLineEdit*>(editor)) line->end(false);
         QTest::keyClicks(editor, text);
     }
@@ -101,6 +108,35 @@ class GridEdits : public ::testing::TestWithParam<Kind> {
         commit(cell);
     }
     QString shown(int row, int column) { return model().index(row, column).data().toString(); }
+
+    using Act = std::function<void(QWidget*)>;
+    // Stores `value` (SQL) in row 1's `column`, lets `act` work in the cell's editor, leaves the
+    // editor (with Tab when asked), presses Update and checks the condition `check` on row 1.
+    void throughEditor(int column, const std::string& value, const Act& act, bool edited,
+                       const std::string& check, bool leaveWithTab = false) {
+        dialogs->clear();
+        backend->exec("UPDATE " + backend->name("t") + " SET txt = 'one', b = NULL WHERE id = 1");
+        backend->exec("UPDATE " + backend->name("t") + " SET " + (column == kTxt ? "txt" : "b") + " = " +
+                      value + " WHERE id = 1");
+        open("t");
+        // The cell draws a short prefix, never the whole value.
+        EXPECT_LE(shown(0, column).size(), 257);
+        QWidget* cell = editor(0, column);
+        // Long values never go to the short values' line editor.
+        ASSERT_TRUE(qobject_cast<QPlainTextEdit*>(cell) || qobject_cast<LongLineEdit*>(cell));
+        if (act) act(cell);
+        if (leaveWithTab) {
+            QTest::keyClick(cell, Qt::Key_Tab);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(grid().viewport()->findChild<QWidget*>("cellEditor"), nullptr);
+        } else {
+            commit(cell);
+        }
+        EXPECT_EQ(records().isEdited(0, column), edited);
+        press(window->CMD_upd);
+        EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front().substr(0, 300);
+        EXPECT_EQ(count("id = 1 AND " + check), "1");
+    }
 
     std::unique_ptr<edittest::EditBackend> backend;
     std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
@@ -139,27 +175,77 @@ TEST_P(GridEdits, LongValuesKeepEveryByteThroughTheEditor) {
          {},
          "txt = 'one\r\ntwo\rthree\nfour'"},
         {"Windows line breaks, typed at the end", kTxt, "'one\r\ntwo\r\n'", "3", "txt = 'one\r\ntwo\r\n3'"},
+        {"a very long line among Windows line breaks, typed at the end", kTxt, "'one\r\n" + t100k + "\r\n'",
+         "4", "txt = 'one\r\n" + t100k + "\r\n4'"},
         {"10 MB of bytes, unchanged", kBytes, backend->zeroBytes(kBlob), {}, backend->bytesAre(kBlob, "")},
         {"10 MB of bytes, one more typed", kBytes, backend->zeroBytes(kBlob), "AB",
          backend->bytesAre(kBlob, "AB")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        dialogs->clear();
-        backend->exec("UPDATE " + backend->name("t") + " SET txt = 'one', b = NULL WHERE id = 1");
-        backend->exec("UPDATE " + backend->name("t") + " SET " + (c.column == kTxt ? "txt" : "b") + " = " +
-                      c.value + " WHERE id = 1");
-        open("t");
-        // The cell draws a short prefix, never the whole value.
-        EXPECT_LE(shown(0, c.column).size(), 257);
-        QWidget* cell = editor(0, c.column);
-        ASSERT_NE(qobject_cast<QPlainTextEdit*>(cell), nullptr);
-        if (!c.typed.isEmpty()) typeAtEnd(cell, c.typed);
-        commit(cell);
-        EXPECT_EQ(records().isEdited(0, c.column), !c.typed.isEmpty());
-        press(window->CMD_upd);
-        EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front().substr(0, 300);
-        EXPECT_EQ(count("id = 1 AND " + c.check), "1");
+        throughEditor(
+            c.column, c.value, c.typed.isEmpty() ? Act() : [&c](QWidget* cell) { typeAtEnd(cell, c.typed); },
+            !c.typed.isEmpty(), c.check);
+    }
+}
+
+TEST_P(GridEdits, AOneLineValueOf2MillionCharactersKeepsEveryByteThroughItsEditor) {
+    const std::string t = longText(2'000'000, false);
+    const auto keys = [](std::initializer_list<QKeyCombination> combinations) {
+        return [combinations](QWidget* cell) {
+            for (const QKeyCombination k : combinations)
+                QTest::keyClick(cell, k.key(), k.keyboardModifiers());
+        };
+    };
+    const auto at = [](qsizetype position, const QString& typed, int selectRight = 0) {
+        return [=](QWidget* cell) {
+            qobject_cast<LongLineEdit*>(cell)->setCursorPosition(position);
+            for (int i = 0; i < selectRight; ++i) QTest::keyClick(cell, Qt::Key_Right, Qt::ShiftModifier);
+            QTest::keyClicks(cell, typed);
+        };
+    };
+    struct Case {
+        const char* what;
+        Act act;
+        std::string expected;
+        bool leaveWithTab = false;
+    };
+    const std::vector<Case> cases{
+        {"moved over and selected, unchanged",
+         keys({Qt::ControlModifier | Qt::Key_End, Qt::Key_Home, Qt::ShiftModifier | Qt::Key_End,
+               Qt::ControlModifier | Qt::Key_A, Qt::Key_Left}),
+         t},
+        {"typed at the start", at(0, "AB"), "AB" + t},
+        {"typed in the middle by an input method",
+         [](QWidget* cell) {
+             qobject_cast<LongLineEdit*>(cell)->setCursorPosition(1'000'000);
+             QInputMethodEvent event;
+             event.setCommitString(QStringLiteral("\u00e9"));
+             QCoreApplication::sendEvent(cell, &event);
+         },
+         t.substr(0, 1'000'000) + "\xc3\xa9" + t.substr(1'000'000)},
+        {"typed at the end, left with Tab", at(2'000'000, "!"), t + "!", true},
+        {"a selection replaced", at(10, "Z", 3), t.substr(0, 10) + "Z" + t.substr(13)},
+        {"Delete at the start, Backspace at the end",
+         keys({Qt::ControlModifier | Qt::Key_Home, Qt::Key_Delete, Qt::ControlModifier | Qt::Key_End,
+               Qt::Key_Backspace}),
+         t.substr(1, t.size() - 2)},
+        {"line breaks pasted at the end",
+         [&keys](QWidget* cell) {
+             QGuiApplication::clipboard()->setText(QStringLiteral("1\r\n2\n3"));
+             keys({Qt::ControlModifier | Qt::Key_End, Qt::ControlModifier | Qt::Key_V})(cell);
+         },
+         t + "1\r\n2\n3"},
+        {"all cut and pasted back, unchanged",
+         keys({Qt::ControlModifier | Qt::Key_A, Qt::ControlModifier | Qt::Key_X,
+               Qt::ControlModifier | Qt::Key_V}),
+         t},
+        {"all replaced", keys({Qt::ControlModifier | Qt::Key_A, Qt::Key_N, Qt::Key_E, Qt::Key_W}), "new"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        throughEditor(kTxt, "'" + t + "'", c.act, c.expected != t, "txt = '" + c.expected + "'",
+                      c.leaveWithTab);
     }
 }
 

@@ -142,6 +142,7 @@ class OpenTreeObject : public ::testing::TestWithParam<Backend> {
     std::string shownMarker() {
         RecordSetModel& model = *window->VEXDC1->model();
         if (model.rowCount() != 1) return "<" + std::to_string(model.rowCount()) + " rows>";
+        // The cell draws a value of two lines elided; the editor holds it whole.
         return model.index(0, 0).data(Qt::EditRole).toString().toStdString();
     }
 

@@ -1,0 +1,97 @@
+// The compact catalog hands back every value as it was written, nested objects and failures
+// included, and keeps itself alive only through the objects read from it.
+#include "dbclient/catalog.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+using dbclient::Catalog;
+using dbclient::Value;
+
+TEST(Catalog, ValuesComeBackAsWritten) {
+    const std::vector<Value> values = {dbclient::Null{},
+                                       std::int64_t{0},
+                                       std::int64_t{-1},
+                                       std::int64_t{std::numeric_limits<std::int32_t>::max()},
+                                       std::int64_t{std::numeric_limits<std::int32_t>::min()},
+                                       std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1,
+                                       std::int64_t{std::numeric_limits<std::int32_t>::min()} - 1,
+                                       std::numeric_limits<std::int64_t>::max(),
+                                       std::numeric_limits<std::int64_t>::min(),
+                                       2.5,
+                                       -0.0,
+                                       std::string(),
+                                       std::string("Straße\n\t\"quoted\""),
+                                       std::string("a\0b", 3),
+                                       dbclient::Blob{{0, 255, 7}},
+                                       true,
+                                       false};
+    std::weak_ptr<Catalog> kept;
+    std::shared_ptr<dbclient::MetadataObject> object;
+    {
+        const auto catalog = Catalog::make();
+        kept = catalog;
+        const Catalog::Text name = catalog->text("t");
+        catalog->begin(dbclient::type_code::kColumn, catalog->text("main"), name);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            catalog->add(catalog->text("v" + std::to_string(i)), values[i]);
+        const Catalog::ObjectId column = catalog->end();
+        const Catalog::ObjectId broken = catalog->failing(dbclient::type_code::kColumnList, 0, name,
+                                                          failures::component("the columns cannot be read"));
+        catalog->begin(dbclient::type_code::kTable, catalog->text("main"), name);
+        catalog->addObject(catalog->name("Column"), column);
+        catalog->addObject(catalog->name("Broken"), broken);
+        object = catalog->object(catalog->end());
+    }
+    ASSERT_FALSE(kept.expired());
+    EXPECT_EQ(object->TypeCode(), dbclient::type_code::kTable);
+    EXPECT_EQ(object->schemaName(), "main");
+    EXPECT_EQ(object->objectName(), "t");
+    ASSERT_EQ(object->AttributeCount(), 2);
+
+    const auto column = std::get<std::shared_ptr<dbclient::MetadataObject>>(object->Attribute(0)->Value());
+    ASSERT_EQ(column->AttributeCount(), static_cast<int>(values.size()));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto attribute = column->Attribute(static_cast<int>(i));
+        EXPECT_EQ(attribute->Name(), "v" + std::to_string(i));
+        EXPECT_FALSE(attribute->IsMetadataObject());
+        EXPECT_EQ(std::get<Value>(attribute->Value()), values[i]) << i;
+    }
+    EXPECT_THROW(column->Attribute(static_cast<int>(values.size())), Failure);
+    EXPECT_THROW(column->Attribute(-1), Failure);
+
+    const auto broken = object->Attribute(1);
+    EXPECT_TRUE(broken->IsMetadataObject());
+    const auto list = std::get<std::shared_ptr<dbclient::MetadataObject>>(broken->Value());
+    EXPECT_EQ(list->TypeCode(), dbclient::type_code::kColumnList);
+    try {
+        list->AttributeCount();
+        ADD_FAILURE() << "the broken list gave a count";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.message, "the columns cannot be read");
+    }
+
+    object.reset();
+    EXPECT_FALSE(kept.expired()) << "the nested objects still hold it";
+}
+
+TEST(Catalog, GoesWithTheLastObjectReadFromIt) {
+    std::weak_ptr<Catalog> kept;
+    std::shared_ptr<dbclient::MetadataAttribute> attribute;
+    {
+        const auto catalog = Catalog::make();
+        kept = catalog;
+        catalog->begin(dbclient::type_code::kSchema, 0, 0);
+        catalog->add(catalog->name("SchemaName"), std::string("main"));
+        attribute = catalog->object(catalog->end())->Attribute(0);
+    }
+    EXPECT_FALSE(kept.expired());
+    EXPECT_EQ(std::get<Value>(attribute->Value()), Value(std::string("main")));
+    attribute.reset();
+    EXPECT_TRUE(kept.expired());
+}
+
+}  // namespace
