@@ -19,6 +19,8 @@ class CatalogObject final : public MetadataObject {
     std::shared_ptr<MetadataAttribute> Attribute(int index) const override;
     std::string schemaName() const override { return std::string(catalog_->view(object().schemaName)); }
     std::string objectName() const override { return std::string(catalog_->view(object().objectName)); }
+    // A catalog is read whole before its objects are handed out, and never changes.
+    bool loaded() const override { return true; }
 
   private:
     void failIfBroken() const {
