@@ -241,6 +241,12 @@ void PgConnection::command(const std::string& sql, const std::string& what) cons
     });
 }
 
+void PgConnection::tidy(const std::string& sql) const {
+    if (foundLost()) return;
+    // A failure here is the session's end or a cursor already gone: either way nothing to tidy.
+    const PgResultPtr result(PQexec(conn_.get(), sql.c_str()));
+}
+
 std::string PgConnection::quoteIdentifier(const std::string& name) const {
     PgMemoryPtr<char> quoted(PQescapeIdentifier(conn_.get(), name.data(), name.size()));
     if (!quoted) check(nullptr, conn_.get(), "cannot quote the name \"" + name + "\"");

@@ -51,6 +51,10 @@ class PgConnection {
     // Runs one statement without parameters (BEGIN, SAVEPOINT ...). Outside a transaction only
     // BEGIN runs here, which may be replayed.
     void command(const std::string& sql, const std::string& what) const;
+    // Tidying up after the user's work (closing a cursor) on a session that is still there. A
+    // lost session is left as it is found: telling the user that the transaction went with it is
+    // for the user's next statement, not for a clean-up nobody waits on.
+    void tidy(const std::string& sql) const;
 
     // Before a statement sent some other way: finds a lost connection and makes it again as
     // above; throws PgLostConnection when it cannot go on.

@@ -29,13 +29,8 @@ bool PgCursor::held() const {
 
 void PgCursor::reset() {
     // A held cursor keeps its rows on the server until it is closed or the session ends.
-    if (held() && PQstatus(connection_->raw()) == CONNECTION_OK && !connection_->inFailedTransaction()) {
-        try {
-            connection_->command("CLOSE " + name_, "cannot close the cursor");
-        } catch (const Failure&) {
-            // The session went; the cursor went with it.
-        }
-    }
+    if (held() && PQstatus(connection_->raw()) == CONNECTION_OK && !connection_->inFailedTransaction())
+        connection_->tidy("CLOSE " + name_);
     declared_ = false;
 }
 

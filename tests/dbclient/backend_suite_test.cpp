@@ -86,9 +86,10 @@ Backend postgresBackend() {
     auto other = std::make_shared<pgtest::OtherUser>();
     auto superuser = std::make_shared<pgtest::OtherUser>(true);
     Backend b = serverBackend(f.uri(), f.user + "/" + f.password, other);
+    // Without a timeout the call only signals the session, which may still answer the next
+    // statement; with one it returns once the session is gone (false if not within 30 s).
     b.endSession = [superuser](const std::string& id) {
-        // With a timeout it waits until the session has ended.
-        superuser->exec("SELECT pg_terminate_backend(" + id + ", 5000)");
+        ASSERT_EQ(superuser->scalar("SELECT pg_terminate_backend(" + id + ", 30000)"), "t");
     };
     b.sessionIdSql = "select pg_backend_pid()";
     b.bytesType = "BYTEA";
@@ -493,7 +494,12 @@ TEST_P(EveryBackend, ALostConnectionReconnectsQuietlyUnlessItTookTheTransaction)
     db->BeginTrans();
     rs->setCurrentRecord(0);
     rs->Delete();
+    // A record set closed after the loss tidies up its cursor; that must not take the news of the
+    // lost transaction away from the user's next statement.
+    auto closedAfter = db->OpenRecordSet(backend.sessionIdSql, 0);
+    EXPECT_EQ(failureText([&] { closedAfter->row(0); }), "");
     endSession();
+    closedAfter.reset();
     EXPECT_THAT(failureText([&] { rs->Refresh(); }), testing::HasSubstr("the server rolled it back"));
     EXPECT_NE(db->ServerErrorCode(), 0);
     EXPECT_EQ(db->transactionState(), dbclient::TransactionState::Lost);

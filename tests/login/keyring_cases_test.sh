@@ -35,14 +35,19 @@ keyring_pid() {
 
 unlocked_keyring() {
     printf 'keyring-unlock' | gnome-keyring-daemon --unlock --components=secrets >/dev/null
-    # The daemon makes its login collection shortly after it starts.
-    for _ in $(seq 40); do
-        dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets/collection/login \
-            org.freedesktop.DBus.Properties.Get string:org.freedesktop.Secret.Collection string:Locked \
-            >/dev/null 2>&1 && return 0
-        sleep 0.25
+    # The daemon makes its login collection and points the default alias at it shortly after it
+    # starts; the tool asks for both.
+    local alias
+    for _ in $(seq 200); do
+        alias=$(dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets \
+            org.freedesktop.Secret.Service.ReadAlias string:default 2>/dev/null | awk '/object path/ {print $3}')
+        [[ $alias == '"/org/freedesktop/secrets/collection/login"' ]] &&
+            dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets/collection/login \
+                org.freedesktop.DBus.Properties.Get string:org.freedesktop.Secret.Collection string:Locked \
+                2>/dev/null | grep -q 'boolean false' && return 0
+        sleep 0.1
     done
-    fail "the keyring made no login collection"
+    fail "the keyring made no unlocked default collection within 20 s"
 }
 
 inside() {
@@ -127,13 +132,17 @@ CONF
 
 for case in no-service no-collection locked no-answer deletes; do
     mkdir -p "$scratch/$case"
+    mkdir -m 700 "$scratch/$case/run"
     config=()
     [[ $case == no-service ]] && config=(--config-file="$scratch/bare-bus.conf")
-    # The bus starts services with its own environment: they too must keep to the scratch home.
-    if ! env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u DISPLAY -u WAYLAND_DISPLAY HOME="$scratch/$case" \
+    # The bus starts services with its own environment: they too must keep to the scratch home. A
+    # keyring daemon finds a running one by its control folder under XDG_RUNTIME_DIR, or by
+    # GNOME_KEYRING_CONTROL: shared, it would serve another case's bus, or the user's, not this one.
+    if ! env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u DISPLAY -u WAYLAND_DISPLAY -u GNOME_KEYRING_CONTROL \
+        -u GNOME_KEYRING_PID HOME="$scratch/$case" XDG_RUNTIME_DIR="$scratch/$case/run" \
         dbus-run-session "${config[@]}" -- bash "$here" "$tool" --inside "$case" "$scratch/$case" \
         2> >(grep -v -e 'fd limit' -e 'ctivat' -e 'gcr-prompter' -e 'cannot open display' -e 'GNOME_KEYRING' \
-            -e 'couldn.t initialize prompt' -e '^$' >&2); then
+            -e 'couldn.t initialize prompt' -e 'control socket' -e 'discover_other_daemon' -e '^$' >&2); then
         failures=$((failures + 1))
     fi
 done

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <functional>
+#include <vector>
 
 #include "app/shared_state.h"
 #include "grid/data_control.h"
@@ -191,8 +192,9 @@ TEST_P(GridEdits, LongValuesKeepEveryByteThroughTheEditor) {
 
 TEST_P(GridEdits, AOneLineValueOf2MillionCharactersKeepsEveryByteThroughItsEditor) {
     const std::string t = longText(2'000'000, false);
-    const auto keys = [](std::initializer_list<QKeyCombination> combinations) {
-        return [combinations](QWidget* cell) {
+    // A copy: the array behind an initializer_list ends with the call that made the list.
+    const auto keys = [](std::initializer_list<QKeyCombination> list) {
+        return [combinations = std::vector<QKeyCombination>(list)](QWidget* cell) {
             for (const QKeyCombination k : combinations)
                 QTest::keyClick(cell, k.key(), k.keyboardModifiers());
         };
