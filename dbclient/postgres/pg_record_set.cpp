@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <optional>
+#include <unordered_map>
 
 #include "dbclient/lost_connection.h"
 #include "dbclient/paged_record_set.h"
@@ -22,33 +23,62 @@ namespace {
 const char* const kChangedByOthers =
     "the row was changed or removed by someone else since it was read; nothing was written";
 
+// Type oid -> the server's name of the type.
+using TypeNames = std::unordered_map<Oid, std::string>;
+
 // The table behind "select * from NAME", as the server resolves NAME.
 struct TableInfo {
     std::string oid;
     char kind = 0;
     std::string quotedName;         // schema.table, quoted
     std::vector<std::string> keys;  // quoted primary key columns, in key order; empty: use ctid
+    TypeNames typeNames;            // the server's names of its columns' types
 };
 
+// The relation, its primary key's columns in key order and the names of its columns' types (with
+// the bases of domains, as a read reports those), all in one statement.
+constexpr const char* kTableSql = R"sql(
+WITH RECURSIVE rel AS (
+  SELECT c.oid, c.relkind, n.nspname, c.relname
+    FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace
+   WHERE c.oid = pg_catalog.to_regclass($1)
+), types(o) AS (
+  SELECT a.atttypid FROM pg_catalog.pg_attribute a JOIN rel ON a.attrelid = rel.oid
+   WHERE a.attnum > 0 AND NOT a.attisdropped
+  UNION
+  SELECT t.typbasetype FROM types JOIN pg_catalog.pg_type t ON t.oid = types.o WHERE t.typtype = 'd'
+)
+SELECT 'r', rel.oid::text, rel.relkind::text, rel.nspname::text, rel.relname::text, 0::bigint FROM rel
+UNION ALL
+SELECT 'k', NULL, NULL, a.attname::text, NULL, k.ord
+  FROM rel JOIN pg_catalog.pg_index i ON i.indrelid = rel.oid AND i.indisprimary
+ CROSS JOIN LATERAL unnest(i.indkey) WITH ORDINALITY AS k(attnum, ord)
+  JOIN pg_catalog.pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum
+UNION ALL
+SELECT 't', o::text, NULL, pg_catalog.format_type(o, NULL), NULL, 0 FROM types
+ORDER BY 1, 6
+)sql";
+
 std::optional<TableInfo> findTable(const PgConnection& connection, const std::string& chain) {
-    const PgResultPtr found = connection.exec(
-        "SELECT c.oid::text, c.relkind::text, n.nspname, c.relname FROM pg_catalog.pg_class c "
-        "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE c.oid = pg_catalog.to_regclass($1)",
-        {{chain}}, "cannot look up the table");
-    if (PQntuples(found.get()) == 0) return std::nullopt;
-    TableInfo info;
-    info.oid = text(found.get(), 0, 0);
-    info.kind = PQgetvalue(found.get(), 0, 1)[0];
-    info.quotedName = connection.quoteIdentifier(text(found.get(), 0, 2)) + "." +
-                      connection.quoteIdentifier(text(found.get(), 0, 3));
-    const PgResultPtr keys = connection.exec(
-        "SELECT a.attname FROM pg_catalog.pg_index i "
-        "CROSS JOIN LATERAL unnest(i.indkey) WITH ORDINALITY AS k(attnum, ord) "
-        "JOIN pg_catalog.pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum "
-        "WHERE i.indrelid = $1::oid AND i.indisprimary ORDER BY k.ord",
-        {{info.oid}}, "cannot read the table's primary key");
-    for (int i = 0; i < PQntuples(keys.get()); ++i)
-        info.keys.push_back(connection.quoteIdentifier(text(keys.get(), i, 0)));
+    const PgResultPtr found = connection.exec(kTableSql, {{chain}}, "cannot look up the table");
+    const PGresult* r = found.get();
+    std::optional<TableInfo> info;
+    for (int i = 0; i < PQntuples(r); ++i) {
+        const char tag = PQgetvalue(r, i, 0)[0];
+        if (tag == 'r') {
+            info.emplace();
+            info->oid = text(r, i, 1);
+            info->kind = PQgetvalue(r, i, 2)[0];
+            info->quotedName =
+                connection.quoteIdentifier(text(r, i, 3)) + "." + connection.quoteIdentifier(text(r, i, 4));
+        }
+    }
+    if (!info) return std::nullopt;
+    for (int i = 0; i < PQntuples(r); ++i) {
+        const char tag = PQgetvalue(r, i, 0)[0];
+        if (tag == 'k') info->keys.push_back(connection.quoteIdentifier(text(r, i, 3)));
+        if (tag == 't') info->typeNames.emplace(std::stoul(PQgetvalue(r, i, 1)), text(r, i, 3));
+    }
     return info;
 }
 
@@ -84,7 +114,7 @@ class PgRecordSet final : public PagedRecordSet {
         : PagedRecordSet(std::move(fields), false),
           database_(std::move(database)),
           connection_(database_->connection()),
-          table_(TableInfo{{}, kind, {}, {}}),
+          table_(TableInfo{{}, kind, {}, {}, {}}),
           source_(std::move(source)),
           replay_(replay),
           cursor_(std::make_unique<PgCursor>(connection_, "SELECT * FROM (" + source_ + ") AS q", replay)) {}
@@ -289,17 +319,23 @@ class PgRecordSet final : public PagedRecordSet {
     std::size_t hidden_ = 0;
 };
 
-// The fields of a query, from a read of no rows, with the types as the server names them.
-std::vector<Field> fieldsOf(const PgConnection& connection, const std::string& select, Replay replay) {
+// The fields of a query, from a read of no rows, with the types as the server names them: from
+// `known` when it names them all, else asked for.
+std::vector<Field> fieldsOf(const PgConnection& connection, const std::string& select, Replay replay,
+                            const TypeNames& known) {
     const PgResultPtr empty = connection.exec(select + " LIMIT 0", {}, "cannot open the record set", replay);
     const PGresult* r = empty.get();
     std::vector<Field> fields;
     std::string oids = "{";
+    bool allKnown = true;
     for (int i = 0; i < PQnfields(r); ++i) {
-        fields.push_back({PQfname(r, i), {}});
+        const auto type = known.find(PQftype(r, i));
+        allKnown = allKnown && type != known.end();
+        fields.push_back({PQfname(r, i), type != known.end() ? type->second : std::string()});
         oids += (i ? "," : "") + std::to_string(PQftype(r, i));
     }
     oids += "}";
+    if (allKnown) return fields;
     const PgResultPtr names = connection.exec(
         "SELECT pg_catalog.format_type(o, NULL) FROM unnest($1::oid[]) WITH ORDINALITY AS u(o, n) ORDER BY n",
         {{oids}}, "cannot read the field types");
@@ -323,7 +359,8 @@ std::shared_ptr<RecordSet> openPgRecordSet(const std::shared_ptr<PgDatabase>& da
     // Plain and partitioned tables have row identities; views, foreign tables and other queries do not.
     const bool writable = table && (table->kind == 'r' || (table->kind == 'p' && !table->keys.empty()));
     if (writable) {
-        std::vector<Field> fields = fieldsOf(connection, "SELECT * FROM " + table->quotedName, Replay::Safe);
+        std::vector<Field> fields =
+            fieldsOf(connection, "SELECT * FROM " + table->quotedName, Replay::Safe, table->typeNames);
         std::vector<std::string> quoted;
         for (const Field& field : fields) quoted.push_back(connection.quoteIdentifier(field.name));
         auto set =
@@ -333,9 +370,10 @@ std::shared_ptr<RecordSet> openPgRecordSet(const std::shared_ptr<PgDatabase>& da
     }
     const std::string source = table ? "SELECT * FROM " + table->quotedName : withoutTrailingSemicolons(sql);
     const Replay replay = table ? Replay::Safe : Replay::Never;
-    auto set = std::make_shared<PgRecordSet>(
-        database, fieldsOf(connection, "SELECT * FROM (" + source + ") AS q", replay), source,
-        table ? table->kind : 0, replay);
+    auto set = std::make_shared<PgRecordSet>(database,
+                                             fieldsOf(connection, "SELECT * FROM (" + source + ") AS q",
+                                                      replay, table ? table->typeNames : TypeNames{}),
+                                             source, table ? table->kind : 0, replay);
     set->begin();
     return set;
 }

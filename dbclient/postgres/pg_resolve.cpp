@@ -2,6 +2,7 @@
 
 #include "dbclient/postgres/pg_connection.h"
 #include "dbclient/postgres/pg_name_parts.h"
+#include "dbclient/text_util.h"
 
 namespace dbclient::postgres {
 
@@ -14,53 +15,77 @@ constexpr const char* kObjectsSql = R"sql(
 SELECT kind, nspname, objname, objoid::text FROM (
   SELECT 'R' AS kind, n.nspname, c.relname AS objname, c.oid AS objoid, n.oid AS nspoid, 1 AS rank
     FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace
-   WHERE c.relname = $2 AND c.relkind IN ('r', 'p', 'v', 'm', 'S', 'f')
+   WHERE c.relname = {N} AND c.relkind IN ('r', 'p', 'v', 'm', 'S', 'f')
   UNION ALL
   SELECT 'T', n.nspname, t.typname, t.oid, n.oid, 2
     FROM pg_catalog.pg_type t JOIN pg_catalog.pg_namespace n ON n.oid = t.typnamespace
-   WHERE t.typname = $2 AND t.typtype IN ('c', 'e', 'd', 'r', 'm')
+   WHERE t.typname = {N} AND t.typtype IN ('c', 'e', 'd', 'r', 'm')
      AND (t.typtype <> 'c' OR (SELECT r.relkind FROM pg_catalog.pg_class r WHERE r.oid = t.typrelid) = 'c')
   UNION ALL
   SELECT 'F', n.nspname, p.proname, p.oid, n.oid, 3
     FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace
-   WHERE p.proname = $2 AND p.prokind IN ('f', 'p')
+   WHERE p.proname = {N} AND p.prokind IN ('f', 'p')
 ) o
 LEFT JOIN unnest(pg_catalog.current_schemas(true)) WITH ORDINALITY AS sp(name, ord) ON sp.name = o.nspname
-WHERE CASE WHEN $1::text IS NULL THEN sp.ord IS NOT NULL ELSE o.nspname = $1::text END
+WHERE CASE WHEN {S}::text IS NULL THEN sp.ord IS NOT NULL ELSE o.nspname = {S}::text END
 ORDER BY sp.ord, rank, objoid
 LIMIT 1
 )sql";
 
 constexpr const char* kSchemaSql =
-    "SELECT oid::text, nspname FROM pg_catalog.pg_namespace WHERE nspname = $1";
+    "SELECT 'S'::text, nspname, nspname, oid::text FROM pg_catalog.pg_namespace WHERE nspname = {N}";
 
-std::optional<ResolvedName> findSchema(const PgConnection& connection, const std::string& name) {
-    const PgResultPtr result = connection.exec(kSchemaSql, {{name}}, "cannot look up a schema");
-    if (PQntuples(result.get()) == 0) return std::nullopt;
-    return ResolvedName{ResolvedName::Kind::Schema, text(result.get(), 0, 1), text(result.get(), 0, 1),
-                        text(result.get(), 0, 0)};
+std::string replaced(std::string sql, const std::string& mark, const std::string& by) {
+    for (auto at = sql.find(mark); at != std::string::npos; at = sql.find(mark, at + by.size()))
+        sql.replace(at, mark.size(), by);
+    return sql;
 }
 
-std::optional<ResolvedName> findObject(const PgConnection& connection,
-                                       const std::optional<std::string>& schema, const std::string& name) {
-    const PgResultPtr result =
-        connection.exec(kObjectsSql, {{schema}, {name}}, "cannot look up a schema object");
-    if (PQntuples(result.get()) == 0) return std::nullopt;
-    const std::string kind = text(result.get(), 0, 0);
-    ResolvedName resolved;
-    resolved.kind = kind == "R"   ? ResolvedName::Kind::Relation
-                    : kind == "T" ? ResolvedName::Kind::Type
-                                  : ResolvedName::Kind::Routine;
-    resolved.schema = text(result.get(), 0, 1);
-    resolved.name = text(result.get(), 0, 2);
-    resolved.oid = text(result.get(), 0, 3);
-    return resolved;
-}
+// The lookups a name may mean, tried in order: the first that finds something wins. They go to
+// the server as one statement, each with its own parameters.
+class Lookups {
+  public:
+    void schema(const std::string& name) {
+        add(replaced(kSchemaSql, "{N}", bind(name)), "cannot look up a schema");
+    }
+    void object(const std::optional<std::string>& schema, const std::string& name) {
+        const std::string sql = replaced(kObjectsSql, "{S}", bind(schema));
+        add(replaced(sql, "{N}", bind(name)), "cannot look up a schema object");
+    }
 
-std::optional<ResolvedName> findSingle(const PgConnection& connection, const std::string& name) {
-    if (auto schema = findSchema(connection, name)) return schema;
-    return findObject(connection, std::nullopt, name);
-}
+    std::optional<ResolvedName> first(const PgConnection& connection) const {
+        if (pieces_.empty()) return std::nullopt;
+        const PgResultPtr result = connection.exec(
+            "SELECT * FROM (" + joined(pieces_, " UNION ALL ") + ") AS l ORDER BY 1 LIMIT 1", params_, what_);
+        const PGresult* r = result.get();
+        if (PQntuples(r) == 0) return std::nullopt;
+        const std::string kind = text(r, 0, 1);
+        ResolvedName resolved;
+        resolved.kind = kind == "S"   ? ResolvedName::Kind::Schema
+                        : kind == "R" ? ResolvedName::Kind::Relation
+                        : kind == "T" ? ResolvedName::Kind::Type
+                                      : ResolvedName::Kind::Routine;
+        resolved.schema = text(r, 0, 2);
+        resolved.name = text(r, 0, 3);
+        resolved.oid = text(r, 0, 4);
+        return resolved;
+    }
+
+  private:
+    void add(const std::string& sql, const char* what) {
+        if (pieces_.empty()) what_ = what;
+        pieces_.push_back("SELECT " + std::to_string(pieces_.size()) + " AS step, x.* FROM (" + sql +
+                          ") AS x");
+    }
+    std::string bind(std::optional<std::string> value) {
+        params_.push_back({std::move(value)});
+        return "$" + std::to_string(params_.size());
+    }
+
+    std::vector<std::string> pieces_;
+    std::vector<PgParam> params_;
+    std::string what_;
+};
 
 }  // namespace
 
@@ -76,14 +101,16 @@ std::optional<ResolvedName> resolveName(const PgConnection& connection, const st
         // Not one identifier: only an object really named so (a dot or a quote in its name).
         single.push_back(name);
     }
-    for (const std::string& candidate : single)
-        if (auto found = findSingle(connection, candidate)) return found;
-
+    Lookups lookups;
+    for (const std::string& candidate : single) {
+        lookups.schema(candidate);
+        lookups.object(std::nullopt, candidate);
+    }
     if (parts && parts->size() == 2) {
         for (const std::string& schema : spellings((*parts)[0]))
-            for (const std::string& object : spellings((*parts)[1]))
-                if (auto found = findObject(connection, schema, object)) return found;
+            for (const std::string& object : spellings((*parts)[1])) lookups.object(schema, object);
     }
+    if (auto found = lookups.first(connection)) return found;
 
     const std::string database = connection.databaseName();
     const bool quotedDatabase = parts && parts->size() == 1 && parts->front().quoted;
