@@ -33,29 +33,34 @@ struct TableInfo {
     std::string quotedName;         // schema.table, quoted
     std::vector<std::string> keys;  // quoted primary key columns, in key order; empty: use ctid
     TypeNames typeNames;            // the server's names of its columns' types
+    bool readable = false;          // whether the user may read every column
+    std::vector<Field> fields;      // its columns as "SELECT *" reads them
 };
 
-// The relation, its primary key's columns in key order and the names of its columns' types (with
-// the bases of domains, as a read reports those), all in one statement.
+// The relation, its primary key's columns in key order, its columns and the names of their types
+// (with the bases of domains, as a read reports those), all in one statement.
 constexpr const char* kTableSql = R"sql(
 WITH RECURSIVE rel AS (
   SELECT c.oid, c.relkind, n.nspname, c.relname
     FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace
    WHERE c.oid = pg_catalog.to_regclass($1)
-), types(o) AS (
-  SELECT a.atttypid FROM pg_catalog.pg_attribute a JOIN rel ON a.attrelid = rel.oid
+), types(attnum, attname, o) AS (
+  SELECT a.attnum, a.attname, a.atttypid FROM pg_catalog.pg_attribute a JOIN rel ON a.attrelid = rel.oid
    WHERE a.attnum > 0 AND NOT a.attisdropped
   UNION
-  SELECT t.typbasetype FROM types JOIN pg_catalog.pg_type t ON t.oid = types.o WHERE t.typtype = 'd'
+  SELECT types.attnum, types.attname, t.typbasetype
+    FROM types JOIN pg_catalog.pg_type t ON t.oid = types.o WHERE t.typtype = 'd'
 )
-SELECT 'r', rel.oid::text, rel.relkind::text, rel.nspname::text, rel.relname::text, 0::bigint FROM rel
+SELECT 'r', rel.oid::text, rel.relkind::text, rel.nspname::text, rel.relname::text,
+       pg_catalog.has_table_privilege(rel.oid, 'SELECT')::int::bigint FROM rel
 UNION ALL
 SELECT 'k', NULL, NULL, a.attname::text, NULL, k.ord
   FROM rel JOIN pg_catalog.pg_index i ON i.indrelid = rel.oid AND i.indisprimary
  CROSS JOIN LATERAL unnest(i.indkey) WITH ORDINALITY AS k(attnum, ord)
   JOIN pg_catalog.pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum
 UNION ALL
-SELECT 't', o::text, NULL, pg_catalog.format_type(o, NULL), NULL, 0 FROM types
+SELECT 't', o::text, attname::text, pg_catalog.format_type(o, NULL), NULL, attnum FROM types
+ WHERE (SELECT t.typtype FROM pg_catalog.pg_type t WHERE t.oid = types.o) <> 'd'
 ORDER BY 1, 6
 )sql";
 
@@ -71,13 +76,17 @@ std::optional<TableInfo> findTable(const PgConnection& connection, const std::st
             info->kind = PQgetvalue(r, i, 2)[0];
             info->quotedName =
                 connection.quoteIdentifier(text(r, i, 3)) + "." + connection.quoteIdentifier(text(r, i, 4));
+            info->readable = std::string_view(PQgetvalue(r, i, 5)) == "1";
         }
     }
     if (!info) return std::nullopt;
     for (int i = 0; i < PQntuples(r); ++i) {
         const char tag = PQgetvalue(r, i, 0)[0];
         if (tag == 'k') info->keys.push_back(connection.quoteIdentifier(text(r, i, 3)));
-        if (tag == 't') info->typeNames.emplace(std::stoul(PQgetvalue(r, i, 1)), text(r, i, 3));
+        if (tag == 't') {
+            info->typeNames.emplace(std::stoul(PQgetvalue(r, i, 1)), text(r, i, 3));
+            info->fields.push_back({text(r, i, 2), text(r, i, 3)});
+        }
     }
     return info;
 }
@@ -114,7 +123,7 @@ class PgRecordSet final : public PagedRecordSet {
         : PagedRecordSet(std::move(fields), false),
           database_(std::move(database)),
           connection_(database_->connection()),
-          table_(TableInfo{{}, kind, {}, {}, {}}),
+          table_(TableInfo{{}, kind, {}, {}, {}, false, {}}),
           source_(std::move(source)),
           replay_(replay),
           cursor_(std::make_unique<PgCursor>(connection_, "SELECT * FROM (" + source_ + ") AS q", replay)) {}
@@ -359,8 +368,12 @@ std::shared_ptr<RecordSet> openPgRecordSet(const std::shared_ptr<PgDatabase>& da
     // Plain and partitioned tables have row identities; views, foreign tables and other queries do not.
     const bool writable = table && (table->kind == 'r' || (table->kind == 'p' && !table->keys.empty()));
     if (writable) {
+        // A user who may read the whole table gets its columns as the catalog has them; anyone else
+        // the server's own answer to a read.
         std::vector<Field> fields =
-            fieldsOf(connection, "SELECT * FROM " + table->quotedName, Replay::Safe, table->typeNames);
+            table->readable
+                ? table->fields
+                : fieldsOf(connection, "SELECT * FROM " + table->quotedName, Replay::Safe, table->typeNames);
         std::vector<std::string> quoted;
         for (const Field& field : fields) quoted.push_back(connection.quoteIdentifier(field.name));
         auto set =
