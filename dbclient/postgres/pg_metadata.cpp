@@ -70,6 +70,8 @@ Catalog::ObjectId makeColumn(Catalog& c, const PGresult* r, int row, Catalog::Te
     return c.end();
 }
 
+constexpr const char* kColumnsFailure = "cannot read the catalog of columns";
+
 // Every fact of one schema (or one object of it), read in a few bulk queries into one catalog.
 class SchemaReader : public SchemaCatalog {
   public:
@@ -93,16 +95,16 @@ class SchemaReader : public SchemaCatalog {
         return objects;
     }
     std::shared_ptr<MetadataObject> relation() {
-        start({catalog_sql::kIndexes, catalog_sql::kRelations});
-        readColumns();
+        start({catalog_sql::kColumns, catalog_sql::kIndexes, catalog_sql::kRelations});
+        readColumns(query("columns"));
         readIndexes();
         Objects objects;
         readRelations(objects);
         return single(objects);
     }
     std::shared_ptr<MetadataObject> type() {
-        start({catalog_sql::kTypes});
-        readColumns();
+        start({catalog_sql::kColumns, catalog_sql::kTypes});
+        readColumns(query("columns"));
         Objects objects;
         readTypes(objects);
         return single(objects);
@@ -115,11 +117,15 @@ class SchemaReader : public SchemaCatalog {
     }
 
   private:
-    // The small catalog reads go to the server at once, in one round trip; the large one, the
-    // columns, follows on its own and is built row by row as it arrives.
+    // The catalog reads go to the server at once, in one round trip. A whole schema's columns, the
+    // large read, follow on their own and are built row by row as they arrive; one object's come
+    // with the rest.
     void start(std::initializer_list<const char*> queries) {
         std::vector<PgPipeline::Query> list;
-        for (const char* sql : queries) list.push_back({sql, {{schema_}, {oid_}}, "cannot read the catalog"});
+        for (const char* sql : queries)
+            list.push_back({sql,
+                            {{schema_}, {oid_}},
+                            sql == catalog_sql::kColumns ? kColumnsFailure : "cannot read the catalog"});
         PgPipeline pipeline(connection_, std::move(list));
         for (std::size_t i = 0; i < queries.size(); ++i) results_.push_back(pipeline.next());
     }
@@ -192,14 +198,22 @@ class SchemaReader : public SchemaCatalog {
 
     // Columns arrive row by row and are built while the server still produces the rest.
     void readColumns() {
-        connection_.stream(catalog_sql::kColumns, {{schema_}, {oid_}}, "cannot read the catalog of columns",
-                           [this](const PGresult* r) {
-                               const bool typeAttribute = PQgetvalue(r, 0, 12)[0] == 'c';
-                               const Catalog::Text name = c_.text(PQgetvalue(r, 0, 1));
-                               columns_[std::strtoul(PQgetvalue(r, 0, 0), nullptr, 10)].push_back(
-                                   {std::atoi(PQgetvalue(r, 0, 2)), name,
-                                    makeColumn(c_, r, 0, schemaText_, name, typeAttribute)});
-                           });
+        connection_.stream(catalog_sql::kColumns, {{schema_}, {oid_}}, kColumnsFailure,
+                           [this](const PGresult* r) { addColumn(r, 0); });
+        sortColumns();
+    }
+    void readColumns(const PgResultPtr& result) {
+        for (int i = 0, rows = PQntuples(result.get()); i < rows; ++i) addColumn(result.get(), i);
+        sortColumns();
+    }
+    void addColumn(const PGresult* r, int row) {
+        const bool typeAttribute = PQgetvalue(r, row, 12)[0] == 'c';
+        const Catalog::Text name = c_.text(PQgetvalue(r, row, 1));
+        columns_[std::strtoul(PQgetvalue(r, row, 0), nullptr, 10)].push_back(
+            {std::atoi(PQgetvalue(r, row, 2)), name,
+             makeColumn(c_, r, row, schemaText_, name, typeAttribute)});
+    }
+    void sortColumns() {
         for (auto& [relation, list] : columns_)
             std::sort(list.begin(), list.end(),
                       [](const BuiltColumn& a, const BuiltColumn& b) { return a.position < b.position; });
