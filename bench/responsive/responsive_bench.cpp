@@ -31,7 +31,7 @@
 #include "schema/load_schema_tree.h"
 #include "stall_meter.h"
 #include "tabledata/connect_commands.h"
-#include "turn_proxy.h"
+#include "tests/support/proxy/turn_proxy.h"
 #include "waiting/event_loop_waiter.h"
 
 namespace {
@@ -52,7 +52,7 @@ QLabel* caption(frmMain_2& window) {
 class Walk {
   public:
     Walk(std::string name, std::string databaseName, std::string connectString, std::string schema,
-         std::string table, bench::TurnProxy* proxy = nullptr)
+         std::string table, testsupport::TurnProxy* proxy = nullptr)
         : report_(std::move(name)),
           proxy_(proxy),
           databaseName_(std::move(databaseName)),
@@ -181,7 +181,7 @@ class Walk {
     std::map<std::string, double> steps_;
 
     bench::Reporter report_;
-    bench::TurnProxy* proxy_;
+    testsupport::TurnProxy* proxy_;
     std::string databaseName_, connectString_, schema_, table_;
     std::shared_ptr<platform::ScriptedDialogs> boxes_ = std::make_shared<platform::ScriptedDialogs>();
     std::unique_ptr<frmMain_2> window_;
@@ -232,14 +232,15 @@ void runPg(const std::string& envFile, long rows) {
     }
     {
         // Round trips, counted by a proxy that adds no delay.
-        bench::TurnProxy proxy(env.at("HOST"), std::stoi(env.at("PORT")), std::chrono::milliseconds(0));
+        testsupport::TurnProxy proxy(env.at("HOST"), std::stoi(env.at("PORT")), std::chrono::milliseconds(0));
         Walk walk("responsive.pg", uri(proxy.port()), signIn, "wide", "responsive.big", &proxy);
         walk.run();
         walk.close();
     }
     {
         // The same walk over a link that holds each direction back by 20 ms.
-        bench::TurnProxy proxy(env.at("HOST"), std::stoi(env.at("PORT")), std::chrono::milliseconds(20));
+        testsupport::TurnProxy proxy(env.at("HOST"), std::stoi(env.at("PORT")),
+                                     std::chrono::milliseconds(20));
         Walk walk("responsive.pg40ms", uri(proxy.port()), signIn, "wide", "responsive.big");
         walk.run();
         bench::report("responsive.pg40ms", "tree_s", walk.stepMs("tree") / 1000.0, "s");

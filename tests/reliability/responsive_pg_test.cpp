@@ -1,6 +1,7 @@
 // The window while a PostgreSQL session stops answering (its server process stopped, as a hung
-// server behaves): the progress window appears, Cancel ends the wait, and once the session goes
-// on the next command works. Nothing the user cancelled is written.
+// server behaves, or a proxy in front of it no longer forwarding, as a dead link behaves): the
+// progress window appears, Cancel ends the wait, and once the session goes on the next command
+// works. Nothing the user cancelled is written.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -11,6 +12,7 @@
 #include "sqlite_window.h"
 #include "tests/dbclient/pg_test_support.h"
 #include "tests/support/pg_fixture.h"
+#include "tests/support/proxy/turn_proxy.h"
 #include "threaded_calls.h"
 #include "wait_watch.h"
 
@@ -22,39 +24,57 @@ using reliability::WaitWatch;
 
 const char kApplication[] = "kv_responsive_test";
 
-// The session's server process, stopped until resume() or the end of the scope.
+// What stops the session answering.
+enum class Silence { ServerStopped, LinkDead };
+
+// The session silent until resume() or the end of the scope: its server process stopped, or,
+// with a proxy, the proxy no longer forwarding (for a bounded time, so that no run hangs).
 class Stopped {
   public:
-    explicit Stopped(pid_t pid) : pid_(pid) { stopped_ = ::kill(pid_, SIGSTOP) == 0; }
+    Stopped(pid_t pid, testsupport::TurnProxy* proxy) : pid_(pid), proxy_(proxy) {
+        if (proxy_) proxy_->pause(std::chrono::seconds(20));
+        stopped_ = proxy_ || ::kill(pid_, SIGSTOP) == 0;
+    }
     ~Stopped() { resume(); }
     Stopped(const Stopped&) = delete;
     Stopped& operator=(const Stopped&) = delete;
     bool stopped() const { return stopped_; }
     void resume() {
-        if (stopped_) ::kill(pid_, SIGCONT);
+        if (stopped_ && proxy_) proxy_->resume();
+        if (stopped_ && !proxy_) ::kill(pid_, SIGCONT);
         stopped_ = false;
     }
 
   private:
     pid_t pid_;
+    testsupport::TurnProxy* proxy_;
     bool stopped_ = false;
 };
 
-class ResponsivePg : public ::testing::Test {
+class ResponsivePgBase : public ::testing::Test {
   protected:
     pgtest::ScratchSchema scratch{"kv_responsive"};
     pgtest::OtherUser superuser{true};
     ThreadedCalls threaded;
+    // Declared before the window, so that it outlives the window's connection.
+    std::unique_ptr<testsupport::TurnProxy> proxy;
     SqliteWindow app;
     pid_t backend = 0;
+
+    virtual Silence silence() const { return Silence::ServerStopped; }
 
     void SetUp() override {
         scratch.other().exec(
             "CREATE TABLE kv_responsive.t (id integer PRIMARY KEY, name text);"
             "INSERT INTO kv_responsive.t VALUES (1, 'one'), (2, 'two'), (3, 'three')");
         const auto& f = testsupport::pgFixture();
+        std::string uri = f.uri();
+        if (silence() == Silence::LinkDead) {
+            proxy = std::make_unique<testsupport::TurnProxy>(f.host, f.port, std::chrono::milliseconds(0));
+            uri = "postgresql://127.0.0.1:" + std::to_string(proxy->port()) + "/" + f.dbname;
+        }
         // The scratch schema first on the search path, so that Table Data finds its table by name.
-        app.signIn(f.uri() + "?options=-c%20search_path%3Dkv_responsive&application_name=" + kApplication,
+        app.signIn(uri + "?options=-c%20search_path%3Dkv_responsive&application_name=" + kApplication,
                    "kv_responsive", f.user + "/" + f.password);
         ASSERT_TRUE(app.openTable("t   (Table)"));
         ASSERT_EQ(app.column(1), QStringList({"one", "two", "three"}));
@@ -80,11 +100,23 @@ class ResponsivePg : public ::testing::Test {
         EXPECT_LT(clock.elapsed(), 5000);
         return watch.texts();
     }
+
+    Stopped silenced() { return Stopped(backend, proxy.get()); }
 };
 
-TEST_F(ResponsivePg, APageReadOfAStoppedSessionIsCancelledAndTheNextReadWorks) {
+class ResponsivePg : public ResponsivePgBase, public ::testing::WithParamInterface<Silence> {
+  protected:
+    Silence silence() const override { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Silences, ResponsivePg, ::testing::Values(Silence::ServerStopped, Silence::LinkDead),
+                         [](const auto& info) {
+                             return info.param == Silence::LinkDead ? "LinkDead" : "ServerStopped";
+                         });
+
+TEST_P(ResponsivePg, APageReadOfAStoppedSessionIsCancelledAndTheNextReadWorks) {
     {
-        Stopped stop(backend);
+        Stopped stop = silenced();
         EXPECT_EQ(pressStopped(app.window->CMD_Ref, stop),
                   QStringList({"Reading the rows of kv_responsive.t"}));
         EXPECT_EQ(app.boxes->messages(), std::vector<std::string>({"cancelled by the user"}));
@@ -96,10 +128,10 @@ TEST_F(ResponsivePg, APageReadOfAStoppedSessionIsCancelledAndTheNextReadWorks) {
     EXPECT_EQ(app.column(1), QStringList({"uno", "two", "three"}));
 }
 
-TEST_F(ResponsivePg, ACancelledWriteIsNotStoredEvenWhenTheSessionGoesOnLater) {
+TEST_P(ResponsivePg, ACancelledWriteIsNotStoredEvenWhenTheSessionGoesOnLater) {
     ASSERT_TRUE(app.edit(1, 1, QStringLiteral("deux")));
     {
-        Stopped stop(backend);
+        Stopped stop = silenced();
         EXPECT_EQ(pressStopped(app.window->CMD_upd, stop), QStringList({"Writing a row of kv_responsive.t"}));
         EXPECT_EQ(app.boxes->messages(), std::vector<std::string>({"cancelled by the user"}));
     }
@@ -116,13 +148,13 @@ TEST_F(ResponsivePg, ACancelledWriteIsNotStoredEvenWhenTheSessionGoesOnLater) {
     EXPECT_EQ(stored(), "one,deux,three");
 }
 
-TEST_F(ResponsivePg, ACommitThatNeverAnswersIsCancelledAndSaysItsOutcomeIsNotKnown) {
+TEST_P(ResponsivePg, ACommitThatNeverAnswersIsCancelledAndSaysItsOutcomeIsNotKnown) {
     app.press(app.window->CMD_Sub);
     ASSERT_TRUE(app.edit(2, 1, QStringLiteral("trois")));
     app.press(app.window->CMD_upd);
     ASSERT_TRUE(app.boxes->messages().empty()) << app.boxes->messages().front();
     {
-        Stopped stop(backend);
+        Stopped stop = silenced();
         EXPECT_EQ(pressStopped(app.window->Cmd_Cmt, stop), QStringList({"Committing the transaction"}));
         ASSERT_EQ(app.boxes->messages().size(), 1u);
         EXPECT_EQ(app.boxes->messages().front(),
@@ -136,7 +168,7 @@ TEST_F(ResponsivePg, ACommitThatNeverAnswersIsCancelledAndSaysItsOutcomeIsNotKno
     EXPECT_EQ(app.column(1).join(QLatin1Char(',')).toStdString(), stored());
 }
 
-TEST_F(ResponsivePg, ACountInTheBackgroundIsWhatACommandWaitsForAndIsCancelledWithIt) {
+TEST_F(ResponsivePgBase, ACountInTheBackgroundIsWhatACommandWaitsForAndIsCancelledWithIt) {
     // Its first rows come at once; counting it takes seconds.
     scratch.other().exec(
         "CREATE VIEW kv_responsive.slow AS SELECT g AS id FROM generate_series(1, 2500) g "

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace bench {
+namespace testsupport {
 
 namespace {
 
@@ -51,6 +51,15 @@ int connectTo(const std::string& host, int port) {
     return fd;
 }
 
+// Takes what the wake pipe holds (what is left wakes the next poll again), so that it does not
+// wake every poll after.
+void drain(int fd) {
+    char bytes[64];
+    if (::read(fd, bytes, sizeof bytes) < 0) {
+        // Nothing was there after all; the next poll says so.
+    }
+}
+
 }  // namespace
 
 TurnProxy::TurnProxy(const std::string& host, int port, std::chrono::milliseconds delay)
@@ -70,22 +79,51 @@ TurnProxy::TurnProxy(const std::string& host, int port, std::chrono::millisecond
 
 TurnProxy::~TurnProxy() {
     stop_ = true;
-    if (::write(wake_[1], "x", 1) != 1) {
-        // The thread still sees stop_ at its next wake.
-    }
+    wake();
     thread_.join();
     ::close(listener_);
     ::close(wake_[0]);
     ::close(wake_[1]);
 }
 
+void TurnProxy::wake() {
+    if (::write(wake_[1], "x", 1) != 1) {
+        // The pipe is full, so the thread wakes anyway.
+    }
+}
+
+void TurnProxy::pause(std::chrono::milliseconds atMost) {
+    pausedUntil_ = Clock::now() + atMost;
+    wake();
+}
+
+void TurnProxy::resume() {
+    pausedUntil_ = Clock::time_point{};
+    wake();
+}
+
 void TurnProxy::run() {
     std::vector<std::unique_ptr<Pair>> pairs;
+    std::vector<int> held;  // connections accepted while paused
     while (!stop_) {
         std::vector<pollfd> fds{{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
         std::vector<Lane*> lanes;
         const auto now = Clock::now();
         int timeout = -1;
+        const auto until = pausedUntil_.load();
+        if (now < until) {
+            // Only the clock, a new connection or a call ends this wait; nothing is read or written.
+            timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(until - now).count());
+            ::poll(fds.data(), fds.size(), timeout);
+            if (fds[1].revents & POLLIN) drain(wake_[0]);
+            if (fds[0].revents & POLLIN) {
+                const int client = ::accept(listener_, nullptr, nullptr);
+                if (client >= 0) held.push_back(client);
+            }
+            continue;
+        }
+        for (const int fd : held) ::close(fd);
+        held.clear();
         for (auto& pair : pairs)
             for (Lane* lane : {&pair->up, &pair->down}) {
                 if (!lane->closed) {
@@ -101,6 +139,9 @@ void TurnProxy::run() {
                 }
             }
         ::poll(fds.data(), fds.size(), timeout);
+        if (fds[1].revents & POLLIN) drain(wake_[0]);
+        // A pause that began while polling holds what arrived since.
+        if (Clock::now() < pausedUntil_.load()) continue;
         if (fds[0].revents & POLLIN) {
             const int client = ::accept(listener_, nullptr, nullptr);
             const int server = client >= 0 ? connectTo(host_, serverPort_) : -1;
@@ -163,6 +204,7 @@ void TurnProxy::run() {
         ::close(pair->up.from);
         ::close(pair->down.from);
     }
+    for (const int fd : held) ::close(fd);
 }
 
-}  // namespace bench
+}  // namespace testsupport
