@@ -21,6 +21,7 @@ class CatalogObject final : public MetadataObject {
     std::string objectName() const override { return std::string(catalog_->view(object().objectName)); }
     // A catalog is read whole before its objects are handed out, and never changes.
     bool loaded() const override { return true; }
+    bool attributeInPlace(int index, AttributeInPlace& out) const override;
 
   private:
     void failIfBroken() const {
@@ -59,6 +60,26 @@ std::shared_ptr<MetadataAttribute> CatalogObject::Attribute(int index) const {
         throw failures::component("attribute index " + std::to_string(index) + " is out of range (0 to " +
                                   std::to_string(static_cast<long long>(object().count) - 1) + ")");
     return std::make_shared<CatalogAttribute>(catalog_, object().first + static_cast<std::uint32_t>(index));
+}
+
+bool CatalogObject::attributeInPlace(int index, AttributeInPlace& out) const {
+    const Catalog::Object& stored = object();
+    if (stored.failure >= 0 || index < 0 || static_cast<std::uint32_t>(index) >= stored.count) return false;
+    const Catalog::Attribute& attribute =
+        catalog_->attributes_[stored.first + static_cast<std::uint32_t>(index)];
+    out.name = catalog_->view(attribute.name);
+    out.isObject = attribute.kind == Catalog::Kind::Object;
+    out.isText = attribute.kind == Catalog::Kind::Text;
+    if (out.isObject) {
+        out.object = catalog_->object(static_cast<Catalog::ObjectId>(attribute.payload));
+        return true;
+    }
+    out.object.reset();
+    if (out.isText)
+        out.text = catalog_->view(static_cast<Catalog::Text>(attribute.payload));
+    else
+        out.value = catalog_->valueOf(attribute);
+    return true;
 }
 
 Catalog::Catalog() {

@@ -67,7 +67,7 @@ int NodeStore::childAt(int parent, int row) const {
     return rows[static_cast<std::size_t>(row)];
 }
 
-int NodeStore::append(int parentIndex, const std::string& text) {
+int NodeStore::append(int parentIndex, std::string_view text) {
     if (nodeCount() == std::numeric_limits<std::int32_t>::max()) throw failures::overflow();
     const auto node = static_cast<std::int32_t>(nodes_.size());
     const int row = childCount(parentIndex);
@@ -94,17 +94,19 @@ int NodeStore::append(int parentIndex, const std::string& text) {
     }
     parent.lastChild = node;
     nodes_.push_back(added);
-    if (const auto cached = rows_.find(parentIndex); cached != rows_.end()) cached->second.push_back(node);
+    if (!rows_.empty())
+        if (const auto cached = rows_.find(parentIndex); cached != rows_.end())
+            cached->second.push_back(node);
 
     if (announce) endInsertRows();
     return node;
 }
 
-int NodeStore::addRoot(const std::string& text) {
+int NodeStore::addRoot(std::string_view text) {
     return append(0, text);
 }
 
-int NodeStore::addChild(int parentIndex, const std::string& text) {
+int NodeStore::addChild(int parentIndex, std::string_view text) {
     check(parentIndex);
     return append(parentIndex, text);
 }
