@@ -68,9 +68,9 @@ class Catalog : public std::enable_shared_from_this<Catalog> {
     struct Attribute {
         Text name;
         std::uint32_t payload;  // the number, the truth, the Text, the ObjectId or the place in wide_
-        Kind kind;
     };
-    static_assert(sizeof(Attribute) == 12, "an attribute stays at 12 bytes");
+    // Each attribute's kind is kept beside it in kinds_, so an attribute costs 9 bytes, not 12.
+    static_assert(sizeof(Attribute) == 8, "an attribute stays at 8 bytes beside its kind");
     struct Object {
         std::uint32_t first;
         std::uint32_t count;
@@ -82,12 +82,13 @@ class Catalog : public std::enable_shared_from_this<Catalog> {
 
     void push(Text name, Kind kind, std::uint32_t payload);
     void pushWide(Text name, Kind kind, std::uint64_t bits);
-    dbclient::Value valueOf(const Attribute& attribute) const;
+    dbclient::Value valueOf(std::uint32_t attribute) const;
 
     std::vector<char> arena_;
     std::unordered_map<std::string, Text> names_;
     std::unordered_map<const char*, Text> layoutNames_;
     std::vector<Attribute> attributes_;
+    std::vector<Kind> kinds_;
     std::vector<std::uint64_t> wide_;
     std::vector<Object> objects_;
     std::vector<Failure> failures_;
