@@ -88,10 +88,8 @@ Catalog::Catalog() {
     text({});
 }
 
-void Catalog::reserve(std::size_t objects, std::size_t attributes, std::size_t textBytes) {
-    objects_.reserve(objects_.size() + objects);
-    attributes_.reserve(attributes_.size() + attributes);
-    kinds_.reserve(kinds_.size() + attributes);
+// The arrays grow in blocks, without copies, and need no room made for them.
+void Catalog::reserve(std::size_t /*objects*/, std::size_t /*attributes*/, std::size_t textBytes) {
     arena_.reserve(arena_.size() + textBytes);
 }
 

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "dbclient/chunked_array.h"
 #include "platform/image_list.h"
-#include "schema/chunked_array.h"
 #include "schema/node_texts.h"
 #include "schema/tree_target.h"
 
@@ -107,7 +107,7 @@ class NodeStore : public QAbstractItemModel, public TreeTarget {
     platform::ImageList images_;
 
     // Index 0 stands for the top level.
-    ChunkedArray<Node> nodes_;
+    dbclient::ChunkedArray<Node> nodes_;
     NodeTexts texts_;
     QStringDecoder utf8_{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
 
