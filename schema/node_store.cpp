@@ -69,6 +69,8 @@ int NodeStore::childAt(int parent, int row) const {
 
 int NodeStore::append(int parentIndex, std::string_view text) {
     if (nodeCount() == std::numeric_limits<std::int32_t>::max()) throw failures::overflow();
+    // Stored first: a text that cannot be stored leaves neither a node nor a half-told insertion.
+    const NodeTexts::Ref stored = texts_.add(text, utf8_);
     const auto node = static_cast<std::int32_t>(nodes_.size());
     const int row = childCount(parentIndex);
 
@@ -80,8 +82,9 @@ int NodeStore::append(int parentIndex, std::string_view text) {
         pendingParents_.emplace_back(parentIndex, row);
     }
 
-    Node added;
-    added.text = texts_.add(text, utf8_);
+    // Filled where it is kept: a node put together aside and copied in costs more than the rest.
+    Node& added = nodes_.emplace_back();
+    added.text = stored;
     added.parent = parentIndex;
     added.row = row;
     Node& parent = nodes_[static_cast<std::size_t>(parentIndex)];
@@ -93,7 +96,6 @@ int NodeStore::append(int parentIndex, std::string_view text) {
         last.next = node;
     }
     parent.lastChild = node;
-    nodes_.push_back(added);
     if (!rows_.empty())
         if (const auto cached = rows_.find(parentIndex); cached != rows_.end())
             cached->second.push_back(node);
