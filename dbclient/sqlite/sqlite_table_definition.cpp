@@ -140,6 +140,17 @@ std::string defaultText(Cursor& in) {
     return std::string(first.raw);
 }
 
+// [IF NOT EXISTS] [schema.]name of what a CREATE statement makes.
+void skipCreatedName(Cursor& in) {
+    if (in.sees("IF")) {
+        in.next();
+        in.expect("NOT");
+        in.expect("EXISTS");
+    }
+    in.name();
+    if (in.accept('.')) in.name();
+}
+
 // True for ON CONFLICT REPLACE, which moves a key's index behind the others in SQLite's list.
 bool skipConflictClause(Cursor& in) {
     if (!in.accept("ON")) return false;
@@ -224,13 +235,7 @@ class TableReader {
         in.expect("CREATE");
         if (!in.accept("TEMP")) in.accept("TEMPORARY");
         in.expect("TABLE");
-        if (in.sees("IF")) {
-            in.next();
-            in.expect("NOT");
-            in.expect("EXISTS");
-        }
-        in.name();
-        if (in.accept('.')) in.name();
+        skipCreatedName(in);
         const std::size_t open = in.at();
         const std::size_t close = in.skipGroup();
         readBody(Cursor(tokens_, open + 1, close));
@@ -477,13 +482,7 @@ std::optional<IndexDefinition> parseIndexDefinition(std::string_view sql, const 
         in.expect("CREATE");
         index.unique = in.accept("UNIQUE");
         in.expect("INDEX");
-        if (in.sees("IF")) {
-            in.next();
-            in.expect("NOT");
-            in.expect("EXISTS");
-        }
-        in.name();
-        if (in.accept('.')) in.name();
+        skipCreatedName(in);
         in.expect("ON");
         in.name();
         const std::size_t open = in.at();
