@@ -9,8 +9,8 @@ namespace dbclient::sqlite {
 namespace {
 
 bool isWordByte(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return std::isalnum(u) || c == '_' || c == '$' || u >= 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '$' || static_cast<unsigned char>(c) >= 0x80;
 }
 
 }  // namespace
@@ -30,10 +30,9 @@ std::string SqlToken::text() const {
     return text;
 }
 
-bool SqlToken::is(const char* word) const {
-    if (kind != Word) return false;
-    const std::size_t n = std::char_traits<char>::length(word);
-    return raw.size() == n && sqlite3_strnicmp(raw.data(), word, static_cast<int>(n)) == 0;
+bool SqlToken::is(std::string_view word) const {
+    return kind == Word && raw.size() == word.size() &&
+           sqlite3_strnicmp(raw.data(), word.data(), static_cast<int>(word.size())) == 0;
 }
 
 std::vector<SqlToken> tokenizeSql(std::string_view sql) {
@@ -44,7 +43,7 @@ std::vector<SqlToken> tokenizeSql(std::string_view sql) {
     while (i < n) {
         const char c = sql[i];
         const std::size_t start = i;
-        if (std::isspace(static_cast<unsigned char>(c))) {
+        if (c == ' ' || (c >= '\t' && c <= '\r')) {
             ++i;
         } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
             while (i < n && sql[i] != '\n') ++i;

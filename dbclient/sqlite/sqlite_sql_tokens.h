@@ -14,7 +14,7 @@ struct SqlToken {
 
     // A quoted name or a string without its quotes; anything else as written.
     std::string text() const;
-    bool is(const char* word) const;  // a word, ignoring ASCII case as SQLite does
+    bool is(std::string_view word) const;  // a word, ignoring ASCII case as SQLite does
     bool is(char punctuation) const { return kind == Other && raw[0] == punctuation; }
     bool isName() const { return kind == Word || kind == Quoted || kind == String; }
 };

@@ -10,6 +10,8 @@ namespace dbclient::sqlite {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 // Thrown where the text says something this reader does not follow exactly.
 struct Unsure {};
 
@@ -33,15 +35,15 @@ class Cursor {
         require(at_ + ahead < end_);
         return t_[at_ + ahead];
     }
-    bool sees(const char* word, std::size_t ahead = 0) const {
+    bool sees(std::string_view word, std::size_t ahead = 0) const {
         return at_ + ahead < end_ && t_[at_ + ahead].is(word);
     }
     bool sees(char punctuation, std::size_t ahead = 0) const {
         return at_ + ahead < end_ && t_[at_ + ahead].is(punctuation);
     }
-    bool accept(const char* word) { return sees(word) && (++at_, true); }
+    bool accept(std::string_view word) { return sees(word) && (++at_, true); }
     bool accept(char punctuation) { return sees(punctuation) && (++at_, true); }
-    void expect(const char* word) { require(accept(word)); }
+    void expect(std::string_view word) { require(accept(word)); }
     void expect(char punctuation) { require(accept(punctuation)); }
     const SqlToken& next() {
         require(at_ < end_);
@@ -92,14 +94,15 @@ bool startsWithDigit(const SqlToken& token) {
 bool isIdentifierWord(const SqlToken& token) {
     if (token.kind != SqlToken::Word || startsWithDigit(token)) return false;
     for (const char c : token.raw)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
     return true;
 }
 
 // The type names SQLite keeps by their kind and reports in capitals.
 std::string reportedType(std::string_view written) {
-    for (const char* standard : {"ANY", "BLOB", "INT", "INTEGER", "REAL", "TEXT"})
-        if (sameName(written, standard)) return standard;
+    for (const std::string_view standard : {"ANY"sv, "BLOB"sv, "INT"sv, "INTEGER"sv, "REAL"sv, "TEXT"sv})
+        if (sameName(written, standard)) return std::string(standard);
     return std::string(written);
 }
 
@@ -155,7 +158,7 @@ void skipCreatedName(Cursor& in) {
 bool skipConflictClause(Cursor& in) {
     if (!in.accept("ON")) return false;
     in.expect("CONFLICT");
-    for (const char* resolution : {"ROLLBACK", "ABORT", "FAIL", "IGNORE"})
+    for (const std::string_view resolution : {"ROLLBACK"sv, "ABORT"sv, "FAIL"sv, "IGNORE"sv})
         if (in.accept(resolution)) return false;
     in.expect("REPLACE");
     return true;
@@ -246,7 +249,7 @@ class TableReader {
 
   private:
     static bool startsTableConstraint(const Cursor& in) {
-        for (const char* word : {"CONSTRAINT", "PRIMARY", "UNIQUE", "CHECK", "FOREIGN"})
+        for (const std::string_view word : {"CONSTRAINT"sv, "PRIMARY"sv, "UNIQUE"sv, "CHECK"sv, "FOREIGN"sv})
             if (in.sees(word)) return true;
         return false;
     }
@@ -272,8 +275,9 @@ class TableReader {
     }
 
     static bool endsType(const Cursor& in) {
-        for (const char* word : {"CONSTRAINT", "DEFAULT", "NULL", "NOT", "PRIMARY", "UNIQUE", "CHECK",
-                                 "REFERENCES", "COLLATE", "AS", "GENERATED", "DEFERRABLE"})
+        for (const std::string_view word :
+             {"CONSTRAINT"sv, "DEFAULT"sv, "NULL"sv, "NOT"sv, "PRIMARY"sv, "UNIQUE"sv, "CHECK"sv,
+              "REFERENCES"sv, "COLLATE"sv, "AS"sv, "GENERATED"sv, "DEFERRABLE"sv})
             if (in.sees(word)) return true;
         return in.done() || in.sees(',');
     }

@@ -6,9 +6,11 @@ namespace dbclient::sqlite {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 using Token = SqlToken;
 
-bool isWord(const Token& token, const char* word) {
+bool isWord(const Token& token, std::string_view word) {
     return token.is(word);
 }
 
@@ -17,7 +19,7 @@ bool isPunct(const Token& token, char c) {
 }
 
 bool startsTableConstraint(const Token& token) {
-    for (const char* word : {"CONSTRAINT", "PRIMARY", "UNIQUE", "CHECK", "FOREIGN"})
+    for (const std::string_view word : {"CONSTRAINT"sv, "PRIMARY"sv, "UNIQUE"sv, "CHECK"sv, "FOREIGN"sv})
         if (isWord(token, word)) return true;
     return false;
 }
