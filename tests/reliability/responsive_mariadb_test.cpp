@@ -5,7 +5,7 @@
 
 #include <QElapsedTimer>
 
-#include "sqlite_window.h"
+#include "tests/support/signed_in_window.h"
 #include "tests/dbclient/mariadb_test_support.h"
 #include "tests/support/mariadb_fixture.h"
 #include "threaded_calls.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-using reliability::SqliteWindow;
+using testsupport::SignedInWindow;
 using reliability::ThreadedCalls;
 using reliability::WaitWatch;
 
@@ -27,7 +27,7 @@ TEST(ResponsiveMariaDb, AWriteWaitingForARowLockIsStoppedOnTheServerAndRetried) 
     };
     mariadbtest::OtherUser holder;
     ThreadedCalls threaded;
-    SqliteWindow app;
+    SignedInWindow app;
     const auto& f = testsupport::mariadbFixture();
     app.signIn(f.uri("kv_responsive"), "kv_responsive", f.user + "/" + f.password);
     ASSERT_TRUE(app.openTable("t   (Table)"));

@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QTreeView>
 
-#include "sqlite_window.h"
+#include "tests/support/signed_in_window.h"
 #include "tests/dbclient/pg_test_support.h"
 #include "tests/support/pg_fixture.h"
 #include "tests/support/proxy/turn_proxy.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-using reliability::SqliteWindow;
+using testsupport::SignedInWindow;
 using reliability::ThreadedCalls;
 using reliability::WaitWatch;
 
@@ -58,7 +58,7 @@ class ResponsivePgBase : public ::testing::Test {
     ThreadedCalls threaded;
     // Declared before the window, so that it outlives the window's connection.
     std::unique_ptr<testsupport::TurnProxy> proxy;
-    SqliteWindow app;
+    SignedInWindow app;
     pid_t backend = 0;
 
     virtual Silence silence() const { return Silence::ServerStopped; }

@@ -8,7 +8,7 @@
 
 #include "failure/current_error.h"
 #include "other_process.h"
-#include "sqlite_window.h"
+#include "tests/support/signed_in_window.h"
 #include "tests/support/temp_sqlite.h"
 #include "threaded_calls.h"
 #include "wait_watch.h"
@@ -16,7 +16,7 @@
 namespace {
 
 using reliability::OtherProcess;
-using reliability::SqliteWindow;
+using testsupport::SignedInWindow;
 using reliability::ThreadedCalls;
 using reliability::WaitWatch;
 using testsupport::TempSqlite;
@@ -34,7 +34,7 @@ class ResponsiveSqlite : public ::testing::Test {
   protected:
     TempSqlite file{kSchema, "kv.db"};
     ThreadedCalls threaded;
-    SqliteWindow app;
+    SignedInWindow app;
 };
 
 TEST_F(ResponsiveSqlite, UpdateWaitingForALockShowsProgressCancelsAndWorksOnceTheLockIsGone) {
@@ -126,7 +126,7 @@ class ResponsiveRows : public ::testing::Test {
 
     ThreadedCalls threaded;
     std::unique_ptr<TempSqlite> file;
-    SqliteWindow app;
+    SignedInWindow app;
     const QLabel* caption = nullptr;
 };
 
@@ -157,7 +157,7 @@ TEST_F(ResponsiveRows, RowsFarFromTheScreenComeLaterWithoutTheGridWaiting) {
 std::vector<std::string> boxesOfFailingCommands(const TempSqlite& file, bool threadedCalls) {
     std::unique_ptr<ThreadedCalls> threaded;
     if (threadedCalls) threaded = std::make_unique<ThreadedCalls>();
-    SqliteWindow app;
+    SignedInWindow app;
     app.signIn(file.path(), "nosuch");
     // A tree load of a name nobody knows, then Table Data of a typed name nobody knows, of the
     // root "kolva"-free text, and of a view that opens.

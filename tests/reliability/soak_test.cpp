@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "sqlite_window.h"
+#include "tests/support/signed_in_window.h"
 #include "tests/support/temp_sqlite.h"
 
 namespace {
@@ -75,7 +75,7 @@ TEST(Soak, AThousandTablesOpenedOneAfterAnother) {
     long afterWarmUp = 0;
     int descriptorsAfterWarmUp = 0;
     {
-        reliability::SqliteWindow app;
+        testsupport::SignedInWindow app;
         app.signIn(file.path(), "soak");
         for (int i = 0; i < kTables; ++i) {
             const std::string name = tableName(i);
@@ -115,7 +115,7 @@ TEST(Soak, AHundredSchemaRootsInOneWindow) {
     const testsupport::TempSqlite file(sql, "roots.db");
     const int descriptorsBefore = openDescriptors();
     {
-        reliability::SqliteWindow app;
+        testsupport::SignedInWindow app;
         app.signIn(file.path(), "roots");
         const int nodesPerRoot = app.nodeCount();
         ASSERT_GT(nodesPerRoot, 100);

@@ -19,13 +19,13 @@
 #include "login/default_password.h"
 #include "login/frmLogin_2.h"
 #include "other_process.h"
-#include "sqlite_window.h"
+#include "tests/support/signed_in_window.h"
 #include "tests/support/temp_sqlite.h"
 
 namespace {
 
 using reliability::OtherProcess;
-using reliability::SqliteWindow;
+using testsupport::SignedInWindow;
 using testsupport::TempSqlite;
 
 const char kSchema[] = R"sql(
@@ -46,7 +46,7 @@ bool mentions(const std::vector<std::string>& messages, const std::string& text)
 class SqliteFaults : public ::testing::Test {
   protected:
     TempSqlite file{kSchema, "kv.db"};
-    SqliteWindow app;
+    SignedInWindow app;
 
     void openEmp(const std::string& databaseName) {
         app.signIn(databaseName, "kv");
@@ -155,7 +155,7 @@ TEST_F(SqliteFaults, AReadOnlyDatabaseBrowsesAndRefusesEveryWrite) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
-        SqliteWindow session;
+        SignedInWindow session;
         session.signIn(c.databaseName, "kv");
         ASSERT_TRUE(session.openTable("EMP   (Table)"));
         EXPECT_EQ(session.column(2), QStringList({"800", "1600", "1250"}));
@@ -187,7 +187,7 @@ TEST_F(SqliteFaults, AFileDeletedOrReplacedWhileOpenTakesNoWritesAndTheNewFileIs
     for (const bool replaced : {false, true}) {
         SCOPED_TRACE(replaced ? "replaced" : "deleted");
         const TempSqlite victim(kSchema, "victim.db");
-        SqliteWindow session;
+        SignedInWindow session;
         session.signIn(victim.path(), "victim");
         ASSERT_TRUE(session.openTable("EMP   (Table)"));
         session.boxes->clear();
@@ -220,7 +220,7 @@ TEST_F(SqliteFaults, AFileDeletedOrReplacedWhileOpenTakesNoWritesAndTheNewFileIs
         if (replaced) {
             EXPECT_EQ(victim.scalar(kRows), "1:NEWCOMER:5");
             // Signing in again reaches the file that is there now.
-            SqliteWindow again;
+            SignedInWindow again;
             again.signIn(victim.path(), "victim");
             ASSERT_TRUE(again.openTable("EMP   (Table)"));
             EXPECT_EQ(again.column(1), QStringList({"NEWCOMER"}));

@@ -8,18 +8,11 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <new>
 #include <string>
 
-#include "app/shared_state.h"
 #include "bench/metadata/wide_sqlite.h"
-#include "dbclient/db_session.h"
-#include "mainwindow/frmMain_2.h"
-#include "platform/dialogs.h"
-#include "schema/load_schema_tree.h"
-#include "schema/node_store.h"
-#include "schema/tree_store.h"
+#include "tests/support/signed_in_window.h"
 
 namespace {
 std::atomic<long long> liveBytes{0};
@@ -61,26 +54,12 @@ Kept keptByTree(int tables) {
     const QTemporaryDir dir;
     const std::string path = dir.filePath("wide.db").toStdString();
     EXPECT_TRUE(bench::makeWideSqlite(path, tables, tables / 20));
-    auto boxes = std::make_shared<platform::ScriptedDialogs>();
-    platform::installDialogs(boxes);
-    Module1::CurrentSession = dbclient::CreateObject("VexmarInProcServer.XVexSession");
-    Module1::CurrentDatabase = Module1::CurrentSession->Connect(path, "/", 0);
-    Kept kept{};
-    {
-        frmMain_2 window;
-        window.show();
-        Module1::MainWindow = &window;
-        Module1::SchemaObjectName = "main";
-        const long long before = liveBytes;
-        Module1::LoadSchemaTree();
-        kept = {liveBytes - before, schema::treeStore(window).nodeCount()};
-        EXPECT_TRUE(boxes->messages().empty());
-        Module1::MainWindow = nullptr;
-    }
-    Module1::CurrentDatabase.reset();
-    Module1::CurrentSession.reset();
-    platform::installDialogs(nullptr);
-    return kept;
+    testsupport::SignedInWindow app;
+    app.signIn(path, "");
+    const long long before = liveBytes;
+    app.load("main");
+    EXPECT_TRUE(app.boxes->messages().empty());
+    return {liveBytes - before, app.store().nodeCount()};
 }
 
 TEST(TreeMemory, PerTableDoesNotGrowWithTheSchema) {

@@ -1,5 +1,5 @@
-// A real main window over a real SQLite file, signed in the way the login dialog does it, for the
-// fault tests: open a table, pick a row, edit a cell, press a button, read what the grid shows.
+// A real main window over a real database, signed in the way the login dialog does it: load a tree,
+// open a table, pick a row, edit a cell, press a button, read what the grid shows.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,15 +23,15 @@
 #include "schema/tree_store.h"
 #include "tabledata/connect_commands.h"
 
-namespace reliability {
+namespace testsupport {
 
-class SqliteWindow {
+class SignedInWindow {
   public:
-    SqliteWindow() {
+    SignedInWindow() {
         platform::installDialogs(boxes);
         Module1::CurrentSession = dbclient::CreateObject("VexmarInProcServer.XVexSession");
     }
-    ~SqliteWindow() {
+    ~SignedInWindow() {
         Module1::MainWindow = nullptr;
         window.reset();
         Module1::CurrentRecordSet.reset();
@@ -39,10 +39,11 @@ class SqliteWindow {
         Module1::CurrentSession.reset();
         platform::installDialogs(std::make_shared<platform::ScriptedDialogs>());
     }
-    SqliteWindow(const SqliteWindow&) = delete;
-    SqliteWindow& operator=(const SqliteWindow&) = delete;
+    SignedInWindow(const SignedInWindow&) = delete;
+    SignedInWindow& operator=(const SignedInWindow&) = delete;
 
-    // Connects to `databaseName`, shows the main window and loads the tree.
+    // Connects to `databaseName`, shows the main window and loads the tree of `schemaObject` (none
+    // when it is empty).
     void signIn(const std::string& databaseName, const std::string& schemaObject,
                 const std::string& connectString = "/") {
         Module1::CurrentDatabase = Module1::CurrentSession->Connect(databaseName, connectString, 0);
@@ -51,6 +52,11 @@ class SqliteWindow {
         Module1::MainWindow = window.get();
         tabledata::connectCommands(*window);
         window->show();
+        if (!schemaObject.empty()) Module1::LoadSchemaTree();
+    }
+    // Loads the tree of another schema object below the ones shown.
+    void load(const std::string& schemaObject) {
+        Module1::SchemaObjectName = schemaObject;
         Module1::LoadSchemaTree();
     }
 
@@ -103,4 +109,4 @@ class SqliteWindow {
     }
 };
 
-}  // namespace reliability
+}  // namespace testsupport
