@@ -41,7 +41,7 @@ TEST_F(ResponsiveSqlite, UpdateWaitingForALockShowsProgressCancelsAndWorksOnceTh
     app.signIn(file.path(), "kv");
     ASSERT_TRUE(app.openTable("EMP   (Table)"));
     ASSERT_EQ(app.column(1), QStringList({"SMITH", "ALLEN", "WARD"}));
-    app.boxes->clear();
+    app.dialogs->clear();
 
     OtherProcess other(file.path());
     ASSERT_TRUE(other.started()) << "the sqlite3 shell is needed (scripts/setup installs it)";
@@ -62,15 +62,15 @@ TEST_F(ResponsiveSqlite, UpdateWaitingForALockShowsProgressCancelsAndWorksOnceTh
         // The window went on ticking while the step waited.
         EXPECT_GT(watch.ticks(), 20);
     }
-    ASSERT_EQ(app.boxes->messages(), std::vector<std::string>({"cancelled by the user"}));
+    ASSERT_EQ(app.dialogs->messages(), std::vector<std::string>({"cancelled by the user"}));
     EXPECT_EQ(CurrentError::number(), failures::kComponent);
     EXPECT_EQ(file.scalar(kRows), "7369:SMITH:800 7499:ALLEN:1600 7521:WARD:1250");
 
     // The other program lets go; the edit the user made is still there to be stored.
     ASSERT_EQ(other.run("rollback;"), "");
-    app.boxes->clear();
+    app.dialogs->clear();
     app.press(app.window->CMD_upd);
-    EXPECT_TRUE(app.boxes->messages().empty()) << app.boxes->messages().front();
+    EXPECT_TRUE(app.dialogs->messages().empty()) << app.dialogs->messages().front();
     EXPECT_EQ(file.scalar(kRows), "7369:SMITH:800 7499:ALLEN:1600 7521:WARD:1300");
     EXPECT_EQ(app.column(2), QStringList({"800", "1600", "1300"}));
 }
@@ -86,21 +86,21 @@ TEST_F(ResponsiveSqlite, EscCancelsAWaitAndTheConnectionStaysUsable) {
     // transaction stays open and the rows are back after Rollback.
     app.press(app.window->CMD_Sub);
     app.chooseRow(0);
-    app.boxes->clear();
+    app.dialogs->clear();
     {
         WaitWatch watch(WaitWatch::Press::Escape);
         app.press(app.window->CMD_Del);
         EXPECT_TRUE(watch.pressed());
     }
-    EXPECT_EQ(app.boxes->messages(), std::vector<std::string>({"cancelled by the user"}));
+    EXPECT_EQ(app.dialogs->messages(), std::vector<std::string>({"cancelled by the user"}));
     ASSERT_EQ(other.run("rollback;"), "");
 
-    app.boxes->clear();
+    app.dialogs->clear();
     app.chooseRow(0);
     app.press(app.window->CMD_Del);
     app.press(app.window->Cmd_RBK);
     app.press(app.window->CMD_Ref);
-    EXPECT_TRUE(app.boxes->messages().empty()) << app.boxes->messages().front();
+    EXPECT_TRUE(app.dialogs->messages().empty()) << app.dialogs->messages().front();
     EXPECT_EQ(app.column(1), QStringList({"SMITH", "ALLEN", "WARD"}));
     EXPECT_EQ(file.scalar(kRows), "7369:SMITH:800 7499:ALLEN:1600 7521:WARD:1250");
 }
@@ -135,7 +135,7 @@ TEST_F(ResponsiveRows, TheFirstScreenComesBeforeTheCountWhichFollowsInTheCaption
     EXPECT_EQ(caption->text(), QStringLiteral("row 1 of 200+"));
     EXPECT_EQ(app.model().index(0, 1).data().toString(), QStringLiteral("n1"));
     waitForCaption(QStringLiteral("row 1 of 3000"));
-    EXPECT_TRUE(app.boxes->messages().empty());
+    EXPECT_TRUE(app.dialogs->messages().empty());
 }
 
 TEST_F(ResponsiveRows, RowsFarFromTheScreenComeLaterWithoutTheGridWaiting) {
@@ -149,7 +149,7 @@ TEST_F(ResponsiveRows, RowsFarFromTheScreenComeLaterWithoutTheGridWaiting) {
     EXPECT_EQ(model.index(1500, 1).data().toString(), QStringLiteral("n1501"));
     // The grid heard of it, so it paints the row again.
     EXPECT_FALSE(changed.isEmpty());
-    EXPECT_TRUE(app.boxes->messages().empty());
+    EXPECT_TRUE(app.dialogs->messages().empty());
 }
 
 // The boxes of failing commands, in order, with and without the worker thread: waiting must not
@@ -164,11 +164,11 @@ std::vector<std::string> boxesOfFailingCommands(const TempSqlite& file, bool thr
     Module1::SchemaObjectName = "NOSUCH";
     Module1::LoadSchemaTree();
     app.window->tvTreeView->setCurrentIndex({});
-    app.boxes->answer("MISSING");
+    app.dialogs->answer("MISSING");
     app.window->mnuTableData->trigger();
-    app.boxes->answer("RICH");
+    app.dialogs->answer("RICH");
     app.window->mnuTableData->trigger();
-    std::vector<std::string> said = app.boxes->messages();
+    std::vector<std::string> said = app.dialogs->messages();
     said.push_back(app.column(1).join(QLatin1Char(',')).toStdString());
     return said;
 }

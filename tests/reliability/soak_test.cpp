@@ -86,7 +86,7 @@ TEST(Soak, AThousandTablesOpenedOneAfterAnother) {
                 descriptorsAfterWarmUp = openDescriptors();
             }
         }
-        EXPECT_TRUE(app.boxes->messages().empty()) << app.boxes->messages().front();
+        EXPECT_TRUE(app.dialogs->messages().empty()) << app.dialogs->messages().front();
         const long atEnd = residentKiB();
         const int descriptorsAtEnd = openDescriptors();
         std::printf("soak: tables 100 -> %d: VmRSS %ld -> %ld KiB (%+ld), descriptors %d -> %d, threads %d\n",
@@ -124,7 +124,7 @@ TEST(Soak, AHundredSchemaRootsInOneWindow) {
             Module1::LoadSchemaTree();
             if (root == 10 || root == 55 || root == 100) after[root] = residentKiB();
         }
-        EXPECT_TRUE(app.boxes->messages().empty()) << app.boxes->messages().front();
+        EXPECT_TRUE(app.dialogs->messages().empty()) << app.dialogs->messages().front();
         EXPECT_EQ(app.store().rowCount(), 100);
         EXPECT_EQ(app.nodeCount(), 100 * nodesPerRoot);
         const long firstHalf = after[55] - after[10];

@@ -58,7 +58,7 @@ Kept keptByTree(int tables) {
     app.signIn(path, "");
     const long long before = liveBytes;
     app.load("main");
-    EXPECT_TRUE(app.boxes->messages().empty());
+    EXPECT_TRUE(app.dialogs->messages().empty());
     return {liveBytes - before, app.store().nodeCount()};
 }
 
