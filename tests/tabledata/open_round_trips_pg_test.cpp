@@ -140,4 +140,13 @@ TEST_F(OpenRoundTrips, AViewOpensReadOnlyWithItsRows) {
     EXPECT_TRUE(app.window->VEXDC1->BoundRecordSet()->isReadOnly());
 }
 
+TEST_F(OpenRoundTrips, ATableTheUserMayReadOnlyInPartIsRefusedByTheServer) {
+    scratch.other().exec(
+        "REVOKE SELECT ON kv_trips.emp FROM kolva; GRANT SELECT (id) ON kv_trips.emp TO kolva");
+    open("kv_trips.emp");
+    EXPECT_EQ(
+        app.boxes->messages(),
+        std::vector<std::string>({"cannot open the record set: ERROR:  permission denied for table emp"}));
+}
+
 }  // namespace
