@@ -1,21 +1,18 @@
 // Opening a table right after GetMetadata described it, as Table Data does, when someone else
 // changes the table in between: the record set is the table as it is at the opening, failures
 // read as they always did, and the user's transaction survives them.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "failure/failure.h"
 #include "tests/dbclient/pg_test_support.h"
 #include "tests/dbclient/record_set_checks.h"
 
-using dbclient::RecordSet;
-using dbclient::Value;
-using namespace pgtest;
-
 namespace {
 
+using dbclient::RecordSet;
+using dbclient::Value;
 using dbtest::cell;
 using dbtest::expectFailure;
+using pgtest::ScratchSchema;
 
 struct Change {
     const char* label;
@@ -51,7 +48,7 @@ class PgOpenAfterDescribe : public testing::TestWithParam<Change> {
     }
 
     ScratchSchema scratch{"kv_open"};
-    std::shared_ptr<dbclient::DbDatabase> db = openKolva();
+    std::shared_ptr<dbclient::DbDatabase> db = pgtest::openKolva();
 };
 
 TEST_P(PgOpenAfterDescribe, TheOpeningShowsTheTableAsItIsThen) {

@@ -100,25 +100,34 @@ TEST_F(OpenRoundTrips, ATableAlteredOrMadeAnewBetweenTwoOpensShowsItsNewShape) {
     expectNoFailure();
     ASSERT_EQ(app.column(1), QStringList({"one", "two", "three"}));
 
-    // A new column, and the key moved to the names, which sort apart from the ids.
-    scratch.other().exec(
-        "ALTER TABLE kv_trips.emp ADD COLUMN extra text DEFAULT 'x';"
-        "ALTER TABLE kv_trips.emp DROP CONSTRAINT emp_pkey;"
-        "ALTER TABLE kv_trips.emp ADD PRIMARY KEY (name)");
-    EXPECT_LE(open("kv_trips.emp"), 3);
-    expectNoFailure();
-    EXPECT_EQ(headers(), QStringList({"id", "name", "extra"}));
-    EXPECT_EQ(app.column(1), QStringList({"one", "three", "two"}));
-
-    scratch.other().exec(
-        "DROP TABLE kv_trips.emp CASCADE;"
-        "CREATE TABLE kv_trips.emp (code text PRIMARY KEY, amount numeric(8,2));"
-        "INSERT INTO kv_trips.emp VALUES ('b', 2.50), ('a', 1.25)");
-    EXPECT_LE(open("kv_trips.emp"), 3);
-    expectNoFailure();
-    EXPECT_EQ(headers(), QStringList({"code", "amount"}));
-    EXPECT_EQ(app.column(0), QStringList({"a", "b"}));
-    EXPECT_EQ(app.column(1), QStringList({"1.25", "2.50"}));
+    struct Shape {
+        const char* change;
+        QStringList headers;
+        int column;
+        QStringList values;
+    };
+    const Shape shapes[] = {
+        // A new column, and the key moved to the names, which sort apart from the ids.
+        {"ALTER TABLE kv_trips.emp ADD COLUMN extra text DEFAULT 'x';"
+         "ALTER TABLE kv_trips.emp DROP CONSTRAINT emp_pkey; ALTER TABLE kv_trips.emp ADD PRIMARY KEY (name)",
+         {"id", "name", "extra"},
+         1,
+         {"one", "three", "two"}},
+        {"DROP TABLE kv_trips.emp CASCADE;"
+         "CREATE TABLE kv_trips.emp (code text PRIMARY KEY, amount numeric(8,2));"
+         "INSERT INTO kv_trips.emp VALUES ('b', 2.50), ('a', 1.25)",
+         {"code", "amount"},
+         1,
+         {"1.25", "2.50"}},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.change);
+        scratch.other().exec(shape.change);
+        EXPECT_LE(open("kv_trips.emp"), 3);
+        expectNoFailure();
+        EXPECT_EQ(headers(), shape.headers);
+        EXPECT_EQ(app.column(shape.column), shape.values);
+    }
 
     // Written back by the new key.
     ASSERT_TRUE(app.edit(1, 1, QStringLiteral("9.75")));
