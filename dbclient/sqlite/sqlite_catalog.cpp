@@ -11,6 +11,7 @@
 #include "dbclient/catalog_layout.h"
 #include "dbclient/sqlite/sqlite_database.h"
 #include "dbclient/sqlite/sqlite_statement.h"
+#include "dbclient/sqlite/sqlite_table_definition.h"
 #include "dbclient/sqlite/sqlite_table_sql.h"
 #include "failure/failure.h"
 
@@ -35,7 +36,6 @@ struct ColumnRow {
 struct IndexRow {
     std::string name;
     bool unique = false;
-    std::string origin;  // c (CREATE INDEX), u (UNIQUE constraint), pk
     bool partial = false;
     std::vector<std::string> columns;
 };
@@ -100,142 +100,214 @@ CreateTableFacts tableFacts(const Value& sql) {
     return facts;
 }
 
-// Each bulk query joins sqlite_schema with a table-valued pragma. `filter` narrows it to one
-// object when set. When the bulk read fails (a view over a dropped table, a virtual table whose
-// module is missing), each object is read alone, so one broken object does not hide the rest.
+// Table facts come from the CREATE texts, read in one pass over the schema; only what those texts
+// do not settle (views, virtual tables, texts the reader is unsure of) is asked of SQLite object by
+// object. One broken object (a view over a dropped table) fails alone.
 class Reader {
   public:
-    Reader(const SqliteDatabase& db, const std::string& schema, const std::optional<std::string>& only)
+    Reader(const SqliteDatabase& db, const std::string& schema, const std::optional<std::string>& only,
+           CatalogRoute route)
         : db_(db),
           schema_(schema),
           only_(only),
+          route_(route),
           schemaTable_(quoteSqliteIdentifier(schema) + ".sqlite_schema") {}
 
     std::vector<ObjectRow> read() {
-        readObjects();
+        readSchema();
         if (objects_.empty()) return {};
-        readTriggers();
-        perObject(
-            "SELECT m.name, c.name, c.type, c.\"notnull\", c.dflt_value, c.pk, c.hidden FROM " +
-                schemaTable_ +
-                " AS m JOIN pragma_table_xinfo(m.name, ?1) AS c WHERE m.type IN ('table', 'view')",
-            [this](ObjectRow& object, const Statement& row) {
-                // Hidden columns of virtual tables are no part of the table as its user sees it.
-                if (row.columnInt(6) == 1) return;
-                ColumnRow column;
-                column.name = row.columnText(1);
-                column.declaredType = row.columnText(2);
-                column.notNull = row.columnInt(3) != 0;
-                column.defaultValue = row.column(4);
-                // DEFAULT NULL is stored as the text NULL; it means no value.
-                if (const auto* text = std::get_if<std::string>(&column.defaultValue);
-                    text && sqlite3_stricmp(text->c_str(), "NULL") == 0)
-                    column.defaultValue = Null{};
-                column.pkOrder = static_cast<int>(row.columnInt(5));
-                object.columns.push_back(std::move(column));
-            },
-            [](ObjectRow& object) { object.columns.clear(); },
-            [](ObjectRow& object, const Failure& failure) {
-                object.columns.clear();
-                object.columnFailure = failure;
-            });
-        perObject(
-            "SELECT m.name, il.name, il.\"unique\", il.origin, il.partial, ii.name, ii.seqno FROM " +
-                schemaTable_ +
-                " AS m JOIN pragma_index_list(m.name, ?1) AS il LEFT JOIN pragma_index_info(il.name, ?1) AS "
-                "ii"
-                " WHERE m.type = 'table' AND (m.name IN (SELECT tbl_name FROM " +
-                schemaTable_ + " WHERE type = 'index') OR m.sql LIKE '%without%rowid%')",
-            [](ObjectRow& object, const Statement& row) {
-                const std::string name = row.columnText(1);
-                if (object.indexes.empty() || object.indexes.back().name != name) {
-                    IndexRow index;
-                    index.name = name;
-                    index.unique = row.columnInt(2) != 0;
-                    index.origin = row.columnText(3);
-                    index.partial = row.columnInt(4) != 0;
-                    object.indexes.push_back(std::move(index));
-                }
-                if (!row.columnIsNull(6))
-                    object.indexes.back().columns.push_back(row.columnIsNull(5) ? "<expression>"
-                                                                                : row.columnText(5));
-            },
-            [](ObjectRow& object) { object.indexes.clear(); },
-            [](ObjectRow& object, const Failure& failure) {
-                object.indexes.clear();
-                object.keyFailure = failure;
-            });
-        perObject(
-            "SELECT m.name, fk.id, fk.\"table\", fk.\"from\", fk.\"to\", fk.on_update, fk.on_delete FROM " +
-                schemaTable_ +
-                " AS m JOIN pragma_foreign_key_list(m.name, ?1) AS fk"
-                " WHERE m.type = 'table' AND m.sql LIKE '%references%'",
-            [](ObjectRow& object, const Statement& row) {
-                const std::int64_t id = row.columnInt(1);
-                if (object.foreignKeys.empty() || object.foreignKeys.back().id != id) {
-                    ForeignKeyRow key;
-                    key.id = id;
-                    key.table = row.columnText(2);
-                    key.onUpdate = row.columnText(5);
-                    key.onDelete = row.columnText(6);
-                    object.foreignKeys.push_back(std::move(key));
-                }
-                object.foreignKeys.back().from.push_back(row.columnText(3));
-                // A missing "to" column means the parent's primary key.
-                object.foreignKeys.back().to.push_back(row.columnText(4));
-            },
-            [](ObjectRow& object) { object.foreignKeys.clear(); },
-            [](ObjectRow& object, const Failure& failure) {
-                object.foreignKeys.clear();
-                object.keyFailure = failure;
-            });
+        std::vector<ObjectRow*> askSqlite;
+        for (std::size_t i = 0; i < objects_.size(); ++i) {
+            ObjectRow& object = objects_[i];
+            if (object.isView || !fromText(object, indexesOf_[i])) askSqlite.push_back(&object);
+        }
+        if (!askSqlite.empty()) readThroughPragmas(askSqlite);
         if (hasSequenceTable_) readSequences();
         return std::move(objects_);
     }
 
   private:
-    using RowHandler = std::function<void(ObjectRow&, const Statement&)>;
-    using FailureHandler = std::function<void(ObjectRow&, const Failure&)>;
-    using Clearer = std::function<void(ObjectRow&)>;
-
-    std::string filtered(const std::string& sql, const char* nameColumn = "m.name") const {
-        return sql + " AND " + nameColumn + " = ?2";
-    }
+    struct IndexEntry {
+        std::string name;
+        Value sql;  // NULL for the indexes SQLite makes for key constraints
+    };
 
     ObjectRow* find(const std::string& name) {
         const auto it = byName_.find(name);
         return it == byName_.end() ? nullptr : &objects_[it->second];
     }
 
-    void readObjects() {
-        std::string sql =
-            "SELECT m.type, m.name, m.sql FROM " + schemaTable_ + " AS m WHERE m.type IN ('table', 'view')";
-        if (only_) sql = filtered(sql) + " OR m.name = 'sqlite_sequence'";
+    // One read of the schema, in the order SQLite made its entries.
+    void readSchema() {
+        std::string sql = "SELECT type, name, tbl_name, sql FROM " + schemaTable_;
+        if (only_) sql += " WHERE tbl_name = ?1 OR name = 'sqlite_sequence'";
+        sql += " ORDER BY rowid";
         Statement statement(db_, sql);
-        if (only_) statement.bindText(2, *only_);
+        if (only_) statement.bindText(1, *only_);
+        std::vector<std::pair<std::string, IndexEntry>> indexes;
+        std::vector<std::string> triggered;
         while (statement.step()) {
+            const std::string type = statement.columnText(0);
+            if (type == "index") {
+                indexes.push_back({statement.columnText(2), {statement.columnText(1), statement.column(3)}});
+                continue;
+            }
+            if (type == "trigger") {
+                triggered.push_back(statement.columnText(2));
+                continue;
+            }
+            if (type != "table" && type != "view") continue;
             ObjectRow object;
             object.name = statement.columnText(1);
             if (isInternal(object.name)) {
                 if (sqlite3_stricmp(object.name.c_str(), "sqlite_sequence") == 0) hasSequenceTable_ = true;
                 continue;
             }
-            object.isView = statement.columnText(0) == "view";
-            object.sql = statement.column(2);
-            if (!object.isView) object.facts = tableFacts(object.sql);
+            object.isView = type == "view";
+            object.sql = statement.column(3);
             objects_.push_back(std::move(object));
         }
         std::sort(objects_.begin(), objects_.end(),
                   [](const ObjectRow& a, const ObjectRow& b) { return a.name < b.name; });
         byName_.reserve(objects_.size());
         for (std::size_t i = 0; i < objects_.size(); ++i) byName_.emplace(objects_[i].name, i);
+        indexesOf_.resize(objects_.size());
+        for (auto& [table, index] : indexes)
+            if (const auto it = byName_.find(table); it != byName_.end())
+                indexesOf_[it->second].push_back(std::move(index));
+        // A view can be written through only by its INSTEAD OF triggers.
+        for (const auto& table : triggered)
+            if (ObjectRow* object = find(table)) object->hasTriggers = true;
     }
 
-    // A view can be written through only by its INSTEAD OF triggers.
-    void readTriggers() {
-        Statement statement(db_, "SELECT DISTINCT tbl_name FROM " + schemaTable_ + " WHERE type = 'trigger'");
-        while (statement.step())
-            if (ObjectRow* object = find(statement.columnText(0))) object->hasTriggers = true;
+    // The table's facts from its own text and its indexes' texts, as SQLite would report them;
+    // false when the texts do not settle them.
+    bool fromText(ObjectRow& object, const std::vector<IndexEntry>& indexes) const {
+        const auto* sql = std::get_if<std::string>(&object.sql);
+        if (route_ != CatalogRoute::text || !sql) return false;
+        const std::optional<TableDefinition> table = parseTableDefinition(*sql);
+        if (!table) return false;
+        // SQLite lists a table's indexes newest first: those of CREATE INDEX, then those it made for
+        // the key constraints, which are named after their place.
+        std::vector<IndexRow> made, keyed;
+        for (const IndexEntry& entry : indexes) {
+            const auto* indexSql = std::get_if<std::string>(&entry.sql);
+            if (!indexSql) {
+                const std::size_t place = keyed.size();
+                if (place >= table->keyIndexes.size() ||
+                    entry.name != "sqlite_autoindex_" + object.name + "_" + std::to_string(place + 1))
+                    return false;
+                keyed.push_back({entry.name, true, false, table->keyIndexes[place]});
+                continue;
+            }
+            const std::optional<IndexDefinition> index = parseIndexDefinition(*indexSql, *table);
+            if (!index) return false;
+            made.push_back({entry.name, index->unique, index->partial, index->columns});
+        }
+        if (keyed.size() != table->keyIndexes.size()) return false;
+        object.indexes.assign(made.rbegin(), made.rend());
+        object.indexes.insert(object.indexes.end(), keyed.rbegin(), keyed.rend());
+
+        object.facts.parsed = true;
+        object.facts.strict = table->strict;
+        object.facts.autoIncrement = table->autoIncrement;
+        object.columns.reserve(table->columns.size());
+        for (const ColumnDefinition& c : table->columns) {
+            ColumnRow column;
+            column.name = c.name;
+            column.declaredType = c.declaredType;
+            column.notNull = c.notNull;
+            column.defaultValue = defaultValue(c.defaultText ? Value(*c.defaultText) : Value(Null{}));
+            column.pkOrder = c.pkOrder;
+            if (!c.collation.empty()) object.facts.collations.emplace_back(c.name, c.collation);
+            object.columns.push_back(std::move(column));
+        }
+        // SQLite lists foreign keys newest first too.
+        for (auto key = table->foreignKeys.rbegin(); key != table->foreignKeys.rend(); ++key) {
+            ForeignKeyRow row;
+            row.id = static_cast<std::int64_t>(object.foreignKeys.size());
+            row.table = key->table;
+            row.from = key->from;
+            row.to = key->to.empty() ? std::vector<std::string>(key->from.size()) : key->to;
+            row.onUpdate = key->onUpdate;
+            row.onDelete = key->onDelete;
+            object.foreignKeys.push_back(std::move(row));
+        }
+        return true;
+    }
+
+    // DEFAULT NULL is stored as the text NULL; it means no value.
+    static Value defaultValue(Value value) {
+        if (const auto* text = std::get_if<std::string>(&value);
+            text && sqlite3_stricmp(text->c_str(), "NULL") == 0)
+            return Null{};
+        return value;
+    }
+
+    void readThroughPragmas(const std::vector<ObjectRow*>& objects) {
+        for (ObjectRow* object : objects)
+            if (!object->isView) object->facts = tableFacts(object->sql);
+        perObject(
+            objects, false,
+            "SELECT name, type, \"notnull\", dflt_value, pk, hidden FROM pragma_table_xinfo(?1, ?2)",
+            [](ObjectRow& object, const Statement& row) {
+                // Hidden columns of virtual tables are no part of the table as its user sees it.
+                if (row.columnInt(5) == 1) return;
+                ColumnRow column;
+                column.name = row.columnText(0);
+                column.declaredType = row.columnText(1);
+                column.notNull = row.columnInt(2) != 0;
+                column.defaultValue = defaultValue(row.column(3));
+                column.pkOrder = static_cast<int>(row.columnInt(4));
+                object.columns.push_back(std::move(column));
+            },
+            [](ObjectRow& object, const Failure& failure) {
+                object.columns.clear();
+                object.columnFailure = failure;
+            });
+        perObject(
+            objects, true,
+            "SELECT il.name, il.\"unique\", il.partial, ii.name, ii.seqno"
+            " FROM pragma_index_list(?1, ?2) AS il LEFT JOIN pragma_index_info(il.name, ?2) AS ii",
+            [](ObjectRow& object, const Statement& row) {
+                const std::string name = row.columnText(0);
+                if (object.indexes.empty() || object.indexes.back().name != name) {
+                    IndexRow index;
+                    index.name = name;
+                    index.unique = row.columnInt(1) != 0;
+                    index.partial = row.columnInt(2) != 0;
+                    object.indexes.push_back(std::move(index));
+                }
+                if (!row.columnIsNull(4))
+                    object.indexes.back().columns.push_back(row.columnIsNull(3) ? "<expression>"
+                                                                                : row.columnText(3));
+            },
+            [](ObjectRow& object, const Failure& failure) {
+                object.indexes.clear();
+                object.keyFailure = failure;
+            });
+        perObject(
+            objects, true,
+            "SELECT id, \"table\", \"from\", \"to\", on_update, on_delete FROM pragma_foreign_key_list(?1, "
+            "?2)",
+            [](ObjectRow& object, const Statement& row) {
+                const std::int64_t id = row.columnInt(0);
+                if (object.foreignKeys.empty() || object.foreignKeys.back().id != id) {
+                    ForeignKeyRow key;
+                    key.id = id;
+                    key.table = row.columnText(1);
+                    key.onUpdate = row.columnText(4);
+                    key.onDelete = row.columnText(5);
+                    object.foreignKeys.push_back(std::move(key));
+                }
+                object.foreignKeys.back().from.push_back(row.columnText(2));
+                // A missing "to" column means the parent's primary key.
+                object.foreignKeys.back().to.push_back(row.columnText(3));
+            },
+            [](ObjectRow& object, const Failure& failure) {
+                object.foreignKeys.clear();
+                object.keyFailure = failure;
+            });
     }
 
     void readSequences() {
@@ -245,45 +317,28 @@ class Reader {
             if (ObjectRow* object = find(statement.columnText(0))) object->sequence = statement.columnInt(1);
     }
 
-    // Rows of one table arrive together, so the last object found is usually the next one's.
-    void run(Statement& statement, const RowHandler& handle) {
-        ObjectRow* current = nullptr;
-        while (statement.step()) {
-            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(statement.handle(), 0));
-            const std::string_view nameView = name ? name : "";
-            if (!current || current->name != nameView) current = find(std::string(nameView));
-            if (current) handle(*current, statement);
-        }
-    }
+    using RowHandler = std::function<void(ObjectRow&, const Statement&)>;
+    using FailureHandler = std::function<void(ObjectRow&, const Failure&)>;
 
-    void perObject(const std::string& sql, const RowHandler& handle, const Clearer& clear,
-                   const FailureHandler& fail) {
-        if (!only_) {
-            try {
-                Statement statement(db_, sql);
-                statement.bindText(1, schema_);
-                run(statement, handle);
-                return;
-            } catch (const Failure&) {
-                // What the failed bulk read handed over is read again, object by object.
-                for (auto& object : objects_) clear(object);
-            }
-        }
+    // One pragma per object; `tablesOnly` leaves views out.
+    void perObject(const std::vector<ObjectRow*>& objects, bool tablesOnly, const char* sql,
+                   const RowHandler& handle, const FailureHandler& fail) const {
         std::optional<Statement> statement;
         try {
-            statement.emplace(db_, filtered(sql));
+            statement.emplace(db_, sql);
         } catch (const Failure& failure) {
-            for (auto& object : objects_) fail(object, failure);
+            for (ObjectRow* object : objects) fail(*object, failure);
             return;
         }
-        for (auto& object : objects_) {
+        for (ObjectRow* object : objects) {
+            if (tablesOnly && object->isView) continue;
             try {
                 statement->reset();
-                statement->bindText(1, schema_);
-                statement->bindText(2, object.name);
-                run(*statement, handle);
+                statement->bindText(1, object->name);
+                statement->bindText(2, schema_);
+                while (statement->step()) handle(*object, *statement);
             } catch (const Failure& failure) {
-                fail(object, failure);
+                fail(*object, failure);
             }
         }
     }
@@ -291,8 +346,10 @@ class Reader {
     const SqliteDatabase& db_;
     const std::string schema_;
     const std::optional<std::string> only_;
+    const CatalogRoute route_;
     const std::string schemaTable_;
     std::vector<ObjectRow> objects_;
+    std::vector<std::vector<IndexEntry>> indexesOf_;
     std::unordered_map<std::string, std::size_t> byName_;
     bool hasSequenceTable_ = false;
 };
@@ -501,8 +558,8 @@ DeclaredTypeSize parseDeclaredType(const std::string& declaredType) {
 
 std::vector<Catalog::ObjectId> readSchemaObjects(const SqliteDatabase& database, Catalog& catalog,
                                                  const std::string& schema,
-                                                 const std::optional<std::string>& only) {
-    const std::vector<ObjectRow> rows = Reader(database, schema, only).read();
+                                                 const std::optional<std::string>& only, CatalogRoute route) {
+    const std::vector<ObjectRow> rows = Reader(database, schema, only, route).read();
     // Per object its own attributes, its column list and a sequence; per column ten attributes.
     std::size_t objectRoom = 1, attributeRoom = rows.size(), textRoom = 0;
     for (const ObjectRow& row : rows) {

@@ -12,13 +12,18 @@ namespace dbclient::sqlite {
 
 class SqliteDatabase;
 
+// Where a table's columns, keys and indexes are read from: its CREATE texts, asking SQLite only
+// about what they leave open, or SQLite's pragmas for every table (to check the one by the other).
+enum class CatalogRoute { text, pragmas };
+
 // Tables and views of `schema` (main, temp or an attached name) written into `catalog`, ordered by
 // name. With `only`, just the object of exactly that name (none when there is no such object).
 // Internal sqlite_ tables are left out; AUTOINCREMENT counters appear inside their tables as
 // Sequence objects.
 std::vector<Catalog::ObjectId> readSchemaObjects(const SqliteDatabase& database, Catalog& catalog,
                                                  const std::string& schema,
-                                                 const std::optional<std::string>& only = {});
+                                                 const std::optional<std::string>& only = {},
+                                                 CatalogRoute route = CatalogRoute::text);
 
 // Size, precision and scale written in a declared type: "VARCHAR(14)" has a size, "DECIMAL(7,2)"
 // a precision and scale. Each is absent when the type does not say.

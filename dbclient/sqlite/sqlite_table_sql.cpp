@@ -1,76 +1,25 @@
 #include "dbclient/sqlite/sqlite_table_sql.h"
 
-#include <sqlite3.h>
-
-#include <cctype>
+#include "dbclient/sqlite/sqlite_sql_tokens.h"
 
 namespace dbclient::sqlite {
 
 namespace {
 
-struct Token {
-    enum Kind { Word, Quoted, String, Other } kind;
-    std::string text;  // a quoted identifier without its quotes; punctuation as itself
-};
+using namespace std::string_view_literals;
 
-bool isWordByte(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return std::isalnum(u) || c == '_' || c == '$' || u >= 0x80;
-}
+using Token = SqlToken;
 
-// SQLite's lexical rules, as far as telling words, quoted names, strings and punctuation apart.
-std::vector<Token> tokenize(std::string_view sql) {
-    std::vector<Token> tokens;
-    std::size_t i = 0;
-    const std::size_t n = sql.size();
-    while (i < n) {
-        const char c = sql[i];
-        if (std::isspace(static_cast<unsigned char>(c))) {
-            ++i;
-        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-            while (i < n && sql[i] != '\n') ++i;
-        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
-            const auto end = sql.find("*/", i + 2);
-            i = end == std::string_view::npos ? n : end + 2;
-        } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
-            const char close = c == '[' ? ']' : c;
-            std::string text;
-            ++i;
-            while (i < n) {
-                if (sql[i] == close) {
-                    if (close != ']' && i + 1 < n && sql[i + 1] == close) {
-                        text += close;
-                        i += 2;
-                        continue;
-                    }
-                    break;
-                }
-                text += sql[i++];
-            }
-            ++i;
-            tokens.push_back({c == '\'' ? Token::String : Token::Quoted, std::move(text)});
-        } else if (isWordByte(c)) {
-            const std::size_t start = i;
-            while (i < n && isWordByte(sql[i])) ++i;
-            tokens.push_back({Token::Word, std::string(sql.substr(start, i - start))});
-        } else {
-            tokens.push_back({Token::Other, std::string(1, c)});
-            ++i;
-        }
-    }
-    return tokens;
-}
-
-bool isWord(const Token& token, const char* word) {
-    return token.kind == Token::Word && sqlite3_stricmp(token.text.c_str(), word) == 0;
+bool isWord(const Token& token, std::string_view word) {
+    return token.is(word);
 }
 
 bool isPunct(const Token& token, char c) {
-    return token.kind == Token::Other && token.text[0] == c;
+    return token.is(c);
 }
 
 bool startsTableConstraint(const Token& token) {
-    for (const char* word : {"CONSTRAINT", "PRIMARY", "UNIQUE", "CHECK", "FOREIGN"})
+    for (const std::string_view word : {"CONSTRAINT"sv, "PRIMARY"sv, "UNIQUE"sv, "CHECK"sv, "FOREIGN"sv})
         if (isWord(token, word)) return true;
     return false;
 }
@@ -86,7 +35,7 @@ void readColumn(const std::vector<Token>& tokens, std::size_t begin, std::size_t
         if (isWord(tokens[i], "AUTOINCREMENT")) facts.autoIncrement = true;
         if (isWord(tokens[i], "COLLATE") && i + 1 < end &&
             (tokens[i + 1].kind == Token::Word || tokens[i + 1].kind == Token::Quoted))
-            facts.collations.emplace_back(tokens[begin].text, tokens[i + 1].text);
+            facts.collations.emplace_back(tokens[begin].text(), tokens[i + 1].text());
     }
 }
 
@@ -94,7 +43,7 @@ void readColumn(const std::vector<Token>& tokens, std::size_t begin, std::size_t
 
 CreateTableFacts parseCreateTable(std::string_view sql) {
     CreateTableFacts facts;
-    const std::vector<Token> tokens = tokenize(sql);
+    const std::vector<Token> tokens = tokenizeSql(sql);
     std::size_t i = 0;
     while (i < tokens.size() && !isPunct(tokens[i], '(')) ++i;
     if (i == tokens.size() || i < 3 || !isWord(tokens[0], "CREATE")) return facts;

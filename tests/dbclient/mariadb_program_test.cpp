@@ -22,6 +22,7 @@
 #include "tests/dbclient/mariadb_test_support.h"
 #include "tests/login/login_harness.h"
 #include "tests/support/mariadb_fixture.h"
+#include "tests/support/signed_in_window.h"
 
 namespace {
 
@@ -59,67 +60,16 @@ TEST_F(LoginMariaDb, RightPasswordAcceptsAndAWrongOneAsksAgainWith1017) {
     EXPECT_EQ(Module1::CurrentDatabase->GetMetadata("emp")->TypeCode(), 1);
 }
 
-class MainWindowMariaDb : public ::testing::Test {
+class MainWindowMariaDb : public ::testing::Test, public testsupport::SignedInWindow {
   protected:
     MainWindowMariaDb() {
-        platform::installDialogs(dialogs);
         Module1::CurrentDatabase = mariadbtest::openKolva();
-        Module1::CurrentRecordSet.reset();
-        Module1::SchemaObjectName = "kolva";
-        window = std::make_unique<frmMain_2>();
-        Module1::MainWindow = window.get();
-        tabledata::connectCommands(*window);
-        window->show();
-        Module1::LoadSchemaTree();
-    }
-
-    ~MainWindowMariaDb() override {
-        Module1::MainWindow = nullptr;
-        window.reset();
-        Module1::CurrentRecordSet.reset();
-        Module1::CurrentDatabase.reset();
-        platform::installDialogs(std::make_shared<ScriptedDialogs>());
-    }
-
-    schema::NodeStore& store() { return schema::treeStore(*window); }
-    bool has(const std::string& text) {
-        return !store()
-                    .match(store().index(0, 0), Qt::DisplayRole, q(text), 1,
-                           Qt::MatchExactly | Qt::MatchRecursive | Qt::MatchWrap)
-                    .isEmpty();
-    }
-    void select(const std::string& text) {
-        const QModelIndexList found = store().match(store().index(0, 0), Qt::DisplayRole, q(text), 1,
-                                                    Qt::MatchExactly | Qt::MatchRecursive | Qt::MatchWrap);
-        ASSERT_EQ(found.size(), 1) << "no node " << text;
-        window->tvTreeView->setCurrentIndex(found.front());
-    }
-    void type(const std::string& name) {
-        window->tvTreeView->setCurrentIndex(store().indexOf(store().addRoot("")));
-        dialogs->answer(name);
-        window->mnuTableData->trigger();
-    }
-    void press(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-    RecordSetModel& model() { return *window->VEXDC1->model(); }
-    QStringList headers() {
-        QStringList names;
-        for (int c = 0; c < model().columnCount(); ++c)
-            names << model().headerData(c, Qt::Horizontal).toString();
-        return names;
-    }
-    QStringList column(int c) {
-        while (model().canFetchMore({})) model().fetchMore({});
-        QStringList values;
-        for (int r = 0; r < model().rowCount(); ++r) values << model().index(r, c).data().toString();
-        return values;
+        show("kolva");
     }
     void chooseRow(int row) {
-        window->DBGrid1->setCurrentIndex(model().index(row, model().columnCount() - 1));
+        SignedInWindow::chooseRow(row, model().columnCount() - 1);
         ASSERT_EQ(window->VEXDC1->BoundRecordSet()->currentRecord(), row);
     }
-
-    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
-    std::unique_ptr<frmMain_2> window;
 };
 
 TEST_F(MainWindowMariaDb, TheTreeShowsTheDatabaseAndItsTablesOpenInTheGrid) {

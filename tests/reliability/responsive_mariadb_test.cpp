@@ -5,7 +5,7 @@
 
 #include <QElapsedTimer>
 
-#include "sqlite_window.h"
+#include "tests/support/signed_in_window.h"
 #include "tests/dbclient/mariadb_test_support.h"
 #include "tests/support/mariadb_fixture.h"
 #include "threaded_calls.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-using reliability::SqliteWindow;
+using testsupport::SignedInWindow;
 using reliability::ThreadedCalls;
 using reliability::WaitWatch;
 
@@ -27,12 +27,12 @@ TEST(ResponsiveMariaDb, AWriteWaitingForARowLockIsStoppedOnTheServerAndRetried) 
     };
     mariadbtest::OtherUser holder;
     ThreadedCalls threaded;
-    SqliteWindow app;
+    SignedInWindow app;
     const auto& f = testsupport::mariadbFixture();
     app.signIn(f.uri("kv_responsive"), "kv_responsive", f.user + "/" + f.password);
     ASSERT_TRUE(app.openTable("t   (Table)"));
     ASSERT_EQ(app.column(1), QStringList({"one", "two", "three"}));
-    app.boxes->clear();
+    app.dialogs->clear();
 
     holder.exec("START TRANSACTION; SELECT * FROM kv_responsive.t WHERE id = 2 FOR UPDATE");
     ASSERT_TRUE(app.edit(1, 1, QStringLiteral("deux")));
@@ -47,7 +47,7 @@ TEST(ResponsiveMariaDb, AWriteWaitingForARowLockIsStoppedOnTheServerAndRetried) 
     }
     // The server's lock wait lasts 50 s; the user's wait ended at Cancel.
     EXPECT_LT(clock.elapsed(), 10000);
-    EXPECT_EQ(app.boxes->messages(), std::vector<std::string>({"cancelled by the user"}));
+    EXPECT_EQ(app.dialogs->messages(), std::vector<std::string>({"cancelled by the user"}));
     // Stopped on the server, not only in the window: nobody waits for the lock any more.
     const mariadbtest::OtherUser superuser(true);
     const auto waitingForLocks = [&] {
@@ -59,9 +59,9 @@ TEST(ResponsiveMariaDb, AWriteWaitingForARowLockIsStoppedOnTheServerAndRetried) 
     holder.exec("ROLLBACK");
     EXPECT_EQ(stored(), "one,two,three");
 
-    app.boxes->clear();
+    app.dialogs->clear();
     app.press(app.window->CMD_upd);
-    EXPECT_TRUE(app.boxes->messages().empty()) << app.boxes->messages().front();
+    EXPECT_TRUE(app.dialogs->messages().empty()) << app.dialogs->messages().front();
     EXPECT_EQ(stored(), "one,deux,three");
     EXPECT_EQ(app.column(1), QStringList({"one", "deux", "three"}));
 }

@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QTreeView>
 
-#include "sqlite_window.h"
+#include "tests/support/signed_in_window.h"
 #include "tests/dbclient/pg_test_support.h"
 #include "tests/support/pg_fixture.h"
 #include "tests/support/proxy/turn_proxy.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-using reliability::SqliteWindow;
+using testsupport::SignedInWindow;
 using reliability::ThreadedCalls;
 using reliability::WaitWatch;
 
@@ -58,7 +58,7 @@ class ResponsivePgBase : public ::testing::Test {
     ThreadedCalls threaded;
     // Declared before the window, so that it outlives the window's connection.
     std::unique_ptr<testsupport::TurnProxy> proxy;
-    SqliteWindow app;
+    SignedInWindow app;
     pid_t backend = 0;
 
     virtual Silence silence() const { return Silence::ServerStopped; }
@@ -80,7 +80,7 @@ class ResponsivePgBase : public ::testing::Test {
         ASSERT_EQ(app.column(1), QStringList({"one", "two", "three"}));
         backend = std::stoi(superuser.scalar(
             std::string("SELECT pid FROM pg_stat_activity WHERE application_name = '") + kApplication + "'"));
-        app.boxes->clear();
+        app.dialogs->clear();
     }
 
     std::string stored() const {
@@ -119,12 +119,12 @@ TEST_P(ResponsivePg, APageReadOfAStoppedSessionIsCancelledAndTheNextReadWorks) {
         Stopped stop = silenced();
         EXPECT_EQ(pressStopped(app.window->CMD_Ref, stop),
                   QStringList({"Reading the rows of kv_responsive.t"}));
-        EXPECT_EQ(app.boxes->messages(), std::vector<std::string>({"cancelled by the user"}));
+        EXPECT_EQ(app.dialogs->messages(), std::vector<std::string>({"cancelled by the user"}));
     }
-    app.boxes->clear();
+    app.dialogs->clear();
     scratch.other().exec("UPDATE kv_responsive.t SET name = 'uno' WHERE id = 1");
     app.press(app.window->CMD_Ref);
-    EXPECT_TRUE(app.boxes->messages().empty()) << app.boxes->messages().front();
+    EXPECT_TRUE(app.dialogs->messages().empty()) << app.dialogs->messages().front();
     EXPECT_EQ(app.column(1), QStringList({"uno", "two", "three"}));
 }
 
@@ -133,18 +133,18 @@ TEST_P(ResponsivePg, ACancelledWriteIsNotStoredEvenWhenTheSessionGoesOnLater) {
     {
         Stopped stop = silenced();
         EXPECT_EQ(pressStopped(app.window->CMD_upd, stop), QStringList({"Writing a row of kv_responsive.t"}));
-        EXPECT_EQ(app.boxes->messages(), std::vector<std::string>({"cancelled by the user"}));
+        EXPECT_EQ(app.dialogs->messages(), std::vector<std::string>({"cancelled by the user"}));
     }
     // The write goes on once the session does, and is undone before its commit.
-    app.boxes->clear();
+    app.dialogs->clear();
     app.press(app.window->CMD_Ref);
-    EXPECT_TRUE(app.boxes->messages().empty()) << app.boxes->messages().front();
+    EXPECT_TRUE(app.dialogs->messages().empty()) << app.dialogs->messages().front();
     EXPECT_EQ(stored(), "one,two,three");
     EXPECT_EQ(app.column(1), QStringList({"one", "two", "three"}));
 
     ASSERT_TRUE(app.edit(1, 1, QStringLiteral("deux")));
     app.press(app.window->CMD_upd);
-    EXPECT_TRUE(app.boxes->messages().empty()) << app.boxes->messages().front();
+    EXPECT_TRUE(app.dialogs->messages().empty()) << app.dialogs->messages().front();
     EXPECT_EQ(stored(), "one,deux,three");
 }
 
@@ -152,19 +152,19 @@ TEST_P(ResponsivePg, ACommitThatNeverAnswersIsCancelledAndSaysItsOutcomeIsNotKno
     app.press(app.window->CMD_Sub);
     ASSERT_TRUE(app.edit(2, 1, QStringLiteral("trois")));
     app.press(app.window->CMD_upd);
-    ASSERT_TRUE(app.boxes->messages().empty()) << app.boxes->messages().front();
+    ASSERT_TRUE(app.dialogs->messages().empty()) << app.dialogs->messages().front();
     {
         Stopped stop = silenced();
         EXPECT_EQ(pressStopped(app.window->Cmd_Cmt, stop), QStringList({"Committing the transaction"}));
-        ASSERT_EQ(app.boxes->messages().size(), 1u);
-        EXPECT_EQ(app.boxes->messages().front(),
+        ASSERT_EQ(app.dialogs->messages().size(), 1u);
+        EXPECT_EQ(app.dialogs->messages().front(),
                   "cancelled by the user; the server has not answered, so whether the transaction was "
                   "committed is not known yet");
     }
     // Once the session goes on, the grid shows what the table holds, whichever way it went.
-    app.boxes->clear();
+    app.dialogs->clear();
     app.press(app.window->CMD_Ref);
-    EXPECT_TRUE(app.boxes->messages().empty()) << app.boxes->messages().front();
+    EXPECT_TRUE(app.dialogs->messages().empty()) << app.dialogs->messages().front();
     EXPECT_EQ(app.column(1).join(QLatin1Char(',')).toStdString(), stored());
 }
 
@@ -175,7 +175,7 @@ TEST_F(ResponsivePgBase, ACountInTheBackgroundIsWhatACommandWaitsForAndIsCancell
         "WHERE CASE WHEN g > 300 THEN pg_sleep(0.001) IS NOT NULL ELSE true END");
     ASSERT_TRUE(app.openTable("t   (Table)"));
     app.window->tvTreeView->setCurrentIndex({});
-    app.boxes->answer("slow");
+    app.dialogs->answer("slow");
     app.window->mnuTableData->trigger();
     const auto* caption = app.window->VEXDC1->findChild<QLabel*>(QStringLiteral("lblCaption"));
     ASSERT_TRUE(caption);
@@ -187,7 +187,7 @@ TEST_F(ResponsivePgBase, ACountInTheBackgroundIsWhatACommandWaitsForAndIsCancell
         app.press(app.window->CMD_Ref);
         EXPECT_EQ(watch.texts(), QStringList({"Counting the rows of kv_responsive.slow"}));
     }
-    EXPECT_EQ(app.boxes->messages(), std::vector<std::string>({"cancelled by the user"}));
+    EXPECT_EQ(app.dialogs->messages(), std::vector<std::string>({"cancelled by the user"}));
     // Stopped on the server, so the count's news never comes; the rows stay as they were read.
     QTest::qWait(100);
     EXPECT_EQ(caption->text(), QStringLiteral("row 1 of 200+"));

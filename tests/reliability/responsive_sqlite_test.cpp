@@ -8,7 +8,7 @@
 
 #include "failure/current_error.h"
 #include "other_process.h"
-#include "sqlite_window.h"
+#include "tests/support/signed_in_window.h"
 #include "tests/support/temp_sqlite.h"
 #include "threaded_calls.h"
 #include "wait_watch.h"
@@ -16,7 +16,7 @@
 namespace {
 
 using reliability::OtherProcess;
-using reliability::SqliteWindow;
+using testsupport::SignedInWindow;
 using reliability::ThreadedCalls;
 using reliability::WaitWatch;
 using testsupport::TempSqlite;
@@ -34,14 +34,14 @@ class ResponsiveSqlite : public ::testing::Test {
   protected:
     TempSqlite file{kSchema, "kv.db"};
     ThreadedCalls threaded;
-    SqliteWindow app;
+    SignedInWindow app;
 };
 
 TEST_F(ResponsiveSqlite, UpdateWaitingForALockShowsProgressCancelsAndWorksOnceTheLockIsGone) {
     app.signIn(file.path(), "kv");
     ASSERT_TRUE(app.openTable("EMP   (Table)"));
     ASSERT_EQ(app.column(1), QStringList({"SMITH", "ALLEN", "WARD"}));
-    app.boxes->clear();
+    app.dialogs->clear();
 
     OtherProcess other(file.path());
     ASSERT_TRUE(other.started()) << "the sqlite3 shell is needed (scripts/setup installs it)";
@@ -62,15 +62,15 @@ TEST_F(ResponsiveSqlite, UpdateWaitingForALockShowsProgressCancelsAndWorksOnceTh
         // The window went on ticking while the step waited.
         EXPECT_GT(watch.ticks(), 20);
     }
-    ASSERT_EQ(app.boxes->messages(), std::vector<std::string>({"cancelled by the user"}));
+    ASSERT_EQ(app.dialogs->messages(), std::vector<std::string>({"cancelled by the user"}));
     EXPECT_EQ(CurrentError::number(), failures::kComponent);
     EXPECT_EQ(file.scalar(kRows), "7369:SMITH:800 7499:ALLEN:1600 7521:WARD:1250");
 
     // The other program lets go; the edit the user made is still there to be stored.
     ASSERT_EQ(other.run("rollback;"), "");
-    app.boxes->clear();
+    app.dialogs->clear();
     app.press(app.window->CMD_upd);
-    EXPECT_TRUE(app.boxes->messages().empty()) << app.boxes->messages().front();
+    EXPECT_TRUE(app.dialogs->messages().empty()) << app.dialogs->messages().front();
     EXPECT_EQ(file.scalar(kRows), "7369:SMITH:800 7499:ALLEN:1600 7521:WARD:1300");
     EXPECT_EQ(app.column(2), QStringList({"800", "1600", "1300"}));
 }
@@ -86,21 +86,21 @@ TEST_F(ResponsiveSqlite, EscCancelsAWaitAndTheConnectionStaysUsable) {
     // transaction stays open and the rows are back after Rollback.
     app.press(app.window->CMD_Sub);
     app.chooseRow(0);
-    app.boxes->clear();
+    app.dialogs->clear();
     {
         WaitWatch watch(WaitWatch::Press::Escape);
         app.press(app.window->CMD_Del);
         EXPECT_TRUE(watch.pressed());
     }
-    EXPECT_EQ(app.boxes->messages(), std::vector<std::string>({"cancelled by the user"}));
+    EXPECT_EQ(app.dialogs->messages(), std::vector<std::string>({"cancelled by the user"}));
     ASSERT_EQ(other.run("rollback;"), "");
 
-    app.boxes->clear();
+    app.dialogs->clear();
     app.chooseRow(0);
     app.press(app.window->CMD_Del);
     app.press(app.window->Cmd_RBK);
     app.press(app.window->CMD_Ref);
-    EXPECT_TRUE(app.boxes->messages().empty()) << app.boxes->messages().front();
+    EXPECT_TRUE(app.dialogs->messages().empty()) << app.dialogs->messages().front();
     EXPECT_EQ(app.column(1), QStringList({"SMITH", "ALLEN", "WARD"}));
     EXPECT_EQ(file.scalar(kRows), "7369:SMITH:800 7499:ALLEN:1600 7521:WARD:1250");
 }
@@ -126,7 +126,7 @@ class ResponsiveRows : public ::testing::Test {
 
     ThreadedCalls threaded;
     std::unique_ptr<TempSqlite> file;
-    SqliteWindow app;
+    SignedInWindow app;
     const QLabel* caption = nullptr;
 };
 
@@ -135,7 +135,7 @@ TEST_F(ResponsiveRows, TheFirstScreenComesBeforeTheCountWhichFollowsInTheCaption
     EXPECT_EQ(caption->text(), QStringLiteral("row 1 of 200+"));
     EXPECT_EQ(app.model().index(0, 1).data().toString(), QStringLiteral("n1"));
     waitForCaption(QStringLiteral("row 1 of 3000"));
-    EXPECT_TRUE(app.boxes->messages().empty());
+    EXPECT_TRUE(app.dialogs->messages().empty());
 }
 
 TEST_F(ResponsiveRows, RowsFarFromTheScreenComeLaterWithoutTheGridWaiting) {
@@ -149,7 +149,7 @@ TEST_F(ResponsiveRows, RowsFarFromTheScreenComeLaterWithoutTheGridWaiting) {
     EXPECT_EQ(model.index(1500, 1).data().toString(), QStringLiteral("n1501"));
     // The grid heard of it, so it paints the row again.
     EXPECT_FALSE(changed.isEmpty());
-    EXPECT_TRUE(app.boxes->messages().empty());
+    EXPECT_TRUE(app.dialogs->messages().empty());
 }
 
 // The boxes of failing commands, in order, with and without the worker thread: waiting must not
@@ -157,18 +157,18 @@ TEST_F(ResponsiveRows, RowsFarFromTheScreenComeLaterWithoutTheGridWaiting) {
 std::vector<std::string> boxesOfFailingCommands(const TempSqlite& file, bool threadedCalls) {
     std::unique_ptr<ThreadedCalls> threaded;
     if (threadedCalls) threaded = std::make_unique<ThreadedCalls>();
-    SqliteWindow app;
+    SignedInWindow app;
     app.signIn(file.path(), "nosuch");
     // A tree load of a name nobody knows, then Table Data of a typed name nobody knows, of the
     // root "kolva"-free text, and of a view that opens.
     Module1::SchemaObjectName = "NOSUCH";
     Module1::LoadSchemaTree();
     app.window->tvTreeView->setCurrentIndex({});
-    app.boxes->answer("MISSING");
+    app.dialogs->answer("MISSING");
     app.window->mnuTableData->trigger();
-    app.boxes->answer("RICH");
+    app.dialogs->answer("RICH");
     app.window->mnuTableData->trigger();
-    std::vector<std::string> said = app.boxes->messages();
+    std::vector<std::string> said = app.dialogs->messages();
     said.push_back(app.column(1).join(QLatin1Char(',')).toStdString());
     return said;
 }

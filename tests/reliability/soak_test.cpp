@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "sqlite_window.h"
+#include "tests/support/signed_in_window.h"
 #include "tests/support/temp_sqlite.h"
 
 namespace {
@@ -75,7 +75,7 @@ TEST(Soak, AThousandTablesOpenedOneAfterAnother) {
     long afterWarmUp = 0;
     int descriptorsAfterWarmUp = 0;
     {
-        reliability::SqliteWindow app;
+        testsupport::SignedInWindow app;
         app.signIn(file.path(), "soak");
         for (int i = 0; i < kTables; ++i) {
             const std::string name = tableName(i);
@@ -86,7 +86,7 @@ TEST(Soak, AThousandTablesOpenedOneAfterAnother) {
                 descriptorsAfterWarmUp = openDescriptors();
             }
         }
-        EXPECT_TRUE(app.boxes->messages().empty()) << app.boxes->messages().front();
+        EXPECT_TRUE(app.dialogs->messages().empty()) << app.dialogs->messages().front();
         const long atEnd = residentKiB();
         const int descriptorsAtEnd = openDescriptors();
         std::printf("soak: tables 100 -> %d: VmRSS %ld -> %ld KiB (%+ld), descriptors %d -> %d, threads %d\n",
@@ -115,7 +115,7 @@ TEST(Soak, AHundredSchemaRootsInOneWindow) {
     const testsupport::TempSqlite file(sql, "roots.db");
     const int descriptorsBefore = openDescriptors();
     {
-        reliability::SqliteWindow app;
+        testsupport::SignedInWindow app;
         app.signIn(file.path(), "roots");
         const int nodesPerRoot = app.nodeCount();
         ASSERT_GT(nodesPerRoot, 100);
@@ -124,7 +124,7 @@ TEST(Soak, AHundredSchemaRootsInOneWindow) {
             Module1::LoadSchemaTree();
             if (root == 10 || root == 55 || root == 100) after[root] = residentKiB();
         }
-        EXPECT_TRUE(app.boxes->messages().empty()) << app.boxes->messages().front();
+        EXPECT_TRUE(app.dialogs->messages().empty()) << app.dialogs->messages().front();
         EXPECT_EQ(app.store().rowCount(), 100);
         EXPECT_EQ(app.nodeCount(), 100 * nodesPerRoot);
         const long firstHalf = after[55] - after[10];

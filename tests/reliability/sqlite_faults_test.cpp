@@ -19,13 +19,13 @@
 #include "login/default_password.h"
 #include "login/frmLogin_2.h"
 #include "other_process.h"
-#include "sqlite_window.h"
+#include "tests/support/signed_in_window.h"
 #include "tests/support/temp_sqlite.h"
 
 namespace {
 
 using reliability::OtherProcess;
-using reliability::SqliteWindow;
+using testsupport::SignedInWindow;
 using testsupport::TempSqlite;
 
 const char kSchema[] = R"sql(
@@ -46,13 +46,13 @@ bool mentions(const std::vector<std::string>& messages, const std::string& text)
 class SqliteFaults : public ::testing::Test {
   protected:
     TempSqlite file{kSchema, "kv.db"};
-    SqliteWindow app;
+    SignedInWindow app;
 
     void openEmp(const std::string& databaseName) {
         app.signIn(databaseName, "kv");
         ASSERT_TRUE(app.openTable("EMP   (Table)"));
         ASSERT_EQ(app.column(1), QStringList({"SMITH", "ALLEN", "WARD"}));
-        app.boxes->clear();
+        app.dialogs->clear();
     }
 };
 
@@ -65,28 +65,28 @@ TEST_F(SqliteFaults, AWriteLockHeldElsewhereIsReportedAfterTheWaitAndLosesNothin
     // Update and Delete both meet the lock: each waits out the busy timeout, then says why.
     ASSERT_TRUE(app.edit(2, 2, QStringLiteral("1300")));
     app.press(app.window->CMD_upd);
-    ASSERT_EQ(app.boxes->messages().size(), 1u);
-    EXPECT_NE(app.boxes->messages().front().find("database is locked"), std::string::npos)
-        << app.boxes->messages().front();
+    ASSERT_EQ(app.dialogs->messages().size(), 1u);
+    EXPECT_NE(app.dialogs->messages().front().find("database is locked"), std::string::npos)
+        << app.dialogs->messages().front();
     EXPECT_EQ(CurrentError::number(), failures::kComponent);
 
     // The refused edit stays on its row until "refresh" gives it up; only then may the row be left.
-    app.boxes->clear();
+    app.dialogs->clear();
     app.press(app.window->CMD_Ref);
     app.chooseRow(0);
     app.press(app.window->CMD_Del);
-    ASSERT_EQ(app.boxes->messages().size(), 1u);
-    EXPECT_NE(app.boxes->messages().front().find("database is locked"), std::string::npos)
-        << app.boxes->messages().front();
+    ASSERT_EQ(app.dialogs->messages().size(), 1u);
+    EXPECT_NE(app.dialogs->messages().front().find("database is locked"), std::string::npos)
+        << app.dialogs->messages().front();
     EXPECT_EQ(app.column(1), QStringList({"SMITH", "ALLEN", "WARD"}));
 
     // The other process gives up its change; the program goes on and the edit can be stored.
     ASSERT_EQ(other.run("rollback;"), "");
     EXPECT_EQ(file.scalar(kRows), kCommitted);
-    app.boxes->clear();
+    app.dialogs->clear();
     ASSERT_TRUE(app.edit(2, 2, QStringLiteral("1300")));
     app.press(app.window->CMD_upd);
-    EXPECT_TRUE(app.boxes->messages().empty()) << app.boxes->messages().front();
+    EXPECT_TRUE(app.dialogs->messages().empty()) << app.dialogs->messages().front();
     EXPECT_EQ(file.scalar(kRows), "7369:SMITH:800 7499:ALLEN:1600 7521:WARD:1300");
 
     // A change the other process commits is there after a refresh, and only that.
@@ -101,7 +101,7 @@ TEST_F(SqliteFaults, ATransactionOfTheProgramHoldsOffTheOtherProcessUntilItCommi
     app.press(app.window->CMD_Sub);
     app.chooseRow(0);
     app.press(app.window->CMD_Del);
-    ASSERT_TRUE(app.boxes->messages().empty()) << app.boxes->messages().front();
+    ASSERT_TRUE(app.dialogs->messages().empty()) << app.dialogs->messages().front();
 
     OtherProcess other(file.path());
     ASSERT_TRUE(other.started());
@@ -109,7 +109,7 @@ TEST_F(SqliteFaults, ATransactionOfTheProgramHoldsOffTheOtherProcessUntilItCommi
     EXPECT_NE(refused.find("locked"), std::string::npos) << refused;
 
     app.press(app.window->Cmd_Cmt);
-    EXPECT_TRUE(app.boxes->messages().empty()) << app.boxes->messages().front();
+    EXPECT_TRUE(app.dialogs->messages().empty()) << app.dialogs->messages().front();
     EXPECT_EQ(other.run("insert into EMP values (9000, 'OTHER', 1);"), "");
     EXPECT_EQ(file.scalar(kRows), "7499:ALLEN:1600 7521:WARD:1250 9000:OTHER:1");
 }
@@ -155,11 +155,11 @@ TEST_F(SqliteFaults, AReadOnlyDatabaseBrowsesAndRefusesEveryWrite) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
-        SqliteWindow session;
+        SignedInWindow session;
         session.signIn(c.databaseName, "kv");
         ASSERT_TRUE(session.openTable("EMP   (Table)"));
         EXPECT_EQ(session.column(2), QStringList({"800", "1600", "1250"}));
-        session.boxes->clear();
+        session.dialogs->clear();
 
         ASSERT_TRUE(session.edit(1, 2, QStringLiteral("99")));
         session.press(session.window->CMD_upd);
@@ -169,7 +169,7 @@ TEST_F(SqliteFaults, AReadOnlyDatabaseBrowsesAndRefusesEveryWrite) {
         session.press(session.window->Cmd_insert);
         ASSERT_TRUE(session.edit(session.model().rowCount() - 1, 1, QStringLiteral("NEW")));
         session.press(session.window->CMD_upd);
-        const auto messages = session.boxes->messages();
+        const auto messages = session.dialogs->messages();
         ASSERT_EQ(messages.size(), 3u);
         for (const std::string& message : messages)
             EXPECT_NE(message.find("readonly database"), std::string::npos) << message;
@@ -187,10 +187,10 @@ TEST_F(SqliteFaults, AFileDeletedOrReplacedWhileOpenTakesNoWritesAndTheNewFileIs
     for (const bool replaced : {false, true}) {
         SCOPED_TRACE(replaced ? "replaced" : "deleted");
         const TempSqlite victim(kSchema, "victim.db");
-        SqliteWindow session;
+        SignedInWindow session;
         session.signIn(victim.path(), "victim");
         ASSERT_TRUE(session.openTable("EMP   (Table)"));
-        session.boxes->clear();
+        session.dialogs->clear();
 
         const TempSqlite replacement(
             "create table EMP (EMPNO integer primary key, ENAME text, SAL integer);"
@@ -208,7 +208,7 @@ TEST_F(SqliteFaults, AFileDeletedOrReplacedWhileOpenTakesNoWritesAndTheNewFileIs
         session.press(session.window->CMD_Ref);  // gives up the refused edit, so the row can be left
         session.chooseRow(1);
         session.press(session.window->CMD_Del);
-        const auto messages = session.boxes->messages();
+        const auto messages = session.dialogs->messages();
         ASSERT_EQ(messages.size(), 2u);
         for (const std::string& message : messages) {
             EXPECT_NE(message.find("readonly database"), std::string::npos) << message;
@@ -220,7 +220,7 @@ TEST_F(SqliteFaults, AFileDeletedOrReplacedWhileOpenTakesNoWritesAndTheNewFileIs
         if (replaced) {
             EXPECT_EQ(victim.scalar(kRows), "1:NEWCOMER:5");
             // Signing in again reaches the file that is there now.
-            SqliteWindow again;
+            SignedInWindow again;
             again.signIn(victim.path(), "victim");
             ASSERT_TRUE(again.openTable("EMP   (Table)"));
             EXPECT_EQ(again.column(1), QStringList({"NEWCOMER"}));
@@ -328,11 +328,11 @@ TEST_F(SqliteFaults, ADamagedTablePageIsReportedWhileReading) {
     }
     app.openTable("BIG   (Table)");
     app.column(0);
-    const auto messages = app.boxes->messages();
+    const auto messages = app.dialogs->messages();
     ASSERT_FALSE(messages.empty());
     EXPECT_TRUE(mentions(messages, "malformed") || mentions(messages, "not a database")) << messages.front();
     // The program goes on: another table still opens and shows its rows.
-    app.boxes->clear();
+    app.dialogs->clear();
     ASSERT_TRUE(app.openTable("EMP   (Table)"));
     EXPECT_EQ(app.column(1), QStringList({"SMITH", "ALLEN", "WARD"}));
 }

@@ -20,32 +20,10 @@
 #include "schema/load_schema_tree.h"
 #include "schema/node_store.h"
 #include "schema/tree_store.h"
+#include "tests/support/hostile_sqlite_schema.h"
 #include "tests/support/temp_sqlite.h"
 
 namespace {
-
-// Names a user may give: spaces, quotes of every kind, tabs, newlines, letters beyond ASCII, dots,
-// texts that read like node texts; with the table options and constraints SQLite knows.
-constexpr const char* kHostileSchema = R"sql(
-CREATE TABLE "has space" (id INTEGER PRIMARY KEY, "col with space" TEXT COLLATE NOCASE, "it's" INT);
-CREATE TABLE "it's" (id INTEGER PRIMARY KEY AUTOINCREMENT, "quo""te" VARCHAR(10) DEFAULT 'a''b (c)');
-CREATE TABLE "tab	name" ("new
-line" TEXT NOT NULL, [bracket col] REAL, `back tick` BLOB, PRIMARY KEY ("new
-line")) WITHOUT ROWID;
-CREATE TABLE "Grüße" ("Straße" TEXT DEFAULT 'München', "日本語" INTEGER CHECK ("日本語" > 0)) STRICT;
-CREATE TABLE "a.b" (x INT REFERENCES "has space" (id) ON DELETE CASCADE, y INT, z AS (x + y),
-  UNIQUE (x, y), FOREIGN KEY (y) REFERENCES "it's");
-CREATE TABLE "x   (Table)" ("   (Column)" TEXT, " lead" TEXT, "trail " TEXT /* a comment ( */, -- and this
-  "COLLATE" TEXT COLLATE "RTRIM");
-CREATE TABLE "Mixed" (Id INTEGER, "ID2" DECIMAL(7, 2), PRIMARY KEY (Id, "ID2"));
-CREATE INDEX "idx ""q""" ON "a.b" (x, y DESC);
-CREATE INDEX "idx expr" ON "has space" (lower("col with space")) WHERE id > 0;
-CREATE VIEW "Dept Payroll" AS SELECT id AS "the id", "col with space" FROM "has space";
-CREATE VIEW "v	tab" AS SELECT * FROM "Grüße";
-CREATE TRIGGER "instead" INSTEAD OF INSERT ON "Dept Payroll" BEGIN SELECT 1; END;
-CREATE VIRTUAL TABLE "fts text" USING fts5(body, "title it's");
-INSERT INTO "it's" ("quo""te") VALUES ('one'), ('two');
-)sql";
 
 constexpr const char* kAttachedSchema = R"sql(
 CREATE TABLE "other table" ("a b" INTEGER PRIMARY KEY, c TEXT);
@@ -137,7 +115,7 @@ TEST_F(TreeDigest, DemoDatabase) {
 }
 
 TEST_F(TreeDigest, HostileNamesWithAnAttachedDatabase) {
-    const testsupport::TempSqlite file(kHostileSchema, "hostile names.db");
+    const testsupport::TempSqlite file(testsupport::kHostileSqliteSchema, "hostile names.db");
     const testsupport::TempSqlite attached(kAttachedSchema, "other.db");
     connect(file.path());
     sqlite().execute("ATTACH DATABASE " + dbclient::sqlite::quoteSqliteIdentifier(attached.path()) +

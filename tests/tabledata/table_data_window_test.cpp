@@ -22,6 +22,7 @@
 #include "schema/tree_store.h"
 #include "tabledata/connect_commands.h"
 #include "tabledata/is_table_or_view.h"
+#include "tests/support/signed_in_window.h"
 #include "tests/support/temp_sqlite.h"
 
 namespace {
@@ -44,46 +45,18 @@ const char* const kSchema = R"sql(
     insert into "Bücher" values (1, 'Faust');
 )sql";
 
-class TableDataWindowTest : public ::testing::Test {
+class TableDataWindowTest : public ::testing::Test, public testsupport::SignedInWindow {
   protected:
     TableDataWindowTest() : file(kSchema, "kv.db") {
-        platform::installDialogs(dialogs);
-        Module1::CurrentSession = dbclient::CreateObject("VexmarInProcServer.XVexSession");
-        Module1::CurrentDatabase = Module1::CurrentSession->Connect(file.path(), "/", 0);
-        Module1::CurrentRecordSet.reset();
-        Module1::SchemaObjectName = "kv";
-        window = std::make_unique<frmMain_2>();
-        Module1::MainWindow = window.get();
-        tabledata::connectCommands(*window);
-        window->show();
-        Module1::LoadSchemaTree();
+        signIn(file.path(), "kv");
         dialogs->clear();
     }
+    ~TableDataWindowTest() override { close(); }
 
-    ~TableDataWindowTest() override {
-        Module1::MainWindow = nullptr;
-        window.reset();
-        Module1::CurrentRecordSet.reset();
-        Module1::CurrentDatabase.reset();
-        Module1::CurrentSession.reset();
-        platform::installDialogs(std::make_shared<ScriptedDialogs>());
-    }
-
-    schema::NodeStore& store() { return schema::treeStore(*window); }
-
-    // Selects the node with exactly this text (the first one, depth first).
-    void select(const std::string& text) {
-        const QModelIndexList found =
-            store().match(store().index(0, 0), Qt::DisplayRole, QString::fromStdString(text), 1,
-                          Qt::MatchExactly | Qt::MatchRecursive | Qt::MatchWrap);
-        ASSERT_EQ(found.size(), 1) << "no node " << text;
-        window->tvTreeView->setCurrentIndex(found.front());
-    }
     void selectNewRoot(const std::string& text) {
         window->tvTreeView->setCurrentIndex(store().indexOf(store().addRoot(text)));
     }
     void tableData() { window->mnuTableData->trigger(); }
-    void press(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
     // As the window system delivers one: press, release, double-click, release.
     static void doubleClick(QWidget* target, QPoint at) {
         QTest::mouseClick(target, Qt::LeftButton, {}, at);
@@ -94,27 +67,13 @@ class TableDataWindowTest : public ::testing::Test {
         QTest::mouseRelease(target, Qt::LeftButton, {}, at);
     }
 
-    RecordSetModel& model() { return *window->VEXDC1->model(); }
     bool shown() const { return window->DBGrid1->isVisible() && window->VEXDC1->isVisible(); }
-    QStringList headers() {
-        QStringList names;
-        for (int c = 0; c < model().columnCount(); ++c)
-            names << model().headerData(c, Qt::Horizontal).toString();
-        return names;
-    }
-    QStringList column(int c) {
-        while (model().canFetchMore({})) model().fetchMore({});
-        QStringList values;
-        for (int r = 0; r < model().rowCount(); ++r) values << model().index(r, c).data().toString();
-        return values;
-    }
     void openEmp() {
         select("EMP   (Table)");
         tableData();
         ASSERT_TRUE(shown());
         ASSERT_EQ(headers(), QStringList({"EMPNO", "ENAME", "SAL"}));
     }
-    void chooseRow(int row) { window->DBGrid1->setCurrentIndex(model().index(row, 1)); }
     std::string failureText(const std::string& name) {
         try {
             Module1::CurrentDatabase->GetMetadata(name);
@@ -125,8 +84,6 @@ class TableDataWindowTest : public ::testing::Test {
     }
 
     TempSqlite file;
-    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
-    std::unique_ptr<frmMain_2> window;
 };
 
 TEST_F(TableDataWindowTest, ATablesNodeOpensItsRowsInTheGrid) {
