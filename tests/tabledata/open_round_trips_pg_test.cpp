@@ -3,15 +3,16 @@
 // lives on its worker thread; and that the rows shown are the table as it is now.
 #include <gtest/gtest.h>
 
-#include <QTreeView>
-
 #include "tests/dbclient/pg_test_support.h"
-#include "tests/reliability/sqlite_window.h"
 #include "tests/reliability/threaded_calls.h"
 #include "tests/support/pg_fixture.h"
 #include "tests/support/proxy/turn_proxy.h"
+#include "tests/support/signed_in_window.h"
 
 namespace {
+
+// A name that would end the statement and run one of its own if it were pasted into SQL.
+constexpr const char* kHostile = "kv_trips.\"Odd\"\" name; drop table kv_trips.emp; --\"";
 
 class OpenRoundTrips : public ::testing::Test {
   protected:
@@ -21,40 +22,31 @@ class OpenRoundTrips : public ::testing::Test {
             "INSERT INTO kv_trips.emp VALUES (1, 'one'), (2, 'two'), (3, 'three');"
             "CREATE TABLE kv_trips.loose (name text, n integer);"
             "INSERT INTO kv_trips.loose VALUES ('first', 1);"
-            "CREATE TABLE kv_trips.\"Odd\"\" name; drop table kv_trips.emp; --\" (id integer PRIMARY KEY, v "
-            "text);"
-            "INSERT INTO kv_trips.\"Odd\"\" name; drop table kv_trips.emp; --\" VALUES (7, 'odd');"
-            "CREATE VIEW kv_trips.v AS SELECT id, name FROM kv_trips.emp WHERE id > 1");
+            "CREATE VIEW kv_trips.v AS SELECT id, name FROM kv_trips.emp WHERE id > 1;" +
+            std::string("CREATE TABLE ") + kHostile + " (id integer PRIMARY KEY, v text);" + "INSERT INTO " +
+            kHostile + " VALUES (7, 'odd')");
         const auto& f = testsupport::pgFixture();
         app.signIn("postgresql://127.0.0.1:" + std::to_string(proxy.port()) + "/" + f.dbname, "kv_trips",
                    f.user + "/" + f.password);
-        ASSERT_TRUE(app.boxes->messages().empty()) << app.boxes->messages().front();
+        ASSERT_TRUE(app.dialogs->messages().empty()) << app.dialogs->messages().front();
     }
 
     // Types `name` into Table Data's box; the round trips until the command returned.
     long open(const std::string& name) {
-        app.window->tvTreeView->setCurrentIndex({});
-        app.boxes->answer(name);
         proxy.resetTurns();
-        app.window->mnuTableData->trigger();
+        app.type(name);
         return proxy.turns();
     }
-    QStringList headers() {
-        QStringList names;
-        for (int c = 0; c < app.model().columnCount(); ++c)
-            names << app.model().headerData(c, Qt::Horizontal).toString();
-        return names;
-    }
     void expectNoFailure() {
-        EXPECT_TRUE(app.boxes->messages().empty()) << app.boxes->messages().front();
-        app.boxes->clear();
+        EXPECT_TRUE(app.dialogs->messages().empty()) << app.dialogs->messages().front();
+        app.dialogs->clear();
     }
 
     pgtest::ScratchSchema scratch{"kv_trips"};
     reliability::ThreadedCalls threaded;
     const testsupport::PgFixture& fixture = testsupport::pgFixture();
     testsupport::TurnProxy proxy{fixture.host, fixture.port, std::chrono::milliseconds(0)};
-    reliability::SqliteWindow app;
+    testsupport::SignedInWindow app;
 };
 
 struct Case {
@@ -77,7 +69,7 @@ TEST_P(OpenRoundTripsOf, ATableOpensToItsFirstScreenInThreeRoundTrips) {
     }
     EXPECT_LE(open(c.name), 3);
     expectNoFailure();
-    EXPECT_EQ(headers(), c.headers);
+    EXPECT_EQ(app.headers(), c.headers);
     EXPECT_EQ(app.column(0), c.firstColumn);
 }
 
@@ -88,11 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"FoldedName", "KV_TRIPS.EMP", false, {"id", "name"}, {"1", "2", "3"}},
                       Case{"WithoutKey", "kv_trips.loose", false, {"name", "n"}, {"first"}},
                       Case{"WithoutKeyInATransaction", "kv_trips.loose", true, {"name", "n"}, {"first"}},
-                      Case{"HostileName",
-                           "kv_trips.\"Odd\"\" name; drop table kv_trips.emp; --\"",
-                           false,
-                           {"id", "v"},
-                           {"7"}}),
+                      Case{"HostileName", kHostile, false, {"id", "v"}, {"7"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(OpenRoundTrips, ATableAlteredOrMadeAnewBetweenTwoOpensShowsItsNewShape) {
@@ -125,26 +113,26 @@ TEST_F(OpenRoundTrips, ATableAlteredOrMadeAnewBetweenTwoOpensShowsItsNewShape) {
         scratch.other().exec(shape.change);
         EXPECT_LE(open("kv_trips.emp"), 3);
         expectNoFailure();
-        EXPECT_EQ(headers(), shape.headers);
+        EXPECT_EQ(app.headers(), shape.headers);
         EXPECT_EQ(app.column(shape.column), shape.values);
     }
 
     // Written back by the new key.
     ASSERT_TRUE(app.edit(1, 1, QStringLiteral("9.75")));
     app.press(app.window->CMD_upd);
-    EXPECT_TRUE(app.boxes->messages().empty()) << app.boxes->messages().front();
+    EXPECT_TRUE(app.dialogs->messages().empty()) << app.dialogs->messages().front();
     EXPECT_EQ(scratch.other().scalar("SELECT amount FROM kv_trips.emp WHERE code = 'b'"), "9.75");
 
     scratch.other().exec("DROP TABLE kv_trips.emp CASCADE");
     open("kv_trips.emp");
-    EXPECT_EQ(app.boxes->messages(),
+    EXPECT_EQ(app.dialogs->messages(),
               std::vector<std::string>({"no schema object named \"kv_trips.emp\" in kolva"}));
 }
 
 TEST_F(OpenRoundTrips, AViewOpensReadOnlyWithItsRows) {
     open("kv_trips.v");
     expectNoFailure();
-    EXPECT_EQ(headers(), QStringList({"id", "name"}));
+    EXPECT_EQ(app.headers(), QStringList({"id", "name"}));
     EXPECT_EQ(app.column(1), QStringList({"two", "three"}));
     EXPECT_TRUE(app.window->VEXDC1->BoundRecordSet()->isReadOnly());
 }
@@ -154,7 +142,7 @@ TEST_F(OpenRoundTrips, ATableTheUserMayReadOnlyInPartIsRefusedByTheServer) {
         "REVOKE SELECT ON kv_trips.emp FROM kolva; GRANT SELECT (id) ON kv_trips.emp TO kolva");
     open("kv_trips.emp");
     EXPECT_EQ(
-        app.boxes->messages(),
+        app.dialogs->messages(),
         std::vector<std::string>({"cannot open the record set: ERROR:  permission denied for table emp"}));
 }
 
