@@ -5,6 +5,7 @@
 
 #include "tests/dbclient/pg_test_support.h"
 #include "tests/reliability/threaded_calls.h"
+#include "tests/reliability/wait_watch.h"
 #include "tests/support/pg_fixture.h"
 #include "tests/support/proxy/turn_proxy.h"
 #include "tests/support/signed_in_window.h"
@@ -144,6 +145,31 @@ TEST_F(OpenRoundTrips, ATableTheUserMayReadOnlyInPartIsRefusedByTheServer) {
     EXPECT_EQ(
         app.dialogs->messages(),
         std::vector<std::string>({"cannot open the record set: ERROR:  permission denied for table emp"}));
+}
+
+// The first read of a table waits for a lock another session holds; Cancel ends the wait, and the
+// user's transaction, with what it wrote, goes on to its commit.
+TEST_F(OpenRoundTrips, AnOpeningHeldUpByALockIsCancelledAndTheTransactionGoesOn) {
+    EXPECT_LE(open("kv_trips.loose"), 3);
+    app.press(app.window->CMD_Sub);
+    ASSERT_TRUE(app.edit(0, 0, QStringLiteral("written")));
+    app.press(app.window->CMD_upd);
+    expectNoFailure();
+    const pgtest::OtherUser locker;
+    locker.exec("BEGIN; LOCK TABLE kv_trips.emp IN ACCESS EXCLUSIVE MODE");
+    {
+        reliability::WaitWatch watch(reliability::WaitWatch::Press::CancelButton);
+        open("kv_trips.emp");
+        EXPECT_TRUE(watch.pressed());
+        EXPECT_EQ(watch.texts(), QStringList({"Reading the rows of kv_trips.emp"}));
+    }
+    EXPECT_EQ(app.dialogs->messages(), std::vector<std::string>({"cancelled by the user"}));
+    locker.exec("ROLLBACK");
+    app.dialogs->clear();
+    EXPECT_EQ(scratch.other().scalar("SELECT name FROM kv_trips.loose"), "first");
+    app.press(app.window->Cmd_Cmt);
+    expectNoFailure();
+    EXPECT_EQ(scratch.other().scalar("SELECT name FROM kv_trips.loose"), "written");
 }
 
 }  // namespace
