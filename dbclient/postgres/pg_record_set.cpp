@@ -82,13 +82,16 @@ class PgRecordSet final : public PagedRecordSet {
     // then opens the table the long way, which meets any failure as it always did.
     bool beginWithGuess() {
         return guarded([&] {
+            const PgPipeline::Query lookup = tableLookup(table_.quotedName);
+            // A connection lost meanwhile is found, and made again or reported, as by the lookup alone.
+            connection_->prepareToSend(lookup.what);
             const bool nested = connection_->inTransaction();
             const WriteScope::Statements scope = WriteScope::savepoint();
             std::vector<PgParam> params;
             std::vector<PgPipeline::Query> queries;
             if (nested) queries.push_back({scope.begin, {}, kReadFailure});
             queries.push_back({pageSql(nullptr, 0, kFirstPageRows, false, params), params, kReadFailure});
-            queries.push_back(tableLookup(table_.quotedName));
+            queries.push_back(lookup);
             if (nested) queries.push_back({scope.commit, {}, kReadFailure});
             bool saved = false;
             PgResultPtr rows;

@@ -3,6 +3,7 @@
 // read as they always did, and the user's transaction survives them.
 #include <gtest/gtest.h>
 
+#include "dbclient/lost_connection.h"
 #include "tests/dbclient/pg_test_support.h"
 #include "tests/dbclient/record_set_checks.h"
 
@@ -37,7 +38,7 @@ std::vector<std::string> firstRow(RecordSet& records) {
     return row;
 }
 
-class PgOpenAfterDescribe : public testing::TestWithParam<Change> {
+class PgOpenAfterDescribeBase : public testing::Test {
   protected:
     void SetUp() override {
         scratch.other().exec(
@@ -49,7 +50,10 @@ class PgOpenAfterDescribe : public testing::TestWithParam<Change> {
 
     ScratchSchema scratch{"kv_open"};
     std::shared_ptr<dbclient::DbDatabase> db = pgtest::openKolva();
+    const std::string sql = "select * from \"kv_open\".\"shape\"";
 };
+
+class PgOpenAfterDescribe : public PgOpenAfterDescribeBase, public testing::WithParamInterface<Change> {};
 
 TEST_P(PgOpenAfterDescribe, TheOpeningShowsTheTableAsItIsThen) {
     const Change& c = GetParam();
@@ -57,7 +61,6 @@ TEST_P(PgOpenAfterDescribe, TheOpeningShowsTheTableAsItIsThen) {
     ASSERT_EQ(db->GetMetadata("kv_open.shape")->TypeCode(), dbclient::type_code::kTable);
     // Nothing of ours holds the table, so the change never waits; a bound keeps a mistake from hanging.
     scratch.other().exec(std::string("SET lock_timeout = '10s';") + c.sql);
-    const std::string sql = "select * from \"kv_open\".\"shape\"";
     if (c.firstRow.empty()) {
         expectFailure([&] { db->OpenRecordSet(sql, 0); }, c.failure);
     } else {
@@ -155,5 +158,24 @@ std::vector<Change> changes() {
 INSTANTIATE_TEST_SUITE_P(Changes, PgOpenAfterDescribe, testing::ValuesIn(changes()), [](const auto& info) {
     return std::string(info.param.label) + (info.param.inTransaction ? "InATransaction" : "");
 });
+
+// The server ended the session in between (restarted, or an administrator's doing).
+TEST_F(PgOpenAfterDescribeBase, ASessionEndedInBetweenIsMadeAgainOrItsTransactionReportedLost) {
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "outside a transaction");
+        if (inTransaction) db->BeginTrans();
+        db->GetMetadata("kv_open.shape");
+        scratch.other().exec(
+            "SELECT pg_catalog.pg_terminate_backend(pid, 10000) FROM pg_catalog.pg_stat_activity"
+            " WHERE usename = current_user AND datname = current_database() AND pid <> pg_backend_pid()");
+        if (inTransaction) {
+            expectFailure([&] { db->OpenRecordSet(sql, 0); },
+                          std::string("cannot look up the table: ") + dbclient::kTransactionLost);
+            db->Rollback();
+        } else {
+            EXPECT_EQ(cell(*db->OpenRecordSet(sql, 0), 0, 1), "c");
+        }
+    }
+}
 
 }  // namespace
