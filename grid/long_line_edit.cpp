@@ -1,9 +1,11 @@
 #include "grid/long_line_edit.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QTextLayout>
 #include <algorithm>
@@ -52,11 +54,16 @@ LongLineEdit::~LongLineEdit() = default;
 
 void LongLineEdit::setText(const QString& text) {
     text_ = text;
+    preedit_.clear();
+    undone_.clear();
+    redone_.clear();
+    typing_ = false;
     cursor_ = anchor_ = first_ = 0;
     update();
 }
 
 void LongLineEdit::setCursorPosition(qsizetype position, bool select) {
+    typing_ = false;
     cursor_ = std::clamp<qsizetype>(position, 0, text_.size());
     if (!select) anchor_ = cursor_;
     scrollToCursor();
@@ -69,15 +76,42 @@ QString LongLineEdit::selectedText() const {
 }
 
 void LongLineEdit::insert(const QString& text) {
-    removeSelection();
-    text_.insert(cursor_, text);
-    setCursorPosition(cursor_ + text.size());
+    replaceSelection(text, false);
 }
 
-void LongLineEdit::removeSelection() {
+void LongLineEdit::replaceSelection(const QString& text, bool typed) {
     const auto [from, to] = std::minmax(cursor_, anchor_);
-    text_.remove(from, to - from);
-    cursor_ = anchor_ = from;
+    if (from == to && text.isEmpty()) return;
+    // Typing goes on the edit it continues, so that one undo takes back the word, not a letter.
+    const bool continues = typed && typing_ && from == to && !undone_.empty() &&
+                           undone_.back().at + undone_.back().inserted.size() == from;
+    if (continues)
+        undone_.back().inserted += text;
+    else
+        undone_.push_back({from, text_.mid(from, to - from), text, cursor_, anchor_});
+    redone_.clear();
+    text_.replace(from, to - from, text);
+    setCursorPosition(from + text.size());
+    typing_ = typed;
+}
+
+void LongLineEdit::undo() {
+    if (undone_.empty()) return;
+    Edit edit = std::move(undone_.back());
+    undone_.pop_back();
+    text_.replace(edit.at, edit.inserted.size(), edit.removed);
+    anchor_ = edit.anchor;
+    setCursorPosition(edit.cursor, true);
+    redone_.push_back(std::move(edit));
+}
+
+void LongLineEdit::redo() {
+    if (redone_.empty()) return;
+    Edit edit = std::move(redone_.back());
+    redone_.pop_back();
+    text_.replace(edit.at, edit.removed.size(), edit.inserted);
+    setCursorPosition(edit.at + edit.inserted.size());
+    undone_.push_back(std::move(edit));
 }
 
 QSize LongLineEdit::sizeHint() const {
@@ -93,7 +127,7 @@ qsizetype LongLineEdit::shownLength() const {
     return textArea().width() + 64;
 }
 
-LongLineEdit::Window LongLineEdit::windowOf(qsizetype from, qsizetype to) const {
+LongLineEdit::Window LongLineEdit::windowOf(qsizetype from, qsizetype to, bool preedit) const {
     from = std::clamp<qsizetype>(from, 0, text_.size());
     to = std::clamp<qsizetype>(to, from, text_.size());
     // Never half a surrogate pair at either edge.
@@ -105,6 +139,8 @@ LongLineEdit::Window LongLineEdit::windowOf(qsizetype from, qsizetype to) const 
     option.setWrapMode(QTextOption::NoWrap);
     window.layout->setTextOption(option);
     window.layout->setCacheEnabled(true);
+    if (preedit && !preedit_.isEmpty() && cursor_ >= from && cursor_ <= to)
+        window.layout->setPreeditArea(static_cast<int>(cursor_ - from), preedit_);
     window.layout->beginLayout();
     window.layout->createLine().setLineWidth(textArea().width());
     window.layout->endLayout();
@@ -151,7 +187,7 @@ void LongLineEdit::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().base());
     const QRect area = textArea();
-    const Window window = windowOf(first_, first_ + shownLength());
+    const Window window = windowOf(first_, first_ + shownLength(), true);
     const QPointF origin(area.left(), area.top() + (area.height() - window.line().height()) / 2);
 
     QList<QTextLayout::FormatRange> selections;
@@ -170,7 +206,8 @@ void LongLineEdit::paintEvent(QPaintEvent*) {
     painter.setPen(palette().text().color());
     window.layout->draw(&painter, origin, selections, area);
     if (hasFocus() && cursor_ <= window.end())
-        window.layout->drawCursor(&painter, origin, static_cast<int>(cursor_ - window.start));
+        window.layout->drawCursor(&painter, origin,
+                                  static_cast<int>(cursor_ - window.start + preedit_.size()));
 }
 
 bool LongLineEdit::moveKey(const QKeyEvent* event) {
@@ -248,6 +285,14 @@ bool LongLineEdit::editKey(const QKeyEvent* event) {
         insert(QGuiApplication::clipboard()->text());
         return true;
     }
+    if (event->matches(QKeySequence::Undo)) {
+        undo();
+        return true;
+    }
+    if (event->matches(QKeySequence::Redo)) {
+        redo();
+        return true;
+    }
     struct Binding {
         QKeySequence::StandardKey key;
         int direction;
@@ -277,7 +322,7 @@ void LongLineEdit::keyPressEvent(QKeyEvent* event) {
         event->ignore();
         return;
     }
-    insert(event->text());
+    replaceSelection(event->text(), true);
 }
 
 void LongLineEdit::inputMethodEvent(QInputMethodEvent* event) {
@@ -285,7 +330,10 @@ void LongLineEdit::inputMethodEvent(QInputMethodEvent* event) {
         anchor_ = std::clamp<qsizetype>(cursor_ + event->replacementStart(), 0, text_.size());
         cursor_ = std::clamp<qsizetype>(anchor_ + event->replacementLength(), 0, text_.size());
     }
-    if (event->replacementLength() > 0 || !event->commitString().isEmpty()) insert(event->commitString());
+    if (event->replacementLength() > 0 || !event->commitString().isEmpty())
+        replaceSelection(event->commitString(), true);
+    preedit_ = event->preeditString();
+    update();
     event->accept();
 }
 
@@ -329,4 +377,32 @@ void LongLineEdit::mouseMoveEvent(QMouseEvent* event) {
 
 void LongLineEdit::resizeEvent(QResizeEvent*) {
     scrollToCursor();
+}
+
+void LongLineEdit::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    const bool selected = cursor_ != anchor_;
+    const auto add = [&](const QString& text, QKeySequence::StandardKey key, bool enabled, auto act) {
+        QAction* action = menu.addAction(text, this, act);
+        action->setShortcut(key);
+        action->setEnabled(enabled);
+    };
+    add(tr("&Undo"), QKeySequence::Undo, isUndoAvailable(), [this] { undo(); });
+    add(tr("&Redo"), QKeySequence::Redo, isRedoAvailable(), [this] { redo(); });
+    menu.addSeparator();
+    add(tr("Cu&t"), QKeySequence::Cut, selected, [this] {
+        QGuiApplication::clipboard()->setText(selectedText());
+        insert({});
+    });
+    add(tr("&Copy"), QKeySequence::Copy, selected,
+        [this] { QGuiApplication::clipboard()->setText(selectedText()); });
+    add(tr("&Paste"), QKeySequence::Paste, !QGuiApplication::clipboard()->text().isEmpty(),
+        [this] { insert(QGuiApplication::clipboard()->text()); });
+    add(tr("Delete"), QKeySequence::Delete, selected, [this] { insert({}); });
+    menu.addSeparator();
+    add(tr("Select All"), QKeySequence::SelectAll, !text_.isEmpty(), [this] {
+        anchor_ = 0;
+        setCursorPosition(text_.size(), true);
+    });
+    menu.exec(event->globalPos());
 }

@@ -18,6 +18,12 @@ namespace {
 std::atomic<long long> liveBytes{0};
 }  // namespace
 
+// The sanitizers bring allocation functions of their own, which these would fight.
+#if defined(__SANITIZE_ADDRESS__)
+#define KV_COUNTS_ALLOCATIONS 0
+#else
+#define KV_COUNTS_ALLOCATIONS 1
+
 void* operator new(std::size_t size) {
     void* p = std::malloc(size == 0 ? 1 : size);
     if (!p) throw std::bad_alloc();
@@ -41,6 +47,7 @@ void operator delete(void* p, std::size_t) noexcept {
 void operator delete[](void* p, std::size_t) noexcept {
     operator delete(p);
 }
+#endif
 
 namespace {
 
@@ -63,6 +70,7 @@ Kept keptByTree(int tables) {
 }
 
 TEST(TreeMemory, PerTableDoesNotGrowWithTheSchema) {
+    if (!KV_COUNTS_ALLOCATIONS) GTEST_SKIP() << "allocations are the sanitizer's to count";
     const Kept small = keptByTree(400);
     const Kept large = keptByTree(1600);
     ASSERT_GT(small.bytes, 0);
