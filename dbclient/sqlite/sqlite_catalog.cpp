@@ -440,17 +440,18 @@ class Builder {
         // A rowid alias and every key column of a WITHOUT ROWID table refuse NULL without saying so.
         const bool nullable = !c.notNull && !(c.pkOrder > 0 && (rowidAlias || row.facts.withoutRowid));
         const Value collationValue = row.isView ? Value(Null{}) : collation(row, c.name);
+        const ColumnNames& n = columnNames_;
         c_.begin(kColumn, schemaText_, name);
-        c_.addText(c_.name(layout::kName), name);
-        c_.add(c_.name(layout::kPosition), position);
-        c_.add(c_.name(layout::kDataType), textOrNull(c.declaredType));
-        c_.add(c_.name(layout::kDataSize), optionalInt(size.size));
-        c_.add(c_.name(layout::kPrecision), optionalInt(size.precision));
-        c_.add(c_.name(layout::kScale), optionalInt(size.scale));
-        c_.add(c_.name(layout::kIsNullable), nullable);
-        c_.add(c_.name(layout::kDefaultValue), c.defaultValue);
-        c_.add(c_.name(layout::kIsPrimaryKey), c.pkOrder > 0);
-        c_.add(c_.name(layout::kCollation), collationValue);
+        c_.addText(n.name, name);
+        c_.add(n.position, position);
+        c_.add(n.dataType, textOrNull(c.declaredType));
+        c_.add(n.dataSize, optionalInt(size.size));
+        c_.add(n.precision, optionalInt(size.precision));
+        c_.add(n.scale, optionalInt(size.scale));
+        c_.add(n.isNullable, nullable);
+        c_.add(n.defaultValue, c.defaultValue);
+        c_.add(n.isPrimaryKey, c.pkOrder > 0);
+        c_.add(n.collation, collationValue);
         return c_.end();
     }
 
@@ -519,10 +520,28 @@ class Builder {
         c_.add(c_.name(layout::kForeignKeys), textOrNull(joined(keys, "; ")));
     }
 
+    // A column's attribute names, looked up once for the many columns.
+    struct ColumnNames {
+        explicit ColumnNames(Catalog& c)
+            : name(c.name(layout::kName)),
+              position(c.name(layout::kPosition)),
+              dataType(c.name(layout::kDataType)),
+              dataSize(c.name(layout::kDataSize)),
+              precision(c.name(layout::kPrecision)),
+              scale(c.name(layout::kScale)),
+              isNullable(c.name(layout::kIsNullable)),
+              defaultValue(c.name(layout::kDefaultValue)),
+              isPrimaryKey(c.name(layout::kIsPrimaryKey)),
+              collation(c.name(layout::kCollation)) {}
+        const Catalog::Text name, position, dataType, dataSize, precision, scale, isNullable, defaultValue,
+            isPrimaryKey, collation;
+    };
+
     const SqliteDatabase& db_;
     Catalog& c_;
     const std::string& schema_;
     const Catalog::Text schemaText_;
+    const ColumnNames columnNames_{c_};
 };
 
 }  // namespace
