@@ -285,7 +285,7 @@ PgPipeline::PgPipeline(const PgConnection& connection, std::vector<Query> querie
             values.push_back(p.text ? p.text->data() : nullptr);
             lengths.push_back(p.text ? static_cast<int>(p.text->size()) : 0);
         }
-        if (PQsendQueryParams(conn_, q.sql, static_cast<int>(values.size()), nullptr, values.data(),
+        if (PQsendQueryParams(conn_, q.sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
                               lengths.data(), nullptr, 0) != 1) {
             finish();
             fail(nullptr, q.what);

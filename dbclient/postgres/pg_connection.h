@@ -72,6 +72,7 @@ class PgConnection {
     void clearCancel() const { cancelRequested_ = false; }
     // Before a write's COMMIT: a cancelled write is undone, even when the server did not stop it.
     void throwIfCancelled(const std::string& what) const;
+    bool cancelRequested() const { return cancelRequested_; }
 
     std::string quoteIdentifier(const std::string& name) const;
     bool inTransaction() const;
@@ -115,7 +116,7 @@ class PgConnection {
 class PgPipeline {
   public:
     struct Query {
-        const char* sql;
+        std::string sql;
         std::vector<PgParam> params;
         std::string what;
     };

@@ -1,5 +1,7 @@
 #include "dbclient/postgres/pg_database.h"
 
+#include <utility>
+
 #include "dbclient/postgres/pg_connection.h"
 #include "dbclient/postgres/pg_errors.h"
 #include "dbclient/postgres/pg_metadata.h"
@@ -12,7 +14,13 @@ std::shared_ptr<PgDatabase> PgDatabase::create(std::shared_ptr<PgConnection> con
 }
 
 std::shared_ptr<MetadataObject> PgDatabase::doGetMetadata(const std::string& name) {
-    return describe(connection_, name);
+    return describe(connection_, name, described_);
+}
+
+std::optional<TableInfo> PgDatabase::takeDescribed(const std::string& chain) {
+    std::optional<TableInfo> table = std::exchange(described_, std::nullopt);
+    if (table && table->quotedName != chain) table.reset();
+    return table;
 }
 
 std::shared_ptr<RecordSet> PgDatabase::doOpenRecordSet(const std::string& sql) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dbclient/db_database.h"
+#include "dbclient/postgres/pg_table_info.h"
 
 namespace dbclient::postgres {
 
@@ -19,6 +20,9 @@ class PgDatabase : public DbDatabase, public std::enable_shared_from_this<PgData
     void clearCancel() override;
 
     const std::shared_ptr<PgConnection>& connection() const { return connection_; }
+    // The table GetMetadata described last, when `chain` names it as it was then, once: a guess
+    // at what opening it will find, which the opening checks with the server.
+    std::optional<TableInfo> takeDescribed(const std::string& chain);
 
   protected:
     std::shared_ptr<MetadataObject> doGetMetadata(const std::string& name) override;
@@ -34,6 +38,7 @@ class PgDatabase : public DbDatabase, public std::enable_shared_from_this<PgData
     explicit PgDatabase(std::shared_ptr<PgConnection> connection) : connection_(std::move(connection)) {}
 
     std::shared_ptr<PgConnection> connection_;
+    std::optional<TableInfo> described_;
 };
 
 }  // namespace dbclient::postgres

@@ -13,6 +13,7 @@
 #include "dbclient/postgres/pg_connection.h"
 #include "dbclient/postgres/pg_errors.h"
 #include "dbclient/postgres/pg_resolve.h"
+#include "dbclient/postgres/pg_table_info.h"
 
 namespace dbclient::postgres {
 
@@ -94,13 +95,16 @@ class SchemaReader : public SchemaCatalog {
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         return objects;
     }
-    std::shared_ptr<MetadataObject> relation() {
-        start({catalog_sql::kColumns, catalog_sql::kIndexes, catalog_sql::kRelations});
+    // With the relation's lookup as a record set makes it, for opening it next.
+    std::shared_ptr<MetadataObject> relation(const std::string& chain, std::optional<TableInfo>& table) {
+        start({catalog_sql::kColumns, catalog_sql::kIndexes, catalog_sql::kRelations}, {tableLookup(chain)});
         readColumns(query("columns"));
         readIndexes();
         Objects objects;
         readRelations(objects);
-        return single(objects);
+        std::shared_ptr<MetadataObject> object = single(objects);
+        table = tableInfoOf(connection_, query("the table").get());
+        return object;
     }
     std::shared_ptr<MetadataObject> type() {
         start({catalog_sql::kColumns, catalog_sql::kTypes});
@@ -120,14 +124,16 @@ class SchemaReader : public SchemaCatalog {
     // The catalog reads go to the server at once, in one round trip. A whole schema's columns, the
     // large read, follow on their own and are built row by row as they arrive; one object's come
     // with the rest.
-    void start(std::initializer_list<const char*> queries) {
+    void start(std::initializer_list<const char*> queries, std::vector<PgPipeline::Query> more = {}) {
         std::vector<PgPipeline::Query> list;
         for (const char* sql : queries)
             list.push_back({sql,
                             {{schema_}, {oid_}},
                             sql == catalog_sql::kColumns ? kColumnsFailure : "cannot read the catalog"});
+        list.insert(list.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+        const std::size_t count = list.size();
         PgPipeline pipeline(connection_, std::move(list));
-        for (std::size_t i = 0; i < queries.size(); ++i) results_.push_back(pipeline.next());
+        for (std::size_t i = 0; i < count; ++i) results_.push_back(pipeline.next());
     }
 
     PgResultPtr query(const char* what) const {
@@ -415,7 +421,8 @@ ObjectPtr database(const std::shared_ptr<PgConnection>& connection) {
 }  // namespace
 
 std::shared_ptr<MetadataObject> describe(const std::shared_ptr<PgConnection>& connection,
-                                         const std::string& name) {
+                                         const std::string& name, std::optional<TableInfo>& table) {
+    table.reset();
     const auto resolved = resolveName(*connection, name);
     if (!resolved)
         throw PgServerFailure("no schema object named \"" + name + "\" in " + connection->databaseName(),
@@ -426,7 +433,10 @@ std::shared_ptr<MetadataObject> describe(const std::shared_ptr<PgConnection>& co
         case ResolvedName::Kind::Schema:
             return lazySchema(connection, resolved->name);
         case ResolvedName::Kind::Relation:
-            return SchemaReader(*connection, resolved->schema, resolved->oid).relation();
+            return SchemaReader(*connection, resolved->schema, resolved->oid)
+                .relation(connection->quoteIdentifier(resolved->schema) + "." +
+                              connection->quoteIdentifier(resolved->name),
+                          table);
         case ResolvedName::Kind::Type:
             return SchemaReader(*connection, resolved->schema, resolved->oid).type();
         case ResolvedName::Kind::Routine:

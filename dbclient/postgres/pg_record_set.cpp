@@ -11,6 +11,7 @@
 #include "dbclient/postgres/pg_database.h"
 #include "dbclient/postgres/pg_errors.h"
 #include "dbclient/postgres/pg_server_role.h"
+#include "dbclient/postgres/pg_table_info.h"
 #include "dbclient/postgres/pg_table_query.h"
 #include "dbclient/postgres/pg_values.h"
 #include "dbclient/text_util.h"
@@ -22,73 +23,14 @@ namespace {
 
 const char* const kChangedByOthers =
     "the row was changed or removed by someone else since it was read; nothing was written";
+const char* const kReadFailure = "cannot read the rows";
 
-// Type oid -> the server's name of the type.
-using TypeNames = std::unordered_map<Oid, std::string>;
+// The rows the record set reads first (PagedRecordSet::start with the default limits).
+constexpr int kFirstPageRows = PagingLimits{}.pageRows;
 
-// The table behind "select * from NAME", as the server resolves NAME.
-struct TableInfo {
-    std::string oid;
-    char kind = 0;
-    std::string quotedName;         // schema.table, quoted
-    std::vector<std::string> keys;  // quoted primary key columns, in key order; empty: use ctid
-    TypeNames typeNames;            // the server's names of its columns' types
-    bool readable = false;          // whether the user may read every column
-    std::vector<Field> fields;      // its columns as "SELECT *" reads them
-};
-
-// The relation, its primary key's columns in key order, its columns and the names of their types
-// (with the bases of domains, as a read reports those), all in one statement.
-constexpr const char* kTableSql = R"sql(
-WITH RECURSIVE rel AS (
-  SELECT c.oid, c.relkind, n.nspname, c.relname
-    FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace
-   WHERE c.oid = pg_catalog.to_regclass($1)
-), types(attnum, attname, o) AS (
-  SELECT a.attnum, a.attname, a.atttypid FROM pg_catalog.pg_attribute a JOIN rel ON a.attrelid = rel.oid
-   WHERE a.attnum > 0 AND NOT a.attisdropped
-  UNION
-  SELECT types.attnum, types.attname, t.typbasetype
-    FROM types JOIN pg_catalog.pg_type t ON t.oid = types.o WHERE t.typtype = 'd'
-)
-SELECT 'r', rel.oid::text, rel.relkind::text, rel.nspname::text, rel.relname::text,
-       pg_catalog.has_table_privilege(rel.oid, 'SELECT')::int::bigint FROM rel
-UNION ALL
-SELECT 'k', NULL, NULL, a.attname::text, NULL, k.ord
-  FROM rel JOIN pg_catalog.pg_index i ON i.indrelid = rel.oid AND i.indisprimary
- CROSS JOIN LATERAL unnest(i.indkey) WITH ORDINALITY AS k(attnum, ord)
-  JOIN pg_catalog.pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum
-UNION ALL
-SELECT 't', o::text, attname::text, pg_catalog.format_type(o, NULL), NULL, attnum FROM types
- WHERE (SELECT t.typtype FROM pg_catalog.pg_type t WHERE t.oid = types.o) <> 'd'
-ORDER BY 1, 6
-)sql";
-
-std::optional<TableInfo> findTable(const PgConnection& connection, const std::string& chain) {
-    const PgResultPtr found = connection.exec(kTableSql, {{chain}}, "cannot look up the table");
-    const PGresult* r = found.get();
-    std::optional<TableInfo> info;
-    for (int i = 0; i < PQntuples(r); ++i) {
-        const char tag = PQgetvalue(r, i, 0)[0];
-        if (tag == 'r') {
-            info.emplace();
-            info->oid = text(r, i, 1);
-            info->kind = PQgetvalue(r, i, 2)[0];
-            info->quotedName =
-                connection.quoteIdentifier(text(r, i, 3)) + "." + connection.quoteIdentifier(text(r, i, 4));
-            info->readable = std::string_view(PQgetvalue(r, i, 5)) == "1";
-        }
-    }
-    if (!info) return std::nullopt;
-    for (int i = 0; i < PQntuples(r); ++i) {
-        const char tag = PQgetvalue(r, i, 0)[0];
-        if (tag == 'k') info->keys.push_back(connection.quoteIdentifier(text(r, i, 3)));
-        if (tag == 't') {
-            info->typeNames.emplace(std::stoul(PQgetvalue(r, i, 1)), text(r, i, 3));
-            info->fields.push_back({text(r, i, 2), text(r, i, 3)});
-        }
-    }
-    return info;
+// Plain and partitioned tables have row identities; views, foreign tables and other queries do not.
+bool hasIdentity(const TableInfo& table) {
+    return table.kind == 'r' || (table.kind == 'p' && !table.keys.empty());
 }
 
 std::string placeholders(std::size_t from, std::size_t count) {
@@ -130,6 +72,52 @@ class PgRecordSet final : public PagedRecordSet {
 
     void begin() {
         guarded([&] { start(); });
+    }
+
+    // Begins over a guess at the table (what its description has just found): the first page is
+    // read by the guessed key, and the table looked up again in the same round trip. The lookup
+    // runs after the read and in its transaction, while the read's lock on the table keeps its
+    // definition from changing, so it tells what the read really read. False when the guess was
+    // wrong or the read failed (a savepoint keeps the user's transaction as it was): the caller
+    // then opens the table the long way, which meets any failure as it always did.
+    bool beginWithGuess() {
+        return guarded([&] {
+            const PgPipeline::Query lookup = tableLookup(table_.quotedName);
+            // A connection lost meanwhile is found, and made again or reported, as by the lookup alone.
+            connection_->prepareToSend(lookup.what);
+            const bool nested = connection_->inTransaction();
+            const WriteScope::Statements scope = WriteScope::savepoint();
+            std::vector<PgParam> params;
+            std::vector<PgPipeline::Query> queries;
+            if (nested) queries.push_back({scope.begin, {}, kReadFailure});
+            queries.push_back({pageSql(nullptr, 0, kFirstPageRows, false, params), params, kReadFailure});
+            queries.push_back(lookup);
+            if (nested) queries.push_back({scope.commit, {}, kReadFailure});
+            bool saved = false;
+            PgResultPtr rows;
+            std::optional<TableInfo> now;
+            try {
+                PgPipeline pipeline(*connection_, std::move(queries));
+                if (nested) pipeline.next();
+                saved = nested;
+                rows = pipeline.next();
+                now = tableInfoOf(*connection_, pipeline.next().get());
+                if (nested) pipeline.next();
+            } catch (const PgLostConnection& lost) {
+                // Outside a transaction a read whose answer was lost is asked for again.
+                if (nested || !lost.sent) throw;
+                return false;
+            } catch (const PgServerFailure&) {
+                if (saved)
+                    for (const std::string& undo : scope.undo) connection_->tidy(undo);
+                if (connection_->cancelRequested()) throw;
+                return false;
+            }
+            if (now != table_) return false;
+            firstPage_ = std::move(rows);
+            start();
+            return true;
+        });
     }
 
     std::shared_ptr<DbDatabase> database() const override { return database_; }
@@ -276,8 +264,9 @@ class PgRecordSet final : public PagedRecordSet {
     }
 
     std::vector<StoredRow> read(const RowKey* bound, std::int64_t skip, int limit, bool backward) {
-        const PgResultPtr result =
-            cursor_ ? cursor_->fetch(skip, limit) : readByKey(bound, skip, limit, backward);
+        PgResultPtr result = std::move(firstPage_);
+        if (result && (bound || skip != 0 || limit != kFirstPageRows || backward)) result.reset();
+        if (!result) result = cursor_ ? cursor_->fetch(skip, limit) : readByKey(bound, skip, limit, backward);
         const PGresult* r = result.get();
         const int rows = PQntuples(r);
         const std::size_t hidden = isReadOnly() ? 0 : hidden_;
@@ -297,6 +286,11 @@ class PgRecordSet final : public PagedRecordSet {
     // elsewhere, and a deep page found through the key's index.
     PgResultPtr readByKey(const RowKey* bound, std::int64_t skip, int limit, bool backward) const {
         std::vector<PgParam> params;
+        const std::string sql = pageSql(bound, skip, limit, backward, params);
+        return connection_->exec(sql, params, kReadFailure, replay_);
+    }
+    std::string pageSql(const RowKey* bound, std::int64_t skip, int limit, bool backward,
+                        std::vector<PgParam>& params) const {
         std::string sql = "SELECT " + selectList_ + " FROM " + table_.quotedName + " AS t";
         if (bound) {
             const std::size_t keyCount = bound->size() - 1;
@@ -311,7 +305,7 @@ class PgRecordSet final : public PagedRecordSet {
             for (std::string& column : order) column += " DESC";
         sql += " ORDER BY " + joined(order, ", ") + " LIMIT " + std::to_string(limit);
         if (skip > 0) sql += " OFFSET " + std::to_string(skip);
-        return connection_->exec(sql, params, "cannot read the rows", replay_);
+        return sql;
     }
 
     const std::shared_ptr<PgDatabase> database_;
@@ -322,6 +316,8 @@ class PgRecordSet final : public PagedRecordSet {
     const Replay replay_ = Replay::Safe;
     // Only for a record set without identity.
     const std::unique_ptr<PgCursor> cursor_;
+    // The first page, read with the lookup that confirmed the guess it was read by.
+    PgResultPtr firstPage_;
     std::vector<std::string> keyExprs_;
     std::string keyTuple_;
     std::string selectList_;
@@ -353,6 +349,18 @@ std::vector<Field> fieldsOf(const PgConnection& connection, const std::string& s
     return fields;
 }
 
+// A record set over a table with identity; a user who may read the whole table gets its columns
+// as the catalog has them, anyone else the server's own answer to a read.
+std::shared_ptr<PgRecordSet> tableRecordSet(const std::shared_ptr<PgDatabase>& database, TableInfo table) {
+    const PgConnection& connection = *database->connection();
+    std::vector<Field> fields = table.readable ? table.fields
+                                               : fieldsOf(connection, "SELECT * FROM " + table.quotedName,
+                                                          Replay::Safe, table.typeNames);
+    std::vector<std::string> quoted;
+    for (const Field& field : fields) quoted.push_back(connection.quoteIdentifier(field.name));
+    return std::make_shared<PgRecordSet>(database, std::move(fields), std::move(quoted), std::move(table));
+}
+
 }  // namespace
 
 std::shared_ptr<RecordSet> openPgRecordSet(const std::shared_ptr<PgDatabase>& database,
@@ -360,24 +368,18 @@ std::shared_ptr<RecordSet> openPgRecordSet(const std::shared_ptr<PgDatabase>& da
     const PgConnection& connection = *database->connection();
     std::optional<TableInfo> table;
     if (const auto chain = tableOfSelectAll(sql)) {
+        // The table just described, opened on that description and checked in the first read.
+        if (auto guess = database->takeDescribed(*chain); guess && guess->readable && hasIdentity(*guess)) {
+            auto set = tableRecordSet(database, std::move(*guess));
+            if (set->beginWithGuess()) return set;
+        }
         table = findTable(connection, *chain);
         if (!table)
             throw PgServerFailure("cannot open the record set: there is no table or view " + *chain, "42P01",
                                   PgErrorKind::Other);
     }
-    // Plain and partitioned tables have row identities; views, foreign tables and other queries do not.
-    const bool writable = table && (table->kind == 'r' || (table->kind == 'p' && !table->keys.empty()));
-    if (writable) {
-        // A user who may read the whole table gets its columns as the catalog has them; anyone else
-        // the server's own answer to a read.
-        std::vector<Field> fields =
-            table->readable
-                ? table->fields
-                : fieldsOf(connection, "SELECT * FROM " + table->quotedName, Replay::Safe, table->typeNames);
-        std::vector<std::string> quoted;
-        for (const Field& field : fields) quoted.push_back(connection.quoteIdentifier(field.name));
-        auto set =
-            std::make_shared<PgRecordSet>(database, std::move(fields), std::move(quoted), std::move(*table));
+    if (table && hasIdentity(*table)) {
+        auto set = tableRecordSet(database, std::move(*table));
         set->begin();
         return set;
     }

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <unordered_map>
 
@@ -74,12 +76,10 @@ std::string joined(const std::vector<std::string>& parts, const char* separator 
     return text;
 }
 
-std::string upper(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
+// A declared type with one of these in its name has a size in its parentheses, not a precision.
+constexpr std::string_view kSizedTypeWords[] = {"CHAR", "CLOB", "TEXT", "BINARY", "BLOB"};
 
-bool containsIgnoringCase(const std::string& text, std::string_view word) {
+bool containsIgnoringCase(std::string_view text, std::string_view word) {
     if (word.size() > text.size()) return false;
     for (std::size_t i = 0; i + word.size() <= text.size(); ++i)
         if (sqlite3_strnicmp(text.data() + i, word.data(), static_cast<int>(word.size())) == 0) return true;
@@ -185,52 +185,54 @@ class Reader {
     bool fromText(ObjectRow& object, const std::vector<IndexEntry>& indexes) const {
         const auto* sql = std::get_if<std::string>(&object.sql);
         if (route_ != CatalogRoute::text || !sql) return false;
-        const std::optional<TableDefinition> table = parseTableDefinition(*sql);
+        std::optional<TableDefinition> table = parseTableDefinition(*sql);
         if (!table) return false;
         // SQLite lists a table's indexes newest first: those of CREATE INDEX, then those it made for
         // the key constraints, which are named after their place.
         std::vector<IndexRow> made, keyed;
+        const std::string keyPrefix = "sqlite_autoindex_" + object.name + "_";
         for (const IndexEntry& entry : indexes) {
             const auto* indexSql = std::get_if<std::string>(&entry.sql);
             if (!indexSql) {
                 const std::size_t place = keyed.size();
-                if (place >= table->keyIndexes.size() ||
-                    entry.name != "sqlite_autoindex_" + object.name + "_" + std::to_string(place + 1))
+                if (place >= table->keyIndexes.size() || entry.name != keyPrefix + std::to_string(place + 1))
                     return false;
-                keyed.push_back({entry.name, true, false, table->keyIndexes[place]});
+                keyed.push_back({entry.name, true, false, std::move(table->keyIndexes[place])});
                 continue;
             }
-            const std::optional<IndexDefinition> index = parseIndexDefinition(*indexSql, *table);
+            std::optional<IndexDefinition> index = parseIndexDefinition(*indexSql, *table);
             if (!index) return false;
-            made.push_back({entry.name, index->unique, index->partial, index->columns});
+            made.push_back({entry.name, index->unique, index->partial, std::move(index->columns)});
         }
         if (keyed.size() != table->keyIndexes.size()) return false;
-        object.indexes.assign(made.rbegin(), made.rend());
-        object.indexes.insert(object.indexes.end(), keyed.rbegin(), keyed.rend());
+        object.indexes.reserve(made.size() + keyed.size());
+        std::move(made.rbegin(), made.rend(), std::back_inserter(object.indexes));
+        std::move(keyed.rbegin(), keyed.rend(), std::back_inserter(object.indexes));
 
         object.facts.parsed = true;
         object.facts.strict = table->strict;
         object.facts.autoIncrement = table->autoIncrement;
         object.columns.reserve(table->columns.size());
-        for (const ColumnDefinition& c : table->columns) {
+        for (ColumnDefinition& c : table->columns) {
+            if (!c.collation.empty()) object.facts.collations.emplace_back(c.name, std::move(c.collation));
             ColumnRow column;
-            column.name = c.name;
-            column.declaredType = c.declaredType;
+            column.name = std::move(c.name);
+            column.declaredType = std::move(c.declaredType);
             column.notNull = c.notNull;
-            column.defaultValue = defaultValue(c.defaultText ? Value(*c.defaultText) : Value(Null{}));
+            column.defaultValue =
+                defaultValue(c.defaultText ? Value(std::move(*c.defaultText)) : Value(Null{}));
             column.pkOrder = c.pkOrder;
-            if (!c.collation.empty()) object.facts.collations.emplace_back(c.name, c.collation);
             object.columns.push_back(std::move(column));
         }
         // SQLite lists foreign keys newest first too.
         for (auto key = table->foreignKeys.rbegin(); key != table->foreignKeys.rend(); ++key) {
             ForeignKeyRow row;
             row.id = static_cast<std::int64_t>(object.foreignKeys.size());
-            row.table = key->table;
-            row.from = key->from;
-            row.to = key->to.empty() ? std::vector<std::string>(key->from.size()) : key->to;
-            row.onUpdate = key->onUpdate;
-            row.onDelete = key->onDelete;
+            row.table = std::move(key->table);
+            row.to = key->to.empty() ? std::vector<std::string>(key->from.size()) : std::move(key->to);
+            row.from = std::move(key->from);
+            row.onUpdate = std::move(key->onUpdate);
+            row.onDelete = std::move(key->onDelete);
             object.foreignKeys.push_back(std::move(row));
         }
         return true;
@@ -438,17 +440,18 @@ class Builder {
         // A rowid alias and every key column of a WITHOUT ROWID table refuse NULL without saying so.
         const bool nullable = !c.notNull && !(c.pkOrder > 0 && (rowidAlias || row.facts.withoutRowid));
         const Value collationValue = row.isView ? Value(Null{}) : collation(row, c.name);
+        const ColumnNames& n = columnNames_;
         c_.begin(kColumn, schemaText_, name);
-        c_.addText(c_.name(layout::kName), name);
-        c_.add(c_.name(layout::kPosition), position);
-        c_.add(c_.name(layout::kDataType), textOrNull(c.declaredType));
-        c_.add(c_.name(layout::kDataSize), optionalInt(size.size));
-        c_.add(c_.name(layout::kPrecision), optionalInt(size.precision));
-        c_.add(c_.name(layout::kScale), optionalInt(size.scale));
-        c_.add(c_.name(layout::kIsNullable), nullable);
-        c_.add(c_.name(layout::kDefaultValue), c.defaultValue);
-        c_.add(c_.name(layout::kIsPrimaryKey), c.pkOrder > 0);
-        c_.add(c_.name(layout::kCollation), collationValue);
+        c_.addText(n.name, name);
+        c_.add(n.position, position);
+        c_.add(n.dataType, textOrNull(c.declaredType));
+        c_.add(n.dataSize, optionalInt(size.size));
+        c_.add(n.precision, optionalInt(size.precision));
+        c_.add(n.scale, optionalInt(size.scale));
+        c_.add(n.isNullable, nullable);
+        c_.add(n.defaultValue, c.defaultValue);
+        c_.add(n.isPrimaryKey, c.pkOrder > 0);
+        c_.add(n.collation, collationValue);
         return c_.end();
     }
 
@@ -517,10 +520,28 @@ class Builder {
         c_.add(c_.name(layout::kForeignKeys), textOrNull(joined(keys, "; ")));
     }
 
+    // A column's attribute names, looked up once for the many columns.
+    struct ColumnNames {
+        explicit ColumnNames(Catalog& c)
+            : name(c.name(layout::kName)),
+              position(c.name(layout::kPosition)),
+              dataType(c.name(layout::kDataType)),
+              dataSize(c.name(layout::kDataSize)),
+              precision(c.name(layout::kPrecision)),
+              scale(c.name(layout::kScale)),
+              isNullable(c.name(layout::kIsNullable)),
+              defaultValue(c.name(layout::kDefaultValue)),
+              isPrimaryKey(c.name(layout::kIsPrimaryKey)),
+              collation(c.name(layout::kCollation)) {}
+        const Catalog::Text name, position, dataType, dataSize, precision, scale, isNullable, defaultValue,
+            isPrimaryKey, collation;
+    };
+
     const SqliteDatabase& db_;
     Catalog& c_;
     const std::string& schema_;
     const Catalog::Text schemaText_;
+    const ColumnNames columnNames_{c_};
 };
 
 }  // namespace
@@ -528,28 +549,29 @@ class Builder {
 DeclaredTypeSize parseDeclaredType(const std::string& declaredType) {
     DeclaredTypeSize result;
     const auto open = declaredType.find('(');
-    const auto close = declaredType.find(')', open == std::string::npos ? 0 : open);
-    if (open == std::string::npos || close == std::string::npos) return result;
-    std::vector<std::int64_t> numbers;
+    if (open == std::string::npos) return result;
+    const auto close = declaredType.find(')', open);
+    if (close == std::string::npos) return result;
+    std::int64_t numbers[2] = {};
+    std::size_t count = 0;
     std::size_t at = open + 1;
     while (at < close) {
         while (at < close && (declaredType[at] == ' ' || declaredType[at] == '+')) ++at;
         std::size_t end = at;
         while (end < close && std::isdigit(static_cast<unsigned char>(declaredType[end]))) ++end;
-        if (end == at || end - at > 18) return result;
-        numbers.push_back(std::stoll(declaredType.substr(at, end - at)));
+        if (end == at || end - at > 18 || count == 2) return result;
+        std::from_chars(declaredType.data() + at, declaredType.data() + end, numbers[count++]);
         at = end;
         while (at < close && declaredType[at] == ' ') ++at;
         if (at < close && declaredType[at] != ',') return result;
         ++at;
     }
-    const std::string base = upper(declaredType.substr(0, open));
-    const bool sized = base.find("CHAR") != std::string::npos || base.find("CLOB") != std::string::npos ||
-                       base.find("TEXT") != std::string::npos || base.find("BINARY") != std::string::npos ||
-                       base.find("BLOB") != std::string::npos;
-    if (numbers.size() == 1) {
+    const std::string_view base(declaredType.data(), open);
+    const bool sized = std::any_of(std::begin(kSizedTypeWords), std::end(kSizedTypeWords),
+                                   [&](std::string_view word) { return containsIgnoringCase(base, word); });
+    if (count == 1) {
         (sized ? result.size : result.precision) = numbers[0];
-    } else if (numbers.size() == 2) {
+    } else if (count == 2) {
         result.precision = numbers[0];
         result.scale = numbers[1];
     }

@@ -1,7 +1,5 @@
 #include "dbclient/sqlite/sqlite_sql_tokens.h"
 
-#include <sqlite3.h>
-
 #include <cctype>
 
 namespace dbclient::sqlite {
@@ -28,11 +26,6 @@ std::string SqlToken::text() const {
         text += raw[i];
     }
     return text;
-}
-
-bool SqlToken::is(std::string_view word) const {
-    return kind == Word && raw.size() == word.size() &&
-           sqlite3_strnicmp(raw.data(), word.data(), static_cast<int>(word.size())) == 0;
 }
 
 std::vector<SqlToken> tokenizeSql(std::string_view sql) {

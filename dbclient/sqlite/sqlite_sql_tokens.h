@@ -14,7 +14,15 @@ struct SqlToken {
 
     // A quoted name or a string without its quotes; anything else as written.
     std::string text() const;
-    bool is(std::string_view word) const;  // a word, ignoring ASCII case as SQLite does
+    // A word, ignoring ASCII case as SQLite does; `word` is in capitals.
+    bool is(std::string_view word) const {
+        if (kind != Word || raw.size() != word.size()) return false;
+        for (std::size_t i = 0; i < word.size(); ++i) {
+            const char c = raw[i];
+            if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != word[i]) return false;
+        }
+        return true;
+    }
     bool is(char punctuation) const { return kind == Other && raw[0] == punctuation; }
     bool isName() const { return kind == Word || kind == Quoted || kind == String; }
 };

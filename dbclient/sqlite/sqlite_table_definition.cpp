@@ -137,7 +137,7 @@ std::string defaultText(Cursor& in) {
     }
     if (startsWithDigit(first) || first.is('.')) return std::string(span(first, numberEnd(in)));
     in.next();
-    if ((first.is("x")) && !in.done() && in.peek().kind == SqlToken::String && adjacent(first, in.peek()))
+    if (first.is("X") && !in.done() && in.peek().kind == SqlToken::String && adjacent(first, in.peek()))
         return std::string(span(first, in.next()));
     require(first.kind == SqlToken::String || first.kind == SqlToken::Quoted || isIdentifierWord(first));
     return std::string(first.raw);
