@@ -70,9 +70,12 @@ int NodeStore::childAt(int parent, int row) const {
 int NodeStore::append(int parentIndex, std::string_view text) {
     if (nodeCount() == std::numeric_limits<std::int32_t>::max()) throw failures::overflow();
     // Stored first: a text that cannot be stored leaves neither a node nor a half-told insertion.
-    const NodeTexts::Ref stored = texts_.add(text, utf8_);
     const auto node = static_cast<std::int32_t>(nodes_.size());
     const int row = childCount(parentIndex);
+    const NodeTexts::Ref stored = parentIndex == 0
+                                      ? texts_.add(text, utf8_)
+                                      : texts_.addBeside(nodes_[static_cast<std::size_t>(parentIndex)].text,
+                                                         static_cast<std::uint32_t>(row), text, utf8_);
 
     // Inside a batch the views hear of a new node only through the oldest new ancestor's insertion.
     const bool announce = batchDepth_ == 0;

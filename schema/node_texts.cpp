@@ -75,6 +75,22 @@ NodeTexts::Ref NodeTexts::add(std::string_view utf8, QStringDecoder& decoder) {
     return ref;
 }
 
+NodeTexts::Ref NodeTexts::addBeside(Ref parentText, std::uint32_t row, std::string_view utf8,
+                                    QStringDecoder& decoder) {
+    if (utf8.size() > kSharedLength) return store(utf8, decoder);
+    const std::size_t at = ((parentText * 0x9e3779b1u) ^ (row * 0x85ebca6bu)) >> (32 - kBesideBits);
+    Beside& guess = beside_[at];
+    if (guess.refPlusOne != 0 && guess.parentText == parentText && guess.row == row) {
+        const Ref ref = guess.refPlusOne - 1;
+        const QLatin1StringView bytes(utf8.data(), static_cast<qsizetype>(utf8.size()));
+        // Beyond ASCII the full lookup compares; a guess is only worth it where it is cheap.
+        if (QtPrivate::isAscii(bytes) && same(ref, utf8, true, decoder)) return ref;
+    }
+    const Ref ref = add(utf8, decoder);
+    guess = Beside{parentText, row, ref + 1};
+    return ref;
+}
+
 NodeTexts::Ref NodeTexts::store(std::string_view utf8, QStringDecoder& decoder) {
     // UTF-16 never needs more units than UTF-8 has bytes.
     if (utf8.size() + 2 > kBlockSize) {

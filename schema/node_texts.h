@@ -19,6 +19,9 @@ class NodeTexts {
 
     // Stores `utf8` (invalid sequences become U+FFFD, as QString::fromUtf8 makes them).
     Ref add(std::string_view utf8, QStringDecoder& decoder);
+    // The same, trying first the text the children of nodes with the same text had in this row:
+    // equal objects side by side (a column of every table) give their attributes equal texts.
+    Ref addBeside(Ref parentText, std::uint32_t row, std::string_view utf8, QStringDecoder& decoder);
     // A QString over the stored characters; valid as long as this store is.
     QString view(Ref ref) const;
 
@@ -49,6 +52,15 @@ class NodeTexts {
     };
     std::vector<Slot> slots_;
     std::size_t sharedCount_ = 0;
+
+    // The last text of a row under a parent's text, by a few bits of both; a guess, always checked.
+    struct Beside {
+        Ref parentText = 0;
+        std::uint32_t row = 0;
+        std::uint32_t refPlusOne = 0;
+    };
+    static constexpr std::size_t kBesideBits = 12;
+    std::vector<Beside> beside_ = std::vector<Beside>(std::size_t{1} << kBesideBits);
 };
 
 }  // namespace schema
