@@ -13,6 +13,8 @@ namespace {
 // The text the editor was loaded with, to tell an edit from a value that merely went through it.
 constexpr char kLoaded[] = "kvLoadedText";
 constexpr char kCrlf[] = "kvCrlfBreaks";
+// The text read to choose the editor, so that a large value is not made into text twice.
+constexpr char kInitial[] = "kvInitialText";
 
 // Longer lines go to the long-line editor: the plain-text editor lays out a line whole on opening.
 constexpr qsizetype kLongestPlainLine = 10000;
@@ -33,6 +35,16 @@ QString editorText(const QWidget* editor) {
     if (const auto* line = qobject_cast<const QLineEdit*>(editor)) return line->text();
     if (const auto* longLine = qobject_cast<const LongLineEdit*>(editor)) return longLine->text();
     return {};
+}
+
+// True when the plain-text editor gives `text` back as it was given: it changes line and paragraph
+// separators, no-break spaces and its own marks, and control characters are best not trusted to it.
+bool givenBackAsIs(const QString& text) {
+    return std::none_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 0x20 && u != u'\n' && u != u'\t') || u == 0xA0 || u == 0x2028 || u == 0x2029 ||
+               u == 0xFDD0 || u == 0xFDD1 || u == 0xFFFC;
+    });
 }
 
 }  // namespace
@@ -56,6 +68,7 @@ QWidget* CellEditorDelegate::createEditor(QWidget* parent, const QStyleOptionVie
         editor = line;
     }
     editor->setObjectName(QStringLiteral("cellEditor"));
+    editor->setProperty(kInitial, text);
     open_ = editor;
     return editor;
 }
@@ -63,7 +76,9 @@ QWidget* CellEditorDelegate::createEditor(QWidget* parent, const QStyleOptionVie
 void CellEditorDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     // Loaded once: a later repaint of the row must not overwrite what the user is typing.
     if (editor->property(kLoaded).isValid()) return;
-    const QString text = index.data(Qt::EditRole).toString();
+    const QVariant initial = editor->property(kInitial);
+    editor->setProperty(kInitial, {});
+    const QString text = initial.isValid() ? initial.toString() : index.data(Qt::EditRole).toString();
     if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
         plain->document()->setUndoRedoEnabled(false);
         plain->setPlainText(text);
@@ -71,9 +86,15 @@ void CellEditorDelegate::setEditorData(QWidget* editor, const QModelIndex& index
         plain->moveCursor(QTextCursor::Start);
         // The editor gives every line break back as "\n"; text whose breaks were all "\r\n" gets
         // them back as they were.
-        const qsizetype crlf = text.count(QStringLiteral("\r\n"));
+        const bool carriageReturns = text.contains(QLatin1Char('\r'));
+        const qsizetype crlf = carriageReturns ? text.count(QStringLiteral("\r\n")) : 0;
         editor->setProperty(kCrlf, crlf > 0 && crlf == text.count(QLatin1Char('\n')) &&
                                        crlf == text.count(QLatin1Char('\r')));
+        // Text the editor gives back unchanged is its own record of what was loaded, without a copy.
+        if (!carriageReturns && givenBackAsIs(text)) {
+            editor->setProperty(kLoaded, text);
+            return;
+        }
     } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         line->setText(text);
         line->selectAll();

@@ -9,16 +9,31 @@ namespace {
 
 constexpr char kDigits[] = "0123456789ABCDEF";
 constexpr std::size_t kBytesPerLine = 64;
+// A large value gets longer lines, so that its editor holds a few thousand lines, not hundreds of
+// thousands; no line grows past what the plain-text editor lays out at once.
+constexpr std::size_t kMostLines = 2048;
+constexpr std::size_t kLongestBytesPerLine = 4096;
 
-// Hexadecimal of bytes [0, count), a line break after every kBytesPerLine when `lines`.
+std::size_t bytesPerLine(std::size_t count) {
+    const std::size_t wanted = (count / kMostLines + kBytesPerLine - 1) / kBytesPerLine * kBytesPerLine;
+    return std::clamp(wanted, kBytesPerLine, kLongestBytesPerLine);
+}
+
+// Hexadecimal of bytes [0, count), in lines when `lines`.
 QString hex(const dbclient::Blob& blob, std::size_t count, bool lines) {
-    QString text;
-    text.reserve(static_cast<qsizetype>(count * 2 + count / kBytesPerLine));
+    const std::size_t perLine = lines ? bytesPerLine(count) : 0;
+    const std::size_t breaks = perLine && count > 0 ? (count - 1) / perLine : 0;
+    QString text(static_cast<qsizetype>(count * 2 + breaks), Qt::Uninitialized);
+    auto* out = reinterpret_cast<char16_t*>(text.data());
+    std::size_t untilBreak = perLine ? perLine : count;
     for (std::size_t i = 0; i < count; ++i) {
-        if (lines && i > 0 && i % kBytesPerLine == 0) text += QLatin1Char('\n');
+        if (untilBreak-- == 0) {
+            *out++ = u'\n';
+            untilBreak = perLine - 1;
+        }
         const unsigned char byte = blob.bytes[i];
-        text += QLatin1Char(kDigits[byte >> 4]);
-        text += QLatin1Char(kDigits[byte & 0xF]);
+        *out++ = static_cast<char16_t>(kDigits[byte >> 4]);
+        *out++ = static_cast<char16_t>(kDigits[byte & 0xF]);
     }
     return text;
 }

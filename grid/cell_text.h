@@ -12,7 +12,8 @@ namespace gridtext {
 inline constexpr int kShownCharacters = 256;
 QString shownText(const dbclient::Value& value);
 
-// What the cell's editor starts with: the whole value; bytes in hexadecimal, 64 to a line.
+// What the cell's editor starts with: the whole value; bytes in hexadecimal, 64 to a line (more
+// for a value of over 128 KB, up to 4,096).
 QString editText(const dbclient::Value& value);
 
 }  // namespace gridtext

@@ -63,7 +63,8 @@ LowerBound postgresLowerBound(const std::string& conninfo, const std::string& sc
     const char* sql =
         "SELECT c.relname, a.attname, a.attnum, pg_catalog.format_type(a.atttypid, a.atttypmod), "
         "a.attnotnull,"
-        " pg_catalog.pg_get_expr(d.adbin, d.adrelid)"
+        // A default names no column, so it is printed without opening its table once per default.
+        " pg_catalog.pg_get_expr(d.adbin, CASE WHEN d.adbin::text LIKE '%{VAR %' THEN d.adrelid ELSE 0 END)"
         " FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = a.attrelid"
         " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
         " LEFT JOIN pg_catalog.pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum"

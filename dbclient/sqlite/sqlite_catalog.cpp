@@ -394,7 +394,7 @@ class Builder {
         const Catalog::Text name = c_.text(row.name);
         const Catalog::ObjectId columns = columnList(row, name);
         const Catalog::ObjectId sequenceObject = row.sequence ? sequence(row, name) : 0;
-        const Value definition = row.sql;
+        const Value& definition = row.sql;
         c_.begin(row.isView ? kView : kTable, schemaText_, name);
         c_.addText(c_.name(layout::kObjectName), name);
         c_.addText(c_.name(layout::kSchemaName), schemaText_);

@@ -30,6 +30,12 @@ std::string SqlToken::text() const {
 
 std::vector<SqlToken> tokenizeSql(std::string_view sql) {
     std::vector<SqlToken> tokens;
+    tokenizeSql(sql, tokens);
+    return tokens;
+}
+
+void tokenizeSql(std::string_view sql, std::vector<SqlToken>& tokens) {
+    tokens.clear();
     tokens.reserve(sql.size() / 4);
     std::size_t i = 0;
     const std::size_t n = sql.size();
@@ -66,7 +72,6 @@ std::vector<SqlToken> tokenizeSql(std::string_view sql) {
             ++i;
         }
     }
-    return tokens;
 }
 
 }  // namespace dbclient::sqlite

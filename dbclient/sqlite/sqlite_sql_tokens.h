@@ -29,5 +29,7 @@ struct SqlToken {
 
 // Comments and white space are left out; the raw views point into `sql`.
 std::vector<SqlToken> tokenizeSql(std::string_view sql);
+// The same into `tokens`, whose room is kept from one statement to the next.
+void tokenizeSql(std::string_view sql, std::vector<SqlToken>& tokens);
 
 }  // namespace dbclient::sqlite

@@ -231,7 +231,8 @@ ForeignKeyDefinition references(Cursor& in) {
 
 class TableReader {
   public:
-    explicit TableReader(std::string_view sql) : tokens_(tokenizeSql(sql)) {}
+    // The tokens' room is the thread's, kept from one table to the next: a schema has thousands.
+    explicit TableReader(std::string_view sql) : tokens_(buffer()) { tokenizeSql(sql, tokens_); }
 
     TableDefinition read() {
         Cursor in(tokens_, 0, tokens_.size());
@@ -255,6 +256,7 @@ class TableReader {
     }
 
     void readBody(Cursor in) {
+        table_.columns.reserve(16);
         do {
             if (startsTableConstraint(in)) break;
             readColumn(in);
@@ -424,7 +426,7 @@ class TableReader {
             // Two constraints over the same columns share one index; SQLite's rules for which is
             // kept are left to SQLite.
             for (const auto& earlier : table_.keyIndexes) require(!sameColumns(earlier, names));
-            table_.keyIndexes.push_back(names);
+            table_.keyIndexes.push_back(std::move(names));
         }
         for (auto& key : table_.foreignKeys)
             for (auto& name : key.from) name = column(name).name;
@@ -443,7 +445,12 @@ class TableReader {
         std::vector<std::string> names;
     };
 
-    const std::vector<SqlToken> tokens_;
+    static std::vector<SqlToken>& buffer() {
+        thread_local std::vector<SqlToken> tokens;
+        return tokens;
+    }
+
+    std::vector<SqlToken>& tokens_;
     TableDefinition table_;
     std::vector<Key> keys_;
     bool hasPrimaryKey_ = false;

@@ -318,3 +318,41 @@ TEST_F(PgMetadata, ObjectsWithAwkwardNamesAndLazySchemasFollowTheCatalog) {
     EXPECT_THAT(attributeNames(*child(*schema, "ObjectList")),
                 ElementsAre("a.b", "emp; drop table emp; --", "late", "Ünïcode"));
 }
+
+namespace {
+
+// Defaults and generated expressions read as the server prints them for their table, whether the
+// expression names columns (a generated column, with a quoted and a mixed-case name) or not.
+TEST_F(PgMetadata, DefaultsAndGeneratedExpressionsReadAsTheServerPrintsThem) {
+    ScratchSchema scratch("kv_meta_defaults");
+    scratch.other().exec(
+        "CREATE SEQUENCE kv_meta_defaults.\"Seq\";"
+        "CREATE TABLE kv_meta_defaults.t (\"Qty\" int, \"unit price\" numeric(7,2),"
+        " total numeric GENERATED ALWAYS AS (\"Qty\" * \"unit price\") STORED,"
+        " n bigint DEFAULT nextval('kv_meta_defaults.\"Seq\"'), s text DEFAULT 'a' || 'b',"
+        " d date DEFAULT CURRENT_DATE, f double precision DEFAULT -1.5)");
+    const std::string expected[][2] = {
+        {"total", "((\"Qty\")::numeric * \"unit price\")"},
+        {"n", "nextval('kv_meta_defaults.\"Seq\"'::regclass)"},
+        {"s", "('a'::text || 'b'::text)"},
+        {"d", "CURRENT_DATE"},
+        {"f", "'-1.5'::numeric"},
+    };
+    // Through the object alone and through its schema's catalog, which read the same query.
+    const auto table = db->GetMetadata("kv_meta_defaults.t");
+    const auto inSchema = child(*child(*db->GetMetadata("kv_meta_defaults"), "ObjectList"), "t");
+    for (const auto& object : {table, inSchema})
+        for (const auto& [column, text] : expected)
+            EXPECT_EQ(textOf(*columnOf(*object, column), "DefaultValue"), text) << column;
+    // The server's own printing, by the long way, agrees.
+    for (const auto& [column, text] : expected)
+        EXPECT_EQ(
+            scratch.other().scalar("SELECT pg_get_expr(d.adbin, d.adrelid) FROM pg_attrdef d JOIN "
+                                   "pg_attribute a ON a.attrelid = d.adrelid AND a.attnum = d.adnum "
+                                   "WHERE d.adrelid = 'kv_meta_defaults.t'::regclass AND a.attname = '" +
+                                   column + "'"),
+            text)
+            << column;
+}
+
+}  // namespace

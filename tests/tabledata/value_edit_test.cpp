@@ -1,6 +1,10 @@
 // The text typed into a cell, turned into the value written back.
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QStringList>
+
+#include "grid/cell_text.h"
 #include "grid/value_edit.h"
 
 namespace {
@@ -51,5 +55,36 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"odd hex left as text", "ABC", Value{Blob{{1}}}, "BLOB", Value{std::string("ABC")}},
         Case{"date column is text", "2024-02-29", Value{Null{}}, "DATE", Value{std::string("2024-02-29")}}),
     [](const ::testing::TestParamInfo<Case>& info) { return "case" + std::to_string(info.index); });
+
+}  // namespace
+
+namespace {
+
+// The editor's hexadecimal of bytes: 64 bytes a line, longer lines for large values so that the
+// editor holds a few thousand lines at most, and every byte there once, in order.
+TEST(BytesEditText, LinesGrowWithTheValueAndKeepEveryByte) {
+    struct Case {
+        std::size_t bytes;
+        qsizetype lineLength;  // hexadecimal digits in a full line
+        qsizetype lines;
+    };
+    for (const Case& c : {Case{1, 2, 1}, Case{64, 128, 1}, Case{65, 128, 2}, Case{128 * 1024, 128, 2048},
+                          Case{128 * 1024 + 1, 128, 2049}, Case{256 * 1024, 256, 2048},
+                          Case{10 * 1024 * 1024, 8192, 2560}, Case{64 * 1024 * 1024, 8192, 16384}}) {
+        dbclient::Blob blob;
+        blob.bytes.resize(c.bytes);
+        for (std::size_t i = 0; i < c.bytes; ++i) blob.bytes[i] = static_cast<unsigned char>(i * 7);
+        const QString text = gridtext::editText(blob);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.size(), c.lines) << c.bytes;
+        EXPECT_EQ(lines.front().size(), c.lineLength) << c.bytes;
+        QString joined = lines.join(QString());
+        ASSERT_EQ(joined.size(), static_cast<qsizetype>(c.bytes * 2)) << c.bytes;
+        EXPECT_EQ(
+            QByteArray::fromHex(joined.toLatin1()),
+            QByteArray(reinterpret_cast<const char*>(blob.bytes.data()), static_cast<qsizetype>(c.bytes)))
+            << c.bytes;
+    }
+}
 
 }  // namespace
