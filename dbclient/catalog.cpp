@@ -21,6 +21,7 @@ class CatalogObject final : public MetadataObject {
     std::string objectName() const override { return std::string(catalog_->view(object().objectName)); }
     // A catalog is read whole before its objects are handed out, and never changes.
     bool loaded() const override { return true; }
+    bool attributeInPlace(int index, AttributeInPlace& out) const override;
 
   private:
     void failIfBroken() const {
@@ -38,17 +39,17 @@ class CatalogAttribute final : public MetadataAttribute {
     CatalogAttribute(std::shared_ptr<const Catalog> catalog, std::uint32_t index)
         : catalog_(std::move(catalog)), index_(index) {}
 
-    std::string Name() const override { return std::string(catalog_->view(attribute().name)); }
-    bool IsMetadataObject() const override { return attribute().kind == Catalog::Kind::Object; }
+    std::string Name() const override {
+        return std::string(catalog_->view(catalog_->attributes_[index_].name));
+    }
+    bool IsMetadataObject() const override { return catalog_->kinds_[index_] == Catalog::Kind::Object; }
     AttributeValue Value() const override {
-        if (attribute().kind == Catalog::Kind::Object)
-            return catalog_->object(static_cast<Catalog::ObjectId>(attribute().payload));
-        return AttributeValue(std::in_place_index<0>, catalog_->valueOf(attribute()));
+        if (catalog_->kinds_[index_] == Catalog::Kind::Object)
+            return catalog_->object(static_cast<Catalog::ObjectId>(catalog_->attributes_[index_].payload));
+        return AttributeValue(std::in_place_index<0>, catalog_->valueOf(index_));
     }
 
   private:
-    const Catalog::Attribute& attribute() const { return catalog_->attributes_[index_]; }
-
     std::shared_ptr<const Catalog> catalog_;
     std::uint32_t index_;
 };
@@ -61,14 +62,34 @@ std::shared_ptr<MetadataAttribute> CatalogObject::Attribute(int index) const {
     return std::make_shared<CatalogAttribute>(catalog_, object().first + static_cast<std::uint32_t>(index));
 }
 
+bool CatalogObject::attributeInPlace(int index, AttributeInPlace& out) const {
+    const Catalog::Object& stored = object();
+    if (stored.failure >= 0 || index < 0 || static_cast<std::uint32_t>(index) >= stored.count) return false;
+    const std::uint32_t at = stored.first + static_cast<std::uint32_t>(index);
+    const Catalog::Attribute& attribute = catalog_->attributes_[at];
+    const Catalog::Kind kind = catalog_->kinds_[at];
+    out.name = catalog_->view(attribute.name);
+    out.isObject = kind == Catalog::Kind::Object;
+    out.isText = kind == Catalog::Kind::Text;
+    if (out.isObject) {
+        out.object = catalog_->object(static_cast<Catalog::ObjectId>(attribute.payload));
+        return true;
+    }
+    out.object.reset();
+    if (out.isText)
+        out.text = catalog_->view(static_cast<Catalog::Text>(attribute.payload));
+    else
+        out.value = catalog_->valueOf(at);
+    return true;
+}
+
 Catalog::Catalog() {
     // Text 0 is the empty text.
     text({});
 }
 
-void Catalog::reserve(std::size_t objects, std::size_t attributes, std::size_t textBytes) {
-    objects_.reserve(objects_.size() + objects);
-    attributes_.reserve(attributes_.size() + attributes);
+// The arrays grow in blocks, without copies, and need no room made for them.
+void Catalog::reserve(std::size_t /*objects*/, std::size_t /*attributes*/, std::size_t textBytes) {
     arena_.reserve(arena_.size() + textBytes);
 }
 
@@ -113,7 +134,8 @@ void Catalog::begin(int typeCode, Text schemaName, Text objectName) {
 
 void Catalog::push(Text name, Kind kind, std::uint32_t payload) {
     if (!open_) throw failures::component("a catalog attribute was added outside an object");
-    attributes_.push_back({name, payload, kind});
+    attributes_.push_back({name, payload});
+    kinds_.push_back(kind);
     ++open_->count;
 }
 
@@ -179,8 +201,9 @@ std::shared_ptr<MetadataObject> Catalog::object(ObjectId id) const {
     return std::make_shared<CatalogObject>(shared_from_this(), id);
 }
 
-Value Catalog::valueOf(const Attribute& attribute) const {
-    switch (attribute.kind) {
+Value Catalog::valueOf(std::uint32_t at) const {
+    const Attribute& attribute = attributes_[at];
+    switch (kinds_[at]) {
         case Kind::Integer:
             return static_cast<std::int64_t>(static_cast<std::int32_t>(attribute.payload));
         case Kind::WideInteger:

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dbclient/chunked_array.h"
 #include "dbclient/metadata.h"
 #include "failure/failure.h"
 
@@ -52,7 +53,7 @@ class Catalog : public std::enable_shared_from_this<Catalog> {
     // An object whose attributes cannot be read: each attempt fails with `failure`.
     ObjectId failing(int typeCode, Text schemaName, Text objectName, const Failure& failure);
 
-    // Room for what a reader knows it will write, so the arrays do not outgrow it by half again.
+    // Room for what a reader knows it will write, so the text arena does not outgrow it by half again.
     void reserve(std::size_t objects, std::size_t attributes, std::size_t textBytes);
     std::size_t attributeTotal() const { return attributes_.size(); }
     Text objectNameOf(ObjectId id) const { return objects_[id].objectName; }
@@ -68,9 +69,9 @@ class Catalog : public std::enable_shared_from_this<Catalog> {
     struct Attribute {
         Text name;
         std::uint32_t payload;  // the number, the truth, the Text, the ObjectId or the place in wide_
-        Kind kind;
     };
-    static_assert(sizeof(Attribute) == 12, "an attribute stays at 12 bytes");
+    // Each attribute's kind is kept beside it in kinds_, so an attribute costs 9 bytes, not 12.
+    static_assert(sizeof(Attribute) == 8, "an attribute stays at 8 bytes beside its kind");
     struct Object {
         std::uint32_t first;
         std::uint32_t count;
@@ -82,14 +83,16 @@ class Catalog : public std::enable_shared_from_this<Catalog> {
 
     void push(Text name, Kind kind, std::uint32_t payload);
     void pushWide(Text name, Kind kind, std::uint64_t bits);
-    dbclient::Value valueOf(const Attribute& attribute) const;
+    dbclient::Value valueOf(std::uint32_t attribute) const;
 
     std::vector<char> arena_;
     std::unordered_map<std::string, Text> names_;
     std::unordered_map<const char*, Text> layoutNames_;
-    std::vector<Attribute> attributes_;
+    // In blocks, so a reader that cannot tell the sizes ahead pays no copies as they grow.
+    ChunkedArray<Attribute, 14> attributes_;
+    ChunkedArray<Kind, 14> kinds_;
     std::vector<std::uint64_t> wide_;
-    std::vector<Object> objects_;
+    ChunkedArray<Object, 12> objects_;
     std::vector<Failure> failures_;
     std::optional<Object> open_;
 };

@@ -44,6 +44,28 @@ std::shared_ptr<MetadataAttribute> MemoryObject::Attribute(int index) const {
     return std::shared_ptr<MetadataAttribute>(shared_from_this(), &entries_[static_cast<std::size_t>(index)]);
 }
 
+bool MemoryObject::attributeInPlace(int index, AttributeInPlace& out) const {
+    // Filling the attributes is left to the reader that may call into the database.
+    if (loader_ || index < 0 || static_cast<std::size_t>(index) >= entries_.size()) return false;
+    const Entry& entry = entries_[static_cast<std::size_t>(index)];
+    out.name = entry.name;
+    if (const auto* object = std::get_if<std::shared_ptr<MetadataObject>>(&entry.value)) {
+        out.isObject = true;
+        out.isText = false;
+        out.object = *object;
+        return true;
+    }
+    const dbclient::Value& value = std::get<dbclient::Value>(entry.value);
+    out.isObject = false;
+    out.object.reset();
+    out.isText = std::holds_alternative<std::string>(value);
+    if (out.isText)
+        out.text = std::get<std::string>(value);
+    else
+        out.value = value;
+    return true;
+}
+
 bool MemoryObject::Entry::IsMetadataObject() const {
     return std::holds_alternative<std::shared_ptr<MetadataObject>>(value);
 }

@@ -29,6 +29,7 @@ class MemoryObject : public MetadataObject, public std::enable_shared_from_this<
     std::string schemaName() const override { return schemaName_; }
     std::string objectName() const override { return objectName_; }
     bool loaded() const override { return !loader_; }
+    bool attributeInPlace(int index, AttributeInPlace& out) const override;
 
   private:
     struct Entry final : MetadataAttribute {

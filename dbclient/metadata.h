@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "dbclient/value.h"
@@ -22,6 +23,17 @@ class MetadataAttribute {
     virtual AttributeValue Value() const = 0;
 };
 
+// One attribute of an object held in memory, read where it is kept: no attribute object is made,
+// and the texts stay valid while the object lives.
+struct AttributeInPlace {
+    std::string_view name;
+    bool isObject = false;
+    std::shared_ptr<MetadataObject> object;  // the value, when isObject
+    bool isText = false;
+    std::string_view text;  // the value, when isText
+    dbclient::Value value;  // any other value
+};
+
 class MetadataObject {
   public:
     virtual ~MetadataObject() = default;
@@ -39,6 +51,9 @@ class MetadataObject {
     virtual std::string objectName() const { return {}; }
     // True when every attribute is in memory, so reading them needs no call into the database.
     virtual bool loaded() const { return false; }
+    // Reads attribute `index` into `out` in place when this object holds it in memory and reading it
+    // cannot fail; false when it cannot, and the reader asks Attribute() instead.
+    virtual bool attributeInPlace(int /*index*/, AttributeInPlace& /*out*/) const { return false; }
 };
 
 // Type codes used by the backends.

@@ -1,6 +1,7 @@
 #include "schema/add_metadata_nodes.h"
 
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "failure/current_error.h"
@@ -31,22 +32,60 @@ std::string valueText(const dbclient::AttributeValue& value) {
     throw failures::typeMismatch("a metadata object has no text form");
 }
 
-}  // namespace
+// One load's walk. Attributes held in memory are read in place and every node's text is made in one
+// buffer, so the common path makes no heap object per attribute or per node.
+class Walk {
+  public:
+    explicit Walk(schema::TreeTarget& tree) : tree_(tree) {}
 
-bool AddMetadataNodes(schema::TreeTarget& tree, const std::shared_ptr<MetadataObject>& metadata,
-                      int parentIndex, int depth) {
+    bool add(const std::shared_ptr<MetadataObject>& metadata, int parentIndex, int depth);
+
+  private:
+    bool addObject(const std::shared_ptr<MetadataObject>& nested, std::string_view name, int parentIndex,
+                   int depth);
+    void addValue(std::string_view name, std::string_view value, int parentIndex);
+
+    schema::TreeTarget& tree_;
+    std::string text_;
+};
+
+bool Walk::addObject(const std::shared_ptr<MetadataObject>& nested, std::string_view name, int parentIndex,
+                     int depth) {
+    const int code = need(nested).Type();
+    text_.assign(name).append("   (").append(MetadataTypeName(code)).append(")");
+    const int node = tree_.addChild(parentIndex, text_);
+    tree_.setImage(node, 1);
+    tree_.setSelectedImage(node, 2);
+    // A command on the node opens the object itself, whatever its name looks like.
+    if (code == dbclient::type_code::kTable || code == dbclient::type_code::kView)
+        tree_.setObject(node, nested->schemaName(), nested->objectName());
+    return add(nested, node, depth - 1);
+}
+
+void Walk::addValue(std::string_view name, std::string_view value, int parentIndex) {
+    text_.assign(name).append("   ").append(value);
+    const int node = tree_.addChild(parentIndex, text_);
+    tree_.setImage(node, 3);
+}
+
+bool Walk::add(const std::shared_ptr<MetadataObject>& metadata, int parentIndex, int depth) {
     // A negative budget would never run out on metadata that refers back to itself.
     if (depth <= 0) return false;
 
     bool flag = true;
     CurrentError::clear();
+    // The current attribute: read in place (its name stays valid while `metadata` lives), or fetched.
+    bool haveCurrent = false;
+    std::string_view currentName;
     std::shared_ptr<MetadataAttribute> current;
+    dbclient::AttributeInPlace inPlace;
 
     // Runs with the failure already current; anything failing in here leaves the walk.
     const auto addErrorNode = [&](const Failure& failure) {
         CurrentError::set(failure);
-        if (!current) throw failures::missingObject();
-        tree.addChild(parentIndex, current->Name() + " " + failure.message);
+        if (!haveCurrent) throw failures::missingObject();
+        std::string text = current ? current->Name() : std::string(currentName);
+        tree_.addChild(parentIndex, text.append(" ").append(failure.message));
     };
 
     int lastIndex = -1;
@@ -60,34 +99,42 @@ bool AddMetadataNodes(schema::TreeTarget& tree, const std::shared_ptr<MetadataOb
 
     for (int index = 0; index <= lastIndex; ++index) {
         try {
+            if (metadata->attributeInPlace(index, inPlace)) {
+                haveCurrent = true;
+                currentName = inPlace.name;
+                current.reset();
+                if (inPlace.isObject)
+                    flag = addObject(inPlace.object, inPlace.name, parentIndex, depth);
+                else if (inPlace.isText)
+                    addValue(inPlace.name, inPlace.text, parentIndex);
+                else
+                    addValue(inPlace.name, dbclient::toText(inPlace.value), parentIndex);
+                continue;
+            }
             auto fetched = metadata->Attribute(index);
             if (!fetched) throw failures::missingObject();
             current = std::move(fetched);
+            haveCurrent = true;
 
             if (current->IsMetadataObject()) {
                 const auto nested = nestedObject(current->Value());
-                std::string text = current->Name();
-                const int code = need(nested).Type();
-                text.append("   (").append(MetadataTypeName(code)).append(")");
-                const int node = tree.addChild(parentIndex, text);
-                tree.setImage(node, 1);
-                tree.setSelectedImage(node, 2);
-                // A command on the node opens the object itself, whatever its name looks like.
-                if (code == dbclient::type_code::kTable || code == dbclient::type_code::kView)
-                    tree.setObject(node, nested->schemaName(), nested->objectName());
-                flag = AddMetadataNodes(tree, nested, node, depth - 1);
+                flag = addObject(nested, current->Name(), parentIndex, depth);
             } else {
                 const std::string value = valueText(current->Value());
-                std::string text = current->Name();
-                text.append("   ").append(value);
-                const int node = tree.addChild(parentIndex, text);
-                tree.setImage(node, 3);
+                addValue(current->Name(), value, parentIndex);
             }
         } catch (const Failure& failure) {
             addErrorNode(failure);
         }
     }
     return flag;
+}
+
+}  // namespace
+
+bool AddMetadataNodes(schema::TreeTarget& tree, const std::shared_ptr<MetadataObject>& metadata,
+                      int parentIndex, int depth) {
+    return Walk(tree).add(metadata, parentIndex, depth);
 }
 
 }  // namespace Module1

@@ -67,10 +67,15 @@ int NodeStore::childAt(int parent, int row) const {
     return rows[static_cast<std::size_t>(row)];
 }
 
-int NodeStore::append(int parentIndex, const std::string& text) {
+int NodeStore::append(int parentIndex, std::string_view text) {
     if (nodeCount() == std::numeric_limits<std::int32_t>::max()) throw failures::overflow();
+    // Stored first: a text that cannot be stored leaves neither a node nor a half-told insertion.
     const auto node = static_cast<std::int32_t>(nodes_.size());
     const int row = childCount(parentIndex);
+    const NodeTexts::Ref stored = parentIndex == 0
+                                      ? texts_.add(text, utf8_)
+                                      : texts_.addBeside(nodes_[static_cast<std::size_t>(parentIndex)].text,
+                                                         static_cast<std::uint32_t>(row), text, utf8_);
 
     // Inside a batch the views hear of a new node only through the oldest new ancestor's insertion.
     const bool announce = batchDepth_ == 0;
@@ -80,8 +85,9 @@ int NodeStore::append(int parentIndex, const std::string& text) {
         pendingParents_.emplace_back(parentIndex, row);
     }
 
-    Node added;
-    added.text = texts_.add(text, utf8_);
+    // Filled where it is kept: a node put together aside and copied in costs more than the rest.
+    Node& added = nodes_.emplace_back();
+    added.text = stored;
     added.parent = parentIndex;
     added.row = row;
     Node& parent = nodes_[static_cast<std::size_t>(parentIndex)];
@@ -93,18 +99,19 @@ int NodeStore::append(int parentIndex, const std::string& text) {
         last.next = node;
     }
     parent.lastChild = node;
-    nodes_.push_back(added);
-    if (const auto cached = rows_.find(parentIndex); cached != rows_.end()) cached->second.push_back(node);
+    if (!rows_.empty())
+        if (const auto cached = rows_.find(parentIndex); cached != rows_.end())
+            cached->second.push_back(node);
 
     if (announce) endInsertRows();
     return node;
 }
 
-int NodeStore::addRoot(const std::string& text) {
+int NodeStore::addRoot(std::string_view text) {
     return append(0, text);
 }
 
-int NodeStore::addChild(int parentIndex, const std::string& text) {
+int NodeStore::addChild(int parentIndex, std::string_view text) {
     check(parentIndex);
     return append(parentIndex, text);
 }

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "dbclient/chunked_array.h"
 #include "platform/image_list.h"
-#include "schema/chunked_array.h"
 #include "schema/node_texts.h"
 #include "schema/tree_target.h"
 
@@ -41,8 +41,8 @@ class NodeStore : public QAbstractItemModel, public TreeTarget {
 
     // TreeTarget. An unknown index, or a picture number outside 0 to 255, fails with
     // failures::indexOutOfRange.
-    int addRoot(const std::string& text) override;
-    int addChild(int parentIndex, const std::string& text) override;
+    int addRoot(std::string_view text) override;
+    int addChild(int parentIndex, std::string_view text) override;
     void setImage(int index, int image) override;
     void setSelectedImage(int index, int image) override;
     void setObject(int index, const std::string& schemaName, const std::string& objectName) override;
@@ -96,7 +96,7 @@ class NodeStore : public QAbstractItemModel, public TreeTarget {
 
     void check(int index) const;
     static void checkPicture(int image);
-    int append(int parentIndex, const std::string& text);
+    int append(int parentIndex, std::string_view text);
     int childCount(int index) const;
     int shownChildren(int index) const;
     int childAt(int parent, int row) const;
@@ -107,7 +107,7 @@ class NodeStore : public QAbstractItemModel, public TreeTarget {
     platform::ImageList images_;
 
     // Index 0 stands for the top level.
-    ChunkedArray<Node> nodes_;
+    dbclient::ChunkedArray<Node> nodes_;
     NodeTexts texts_;
     QStringDecoder utf8_{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
 

@@ -1,6 +1,6 @@
 #include "schema/node_texts.h"
 
-#include <limits>
+#include <QHashFunctions>
 
 #include "failure/failure.h"
 
@@ -17,6 +17,9 @@ std::uint32_t getLength(const char16_t* at) {
     return static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 16);
 }
 
+// Any fixed seed other than 0 has Qt hash with the processor's AES instructions where it has them.
+constexpr std::size_t kSeed = 0x9e3779b97f4a7c15u;
+
 }  // namespace
 
 char16_t* NodeTexts::room(std::size_t units) {
@@ -29,7 +32,66 @@ char16_t* NodeTexts::room(std::size_t units) {
     return blocks_.back().get() + (used_ & (kBlockSize - 1));
 }
 
+void NodeTexts::grow() {
+    std::vector<Slot> grown(slots_.empty() ? 4096 : slots_.size() * 2);
+    const std::size_t mask = grown.size() - 1;
+    for (const Slot& slot : slots_) {
+        if (slot.refPlusOne == 0) continue;
+        std::size_t i = slot.hash & mask;
+        while (grown[i].refPlusOne != 0) i = (i + 1) & mask;
+        grown[i] = slot;
+    }
+    slots_ = std::move(grown);
+}
+
+bool NodeTexts::same(Ref ref, std::string_view utf8, bool ascii, QStringDecoder& decoder) {
+    const char16_t* const stored = at(ref);
+    const QStringView text(stored + 2, static_cast<qsizetype>(getLength(stored)));
+    if (ascii)
+        return text.size() == static_cast<qsizetype>(utf8.size()) &&
+               text == QLatin1StringView(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    // Beyond ASCII the bytes are converted where the next text would go, and compared there.
+    QChar* const scratch = reinterpret_cast<QChar*>(room(utf8.size() + 2) + 2);
+    const QChar* const end =
+        decoder.appendToBuffer(scratch, QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    return text == QStringView(scratch, end);
+}
+
 NodeTexts::Ref NodeTexts::add(std::string_view utf8, QStringDecoder& decoder) {
+    // Most short texts recur from table to table ("IsNullable   True"): those are kept once.
+    if (utf8.size() > kSharedLength) return store(utf8, decoder);
+    if (sharedCount_ * 2 >= slots_.size()) grow();
+    const auto hash = static_cast<std::uint32_t>(qHashBits(utf8.data(), utf8.size(), kSeed));
+    const bool ascii =
+        QtPrivate::isAscii(QLatin1StringView(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    for (; slots_[i].refPlusOne != 0; i = (i + 1) & mask)
+        if (slots_[i].hash == hash && same(slots_[i].refPlusOne - 1, utf8, ascii, decoder))
+            return slots_[i].refPlusOne - 1;
+    const Ref ref = store(utf8, decoder);
+    slots_[i] = Slot{hash, ref + 1};
+    ++sharedCount_;
+    return ref;
+}
+
+NodeTexts::Ref NodeTexts::addBeside(Ref parentText, std::uint32_t row, std::string_view utf8,
+                                    QStringDecoder& decoder) {
+    if (utf8.size() > kSharedLength) return store(utf8, decoder);
+    const std::size_t at = ((parentText * 0x9e3779b1u) ^ (row * 0x85ebca6bu)) >> (32 - kBesideBits);
+    Beside& guess = beside_[at];
+    if (guess.refPlusOne != 0 && guess.parentText == parentText && guess.row == row) {
+        const Ref ref = guess.refPlusOne - 1;
+        const QLatin1StringView bytes(utf8.data(), static_cast<qsizetype>(utf8.size()));
+        // Beyond ASCII the full lookup compares; a guess is only worth it where it is cheap.
+        if (QtPrivate::isAscii(bytes) && same(ref, utf8, true, decoder)) return ref;
+    }
+    const Ref ref = add(utf8, decoder);
+    guess = Beside{parentText, row, ref + 1};
+    return ref;
+}
+
+NodeTexts::Ref NodeTexts::store(std::string_view utf8, QStringDecoder& decoder) {
     // UTF-16 never needs more units than UTF-8 has bytes.
     if (utf8.size() + 2 > kBlockSize) {
         char16_t* at = room(4);
@@ -46,22 +108,16 @@ NodeTexts::Ref NodeTexts::add(std::string_view utf8, QStringDecoder& decoder) {
     const QChar* const end =
         decoder.appendToBuffer(first, QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
     const auto length = static_cast<std::uint32_t>(end - first);
-    // Most short texts recur from table to table ("IsNullable   True"): those are kept once.
-    if (length <= kSharedLength) {
-        const std::u16string_view key(at + 2, length);
-        if (const auto found = shared_.find(key); found != shared_.end()) return found->second;
-        shared_.emplace(key, ref);
-    }
     putLength(at, length);
     used_ += length + 2;
     return ref;
 }
 
 QString NodeTexts::view(Ref ref) const {
-    const char16_t* at = blocks_[ref >> kBlockBits].get() + (ref & (kBlockSize - 1));
-    const std::uint32_t length = getLength(at);
-    if (length == kApart) return apart_[getLength(at + 2)];
-    return QString::fromRawData(reinterpret_cast<const QChar*>(at + 2), static_cast<qsizetype>(length));
+    const char16_t* const stored = at(ref);
+    const std::uint32_t length = getLength(stored);
+    if (length == kApart) return apart_[getLength(stored + 2)];
+    return QString::fromRawData(reinterpret_cast<const QChar*>(stored + 2), static_cast<qsizetype>(length));
 }
 
 }  // namespace schema

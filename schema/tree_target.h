@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace schema {
 
@@ -17,9 +18,9 @@ class TreeTarget {
   public:
     virtual ~TreeTarget() = default;
     // Adds a top-level node after the existing ones; returns its index.
-    virtual int addRoot(const std::string& text) = 0;
+    virtual int addRoot(std::string_view text) = 0;
     // Adds the last child of the node at `parentIndex`; returns its index. Fails for an unknown parent.
-    virtual int addChild(int parentIndex, const std::string& text) = 0;
+    virtual int addChild(int parentIndex, std::string_view text) = 0;
     virtual void setImage(int index, int image) = 0;
     virtual void setSelectedImage(int index, int image) = 0;
     // Remembers the object the node at `index` shows, so a command on the node finds it again.

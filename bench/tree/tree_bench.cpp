@@ -8,6 +8,7 @@
 //                                                             schema is made there if it is missing)
 #include <QApplication>
 #include <QTreeView>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "failure/failure.h"
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
+#include "schema/add_metadata_nodes.h"
 #include "schema/load_schema_tree.h"
 #include "schema/node_store.h"
 #include "schema/tree_store.h"
@@ -106,6 +108,24 @@ bool run(const std::string& name, const std::string& databaseName, const std::st
     settle(view);
     bench::report(name, "scroll_last_root_ms", clock.seconds() * 1000, "ms");
     bench::report(name, "peak_rss_two_roots_mb", bench::peakRssMb(), "MB");
+
+    // Where the shown time goes, on the same connection: the catalog read alone, then the best of
+    // three walks of the catalog in memory into a store without a view.
+    clock.restart();
+    const auto metadata = Module1::CurrentDatabase->GetMetadata(schemaName);
+    metadata->AttributeCount();
+    bench::report(name, "catalog_s", clock.seconds(), "s");
+    double walk = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        schema::NodeStore detached;
+        clock.restart();
+        {
+            const schema::NodeStore::Batch batch(detached);
+            Module1::AddMetadataNodes(detached, metadata, detached.addRoot(schemaName), 10);
+        }
+        walk = std::min(walk, clock.seconds());
+    }
+    bench::report(name, "walk_s", walk, "s");
 
     Module1::MainWindow = nullptr;
     Module1::CurrentDatabase.reset();

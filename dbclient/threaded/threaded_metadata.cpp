@@ -49,6 +49,12 @@ class ThreadedObject final : public MetadataObject {
     std::string schemaName() const override { return inner_->schemaName(); }
     std::string objectName() const override { return inner_->objectName(); }
     bool loaded() const override { return inMemory(); }
+    bool attributeInPlace(int index, AttributeInPlace& out) const override {
+        if (!inMemory() || !inner_->attributeInPlace(index, out)) return false;
+        // A nested object keeps answering through this database, so its walk still lets the window breathe.
+        if (out.isObject) out.object = wrapMetadata(database_, std::move(out.object));
+        return true;
+    }
 
   private:
     // Asked on the window's thread: an object is read in memory only after the worker loaded it,

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
+#include "dbclient/catalog.h"
+#include "dbclient/memory_metadata.h"
 #include "failure/current_error.h"
 #include "failure/failure.h"
 #include "scripted_metadata.h"
@@ -307,6 +310,118 @@ TEST(WalkInto, TenLevelsDeepUnderAStartingNodeWithSiblings) {
     ASSERT_EQ(lines.size(), 20u);
     EXPECT_EQ(lines.back(), objectLine("Next   (Object List)", 9));
     EXPECT_EQ(tree.outline(1), std::vector<std::string>{line("earlier child", 0, 0)});
+}
+
+// The same metadata seen only through Attribute(), as a backend that reads on demand hands it out.
+class ThroughAttributes final : public dbclient::MetadataObject {
+  public:
+    explicit ThroughAttributes(std::shared_ptr<dbclient::MetadataObject> inner) : inner_(std::move(inner)) {}
+    int TypeCode() const override { return inner_->TypeCode(); }
+    int AttributeCount() const override { return inner_->AttributeCount(); }
+    std::shared_ptr<dbclient::MetadataAttribute> Attribute(int index) const override {
+        return std::make_shared<Wrapped>(inner_->Attribute(index));
+    }
+    std::string schemaName() const override { return inner_->schemaName(); }
+    std::string objectName() const override { return inner_->objectName(); }
+
+  private:
+    struct Wrapped final : dbclient::MetadataAttribute {
+        explicit Wrapped(std::shared_ptr<dbclient::MetadataAttribute> a) : inner(std::move(a)) {}
+        std::string Name() const override { return inner->Name(); }
+        bool IsMetadataObject() const override { return inner->IsMetadataObject(); }
+        dbclient::AttributeValue Value() const override {
+            dbclient::AttributeValue value = inner->Value();
+            if (auto* object = std::get_if<std::shared_ptr<dbclient::MetadataObject>>(&value))
+                if (*object) *object = std::make_shared<ThroughAttributes>(std::move(*object));
+            return value;
+        }
+        std::shared_ptr<dbclient::MetadataAttribute> inner;
+    };
+    std::shared_ptr<dbclient::MetadataObject> inner_;
+};
+
+// A schema in a catalog, with every kind of value, objects that fail, a type code without a name
+// and objects held in memory beside it.
+std::shared_ptr<dbclient::MetadataObject> mixedSchema() {
+    using dbclient::Catalog;
+    const auto catalog = Catalog::make();
+    Catalog& c = *catalog;
+    const Catalog::Text schema = c.text("main");
+    const Catalog::Text table = c.text("Grüße \"t\"");
+    c.begin(dbclient::type_code::kColumn, schema, table);
+    const std::vector<dbclient::Value> values = {Null{},
+                                                 std::int64_t{-7},
+                                                 std::numeric_limits<std::int64_t>::min(),
+                                                 0.1,
+                                                 std::string(),
+                                                 std::string("Straße\n\t(x)"),
+                                                 std::string(100, 'w'),
+                                                 dbclient::Blob{{0, 171, 255}},
+                                                 true};
+    for (std::size_t i = 0; i < values.size(); ++i) c.add(c.text("v" + std::to_string(i)), values[i]);
+    const Catalog::ObjectId column = c.end();
+    const Catalog::ObjectId broken =
+        c.failing(dbclient::type_code::kColumnList, schema, table, failures::component("cannot read"));
+    c.begin(0, schema, table);
+    c.add(c.name("Hidden"), std::int64_t{1});
+    const Catalog::ObjectId nameless = c.end();
+    c.begin(dbclient::type_code::kColumnList, schema, table);
+    c.addObject(c.text("Straße"), column);
+    c.addObject(c.text("Straße"), column);
+    const Catalog::ObjectId columns = c.end();
+    c.begin(dbclient::type_code::kTable, schema, table);
+    c.addText(c.name("ObjectName"), table);
+    c.addObject(c.name("ColumnList"), columns);
+    c.addObject(c.name("Broken"), broken);
+    c.addObject(c.name("Nameless"), nameless);
+    c.addNull(c.name("Comment"));
+    const auto inCatalog = c.object(c.end());
+
+    auto memory = std::make_shared<dbclient::MemoryObject>(dbclient::type_code::kObjectList);
+    memory->add("Grüße \"t\"", inCatalog)
+        .add("Empty", std::shared_ptr<dbclient::MetadataObject>())
+        .add("Count", std::int64_t{2})
+        .add("Note", std::string("in memory"));
+    auto top = std::make_shared<dbclient::MemoryObject>(dbclient::type_code::kSchema, "main", "main");
+    top->add("SchemaName", std::string("main")).add("ObjectList", memory);
+    return top;
+}
+
+TEST(WalkInto, ReadingInPlaceGivesTheNodesOfReadingThroughAttributes) {
+    const auto metadata = mixedSchema();
+    dbclient::AttributeInPlace read;
+    ASSERT_TRUE(metadata->attributeInPlace(1, read)) << "the walk below would not read in place";
+
+    for (const int depth : {10, 3}) {
+        RecordingTree inPlace;
+        const int a = inPlace.addRoot("main");
+        const bool inPlaceFlag = Module1::AddMetadataNodes(inPlace, metadata, a, depth);
+        RecordingTree through;
+        const int b = through.addRoot("main");
+        const bool throughFlag =
+            Module1::AddMetadataNodes(through, std::make_shared<ThroughAttributes>(metadata), b, depth);
+
+        EXPECT_EQ(inPlaceFlag, throughFlag) << depth;
+        const auto lines = inPlace.outline(a);
+        EXPECT_EQ(lines, through.outline(b)) << depth;
+        ASSERT_EQ(inPlace.count(), through.count());
+        for (int node = 1; node <= inPlace.count(); ++node)
+            EXPECT_EQ(inPlace.node(node).object, through.node(node).object) << node;
+        if (depth == 10) {
+            // A few of the nodes spelled out, so both ways cannot be wrong alike.
+            EXPECT_NE(std::find(lines.begin(), lines.end(), valueLine("v7   00ABFF", 4)), lines.end());
+            EXPECT_NE(std::find(lines.begin(), lines.end(), valueLine("v3   0.1", 4)), lines.end());
+            const auto broken =
+                std::find(lines.begin(), lines.end(), objectLine("Broken   (Column List)", 2));
+            ASSERT_NE(broken, lines.end());
+            EXPECT_EQ(*std::next(broken), errorLine("Broken " + kMissing, 2));
+            EXPECT_NE(std::find(lines.begin(), lines.end(),
+                                errorLine("Nameless " + failures::noTypeName(0).message, 2)),
+                      lines.end());
+            EXPECT_NE(std::find(lines.begin(), lines.end(), errorLine("Empty " + kMissing, 1)), lines.end());
+            EXPECT_EQ(inPlace.node(4).object, (schema::TreeObject{"main", "Grüße \"t\""}));
+        }
+    }
 }
 
 }  // namespace

@@ -114,6 +114,20 @@ TEST(NodeStore, TextsKeepEveryByte) {
     }
 }
 
+TEST(NodeStore, ChildrenOfEqualParentsKeepTheirOwnTexts) {
+    // Each row under equal parents gets the text it was given, like or unlike the row before it.
+    NodeStore store;
+    const std::vector<std::vector<std::string>> tables = {{"Name   a", "Größe   1", "IsNullable   True"},
+                                                          {"Name   b", "Größe   2", "IsNullable   True"},
+                                                          {"Name   a", "Größe   1", "IsNullable   False"}};
+    std::vector<std::pair<int, std::string>> added;
+    for (const auto& texts : tables) {
+        const int column = store.addChild(store.addRoot("t"), "c0   (Column)");
+        for (const auto& text : texts) added.emplace_back(store.addChild(column, text), text);
+    }
+    for (const auto& [node, text] : added) EXPECT_EQ(store.text(node), text) << node;
+}
+
 TEST(NodeStore, BatchShowsNewRowsOncePerExistingParent) {
     CheckedStore checked;
     NodeStore& store = checked.store;

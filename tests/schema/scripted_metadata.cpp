@@ -86,14 +86,14 @@ std::shared_ptr<ScriptedAttribute> failingIsObject(std::shared_ptr<ScriptedAttri
     return attribute;
 }
 
-int RecordingTree::addRoot(const std::string& text) {
-    nodes_.push_back({0, text, 0, 0, {}});
+int RecordingTree::addRoot(std::string_view text) {
+    nodes_.push_back({0, std::string(text), 0, 0, {}});
     return count();
 }
 
-int RecordingTree::addChild(int parentIndex, const std::string& text) {
+int RecordingTree::addChild(int parentIndex, std::string_view text) {
     if (parentIndex < 1 || parentIndex > count()) throw failures::indexOutOfRange();
-    nodes_.push_back({parentIndex, text, 0, 0, {}});
+    nodes_.push_back({parentIndex, std::string(text), 0, 0, {}});
     return count();
 }
 

@@ -77,8 +77,8 @@ class RecordingTree : public schema::TreeTarget {
         std::optional<schema::TreeObject> object;
     };
 
-    int addRoot(const std::string& text) override;
-    int addChild(int parentIndex, const std::string& text) override;
+    int addRoot(std::string_view text) override;
+    int addChild(int parentIndex, std::string_view text) override;
     void setImage(int index, int image) override;
     void setSelectedImage(int index, int image) override;
     void setObject(int index, const std::string& schemaName, const std::string& objectName) override;

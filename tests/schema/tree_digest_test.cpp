@@ -15,11 +15,13 @@
 #include "bench/metadata/wide_sqlite.h"
 #include "dbclient/db_session.h"
 #include "dbclient/sqlite/sqlite_database.h"
+#include "dbclient/threaded/waiter.h"
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
 #include "schema/load_schema_tree.h"
 #include "schema/node_store.h"
 #include "schema/tree_store.h"
+#include "tests/dbclient/blocking_waiter.h"
 #include "tests/support/hostile_sqlite_schema.h"
 #include "tests/support/temp_sqlite.h"
 
@@ -40,11 +42,16 @@ class TreeDigest : public ::testing::Test {
     void SetUp() override { platform::installDialogs(boxes); }
 
     void TearDown() override {
+        disconnect();
+        dbclient::threaded::installWaiter(nullptr);
+        platform::installDialogs(nullptr);
+    }
+
+    void disconnect() {
         Module1::MainWindow = nullptr;
         window.reset();
         Module1::CurrentDatabase.reset();
         Module1::CurrentSession.reset();
-        platform::installDialogs(nullptr);
     }
 
     void connect(const std::string& databaseName) {
@@ -112,6 +119,25 @@ TEST_F(TreeDigest, DemoDatabase) {
     const Digest got = digest(stableTexts(folder));
     EXPECT_EQ(got.nodes, 1174);
     EXPECT_EQ(got.sha256, "90c79f9a1c811465046acc5c7ef4a2cd9476f11e157e4414d2449ef6f88dae78");
+}
+
+TEST_F(TreeDigest, ThroughTheConnectionsWorkerTheTreeIsTheSame) {
+    // As the program runs: every call on the connection's worker, what is in memory read in place.
+    const auto loadDemo = [&] {
+        connect("kolva");
+        load("kolva");
+        load("emp");
+        const Digest got = digest({});
+        disconnect();
+        return got;
+    };
+    const Digest direct = loadDemo();
+    dbclient::threaded::installWaiter(std::make_shared<dbclienttest::BlockingWaiter>());
+    const Digest threaded = loadDemo();
+    EXPECT_TRUE(boxes->messages().empty());
+    EXPECT_GT(direct.nodes, 500);
+    EXPECT_EQ(threaded.nodes, direct.nodes);
+    EXPECT_EQ(threaded.sha256, direct.sha256);
 }
 
 TEST_F(TreeDigest, HostileNamesWithAnAttachedDatabase) {

@@ -1,5 +1,6 @@
 // An append-only array in fixed blocks: growing never copies what is already stored, so a million
-// nodes cost their size and not twice it while an array is being reallocated.
+// elements cost their size and not twice it while an array is being reallocated. Blocks are not
+// cleared for types without a constructor of their own, so a block's untouched pages cost nothing.
 #pragma once
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace schema {
+namespace dbclient {
 
 template <class T, std::size_t kBlockBits = 16>
 class ChunkedArray {
@@ -17,18 +18,15 @@ class ChunkedArray {
 
     std::size_t size() const { return size_; }
 
-    void push_back(T value) { emplace_back() = std::move(value); }
+    void push_back(const T& value) { next() = value; }
 
     // The next element, default-constructed.
-    T& emplace_back() {
-        if (size_ == blocks_.size() * kBlockSize) blocks_.push_back(std::make_unique<T[]>(kBlockSize));
-        return blocks_.back()[size_++ & kMask];
-    }
+    T& emplace_back() { return next() = T(); }
 
     // Appends `count` elements, filling the last block before starting another.
     void append(const T* values, std::size_t count) {
         while (count > 0) {
-            if (size_ == blocks_.size() * kBlockSize) blocks_.push_back(std::make_unique<T[]>(kBlockSize));
+            if (size_ == blocks_.size() * kBlockSize) addBlock();
             const std::size_t room = kBlockSize - (size_ & kMask);
             const std::size_t part = count < room ? count : room;
             std::copy(values, values + part, blocks_.back().get() + (size_ & kMask));
@@ -56,8 +54,13 @@ class ChunkedArray {
 
   private:
     static constexpr std::size_t kMask = kBlockSize - 1;
+    void addBlock() { blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlockSize)); }
+    T& next() {
+        if (size_ == blocks_.size() * kBlockSize) addBlock();
+        return blocks_.back()[size_++ & kMask];
+    }
     std::vector<std::unique_ptr<T[]>> blocks_;
     std::size_t size_ = 0;
 };
 
-}  // namespace schema
+}  // namespace dbclient
