@@ -1,4 +1,4 @@
-// Reading one schema's tables and views in a few bulk catalog queries, into metadata objects.
+// Reading one schema's tables and views from one read of its CREATE texts, into metadata objects.
 #pragma once
 
 #include <memory>

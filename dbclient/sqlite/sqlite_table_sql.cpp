@@ -10,17 +10,9 @@ using namespace std::string_view_literals;
 
 using Token = SqlToken;
 
-bool isWord(const Token& token, std::string_view word) {
-    return token.is(word);
-}
-
-bool isPunct(const Token& token, char c) {
-    return token.is(c);
-}
-
 bool startsTableConstraint(const Token& token) {
     for (const std::string_view word : {"CONSTRAINT"sv, "PRIMARY"sv, "UNIQUE"sv, "CHECK"sv, "FOREIGN"sv})
-        if (isWord(token, word)) return true;
+        if (token.is(word)) return true;
     return false;
 }
 
@@ -29,11 +21,11 @@ void readColumn(const std::vector<Token>& tokens, std::size_t begin, std::size_t
     if (begin >= end || startsTableConstraint(tokens[begin])) return;
     int depth = 0;
     for (std::size_t i = begin + 1; i < end; ++i) {
-        if (isPunct(tokens[i], '(')) ++depth;
-        if (isPunct(tokens[i], ')')) --depth;
+        if (tokens[i].is('(')) ++depth;
+        if (tokens[i].is(')')) --depth;
         if (depth != 0) continue;
-        if (isWord(tokens[i], "AUTOINCREMENT")) facts.autoIncrement = true;
-        if (isWord(tokens[i], "COLLATE") && i + 1 < end &&
+        if (tokens[i].is("AUTOINCREMENT")) facts.autoIncrement = true;
+        if (tokens[i].is("COLLATE") && i + 1 < end &&
             (tokens[i + 1].kind == Token::Word || tokens[i + 1].kind == Token::Quoted))
             facts.collations.emplace_back(tokens[begin].text(), tokens[i + 1].text());
     }
@@ -45,27 +37,27 @@ CreateTableFacts parseCreateTable(std::string_view sql) {
     CreateTableFacts facts;
     const std::vector<Token> tokens = tokenizeSql(sql);
     std::size_t i = 0;
-    while (i < tokens.size() && !isPunct(tokens[i], '(')) ++i;
-    if (i == tokens.size() || i < 3 || !isWord(tokens[0], "CREATE")) return facts;
+    while (i < tokens.size() && !tokens[i].is('(')) ++i;
+    if (i == tokens.size() || i < 3 || !tokens[0].is("CREATE")) return facts;
     int depth = 0;
     std::size_t segment = i + 1;
     for (; i < tokens.size(); ++i) {
-        if (isPunct(tokens[i], '(')) {
+        if (tokens[i].is('(')) {
             ++depth;
-        } else if (isPunct(tokens[i], ')')) {
+        } else if (tokens[i].is(')')) {
             if (--depth == 0) {
                 readColumn(tokens, segment, i, facts);
                 break;
             }
-        } else if (depth == 1 && isPunct(tokens[i], ',')) {
+        } else if (depth == 1 && tokens[i].is(',')) {
             readColumn(tokens, segment, i, facts);
             segment = i + 1;
         }
     }
     if (i == tokens.size()) return facts;
     for (std::size_t t = i + 1; t < tokens.size(); ++t) {
-        if (isWord(tokens[t], "STRICT")) facts.strict = true;
-        if (isWord(tokens[t], "WITHOUT") && t + 1 < tokens.size() && isWord(tokens[t + 1], "ROWID"))
+        if (tokens[t].is("STRICT")) facts.strict = true;
+        if (tokens[t].is("WITHOUT") && t + 1 < tokens.size() && tokens[t + 1].is("ROWID"))
             facts.withoutRowid = true;
     }
     facts.parsed = true;
