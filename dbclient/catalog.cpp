@@ -1,5 +1,6 @@
 #include "dbclient/catalog.h"
 
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -72,10 +73,14 @@ bool CatalogObject::attributeInPlace(int index, AttributeInPlace& out) const {
     out.isObject = kind == Catalog::Kind::Object;
     out.isText = kind == Catalog::Kind::Text;
     if (out.isObject) {
+        out.key = {};
         out.object = catalog_->object(static_cast<Catalog::ObjectId>(attribute.payload));
         return true;
     }
     out.object.reset();
+    // A Text, a place in wide_ and a small value each stand for one text for the catalog's lifetime.
+    out.key = AttributeKey{catalog_->serial_ << 8 | static_cast<std::uint8_t>(kind),
+                           static_cast<std::uint64_t>(attribute.name) << 32 | attribute.payload};
     if (out.isText)
         out.text = catalog_->view(static_cast<Catalog::Text>(attribute.payload));
     else
@@ -83,7 +88,14 @@ bool CatalogObject::attributeInPlace(int index, AttributeInPlace& out) const {
     return true;
 }
 
-Catalog::Catalog() {
+namespace {
+
+// Catalogs are numbered from 1, so no key of theirs is empty.
+std::atomic<std::uint64_t> lastSerial{0};
+
+}  // namespace
+
+Catalog::Catalog() : serial_(lastSerial.fetch_add(1, std::memory_order_relaxed) + 1) {
     // Text 0 is the empty text.
     text({});
 }

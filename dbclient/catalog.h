@@ -95,6 +95,8 @@ class Catalog : public std::enable_shared_from_this<Catalog> {
     ChunkedArray<Object, 12> objects_;
     std::vector<Failure> failures_;
     std::optional<Object> open_;
+    // Tells this catalog's attribute keys from those of any other, also one later made at this address.
+    const std::uint64_t serial_;
 };
 
 // What a reader of one schema's catalog writes into: a catalog with the schema's name stored in it.

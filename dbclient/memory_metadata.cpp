@@ -49,6 +49,8 @@ bool MemoryObject::attributeInPlace(int index, AttributeInPlace& out) const {
     if (loader_ || index < 0 || static_cast<std::size_t>(index) >= entries_.size()) return false;
     const Entry& entry = entries_[static_cast<std::size_t>(index)];
     out.name = entry.name;
+    // Nothing here would tell its texts apart from another object's once it is gone: no key.
+    out.key = {};
     if (const auto* object = std::get_if<std::shared_ptr<MetadataObject>>(&entry.value)) {
         out.isObject = true;
         out.isText = false;

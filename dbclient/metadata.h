@@ -6,6 +6,7 @@
 #include <string_view>
 #include <variant>
 
+#include "dbclient/attribute_key.h"
 #include "dbclient/value.h"
 
 namespace dbclient {
@@ -32,6 +33,8 @@ struct AttributeInPlace {
     bool isText = false;
     std::string_view text;  // the value, when isText
     dbclient::Value value;  // any other value
+    // Set when the holder can name this attribute's text, never for an object; else empty.
+    AttributeKey key;
 };
 
 class MetadataObject {

@@ -44,6 +44,7 @@ class Walk {
     bool addObject(const std::shared_ptr<MetadataObject>& nested, std::string_view name, int parentIndex,
                    int depth);
     void addValue(std::string_view name, std::string_view value, int parentIndex);
+    void addInPlace(const dbclient::AttributeInPlace& read, int parentIndex);
 
     schema::TreeTarget& tree_;
     std::string text_;
@@ -65,6 +66,27 @@ bool Walk::addObject(const std::shared_ptr<MetadataObject>& nested, std::string_
 void Walk::addValue(std::string_view name, std::string_view value, int parentIndex) {
     text_.assign(name).append("   ").append(value);
     const int node = tree_.addChild(parentIndex, text_);
+    tree_.setImage(node, 3);
+}
+
+void Walk::addInPlace(const dbclient::AttributeInPlace& read, int parentIndex) {
+    if (read.key.empty()) {
+        if (read.isText)
+            addValue(read.name, read.text, parentIndex);
+        else
+            addValue(read.name, dbclient::toText(read.value), parentIndex);
+        return;
+    }
+    // Most values recur from table to table: the tree may know the text by its key already.
+    int node = tree_.addChildKnown(parentIndex, read.key);
+    if (node == 0) {
+        text_.assign(read.name).append("   ");
+        if (read.isText)
+            text_.append(read.text);
+        else
+            text_.append(dbclient::toText(read.value));
+        node = tree_.addChildKeyed(parentIndex, text_, read.key);
+    }
     tree_.setImage(node, 3);
 }
 
@@ -99,16 +121,16 @@ bool Walk::add(const std::shared_ptr<MetadataObject>& metadata, int parentIndex,
 
     for (int index = 0; index <= lastIndex; ++index) {
         try {
+            // A holder that knows nothing of keys leaves none behind from an earlier attribute.
+            inPlace.key = {};
             if (metadata->attributeInPlace(index, inPlace)) {
                 haveCurrent = true;
                 currentName = inPlace.name;
                 current.reset();
                 if (inPlace.isObject)
                     flag = addObject(inPlace.object, inPlace.name, parentIndex, depth);
-                else if (inPlace.isText)
-                    addValue(inPlace.name, inPlace.text, parentIndex);
                 else
-                    addValue(inPlace.name, dbclient::toText(inPlace.value), parentIndex);
+                    addInPlace(inPlace, parentIndex);
                 continue;
             }
             auto fetched = metadata->Attribute(index);

@@ -70,13 +70,16 @@ int NodeStore::childAt(int parent, int row) const {
 int NodeStore::append(int parentIndex, std::string_view text) {
     if (nodeCount() == std::numeric_limits<std::int32_t>::max()) throw failures::overflow();
     // Stored first: a text that cannot be stored leaves neither a node nor a half-told insertion.
-    const auto node = static_cast<std::int32_t>(nodes_.size());
     const int row = childCount(parentIndex);
     const NodeTexts::Ref stored = parentIndex == 0
                                       ? texts_.add(text, utf8_)
                                       : texts_.addBeside(nodes_[static_cast<std::size_t>(parentIndex)].text,
                                                          static_cast<std::uint32_t>(row), text, utf8_);
+    return link(parentIndex, row, stored);
+}
 
+int NodeStore::link(int parentIndex, int row, NodeTexts::Ref text) {
+    const auto node = static_cast<std::int32_t>(nodes_.size());
     // Inside a batch the views hear of a new node only through the oldest new ancestor's insertion.
     const bool announce = batchDepth_ == 0;
     if (announce) {
@@ -87,7 +90,7 @@ int NodeStore::append(int parentIndex, std::string_view text) {
 
     // Filled where it is kept: a node put together aside and copied in costs more than the rest.
     Node& added = nodes_.emplace_back();
-    added.text = stored;
+    added.text = text;
     added.parent = parentIndex;
     added.row = row;
     Node& parent = nodes_[static_cast<std::size_t>(parentIndex)];
@@ -114,6 +117,20 @@ int NodeStore::addRoot(std::string_view text) {
 int NodeStore::addChild(int parentIndex, std::string_view text) {
     check(parentIndex);
     return append(parentIndex, text);
+}
+
+int NodeStore::addChildKnown(int parentIndex, const dbclient::AttributeKey& key) {
+    check(parentIndex);
+    const std::optional<NodeTexts::Ref> text = known_.find(key);
+    if (!text) return 0;
+    if (nodeCount() == std::numeric_limits<std::int32_t>::max()) throw failures::overflow();
+    return link(parentIndex, childCount(parentIndex), *text);
+}
+
+int NodeStore::addChildKeyed(int parentIndex, std::string_view text, const dbclient::AttributeKey& key) {
+    const int node = addChild(parentIndex, text);
+    known_.remember(key, nodes_[static_cast<std::size_t>(node)].text);
+    return node;
 }
 
 void NodeStore::pictureChanged(int index) {

@@ -15,6 +15,7 @@
 
 #include "dbclient/chunked_array.h"
 #include "platform/image_list.h"
+#include "schema/known_texts.h"
 #include "schema/node_texts.h"
 #include "schema/tree_target.h"
 
@@ -43,6 +44,8 @@ class NodeStore : public QAbstractItemModel, public TreeTarget {
     // failures::indexOutOfRange.
     int addRoot(std::string_view text) override;
     int addChild(int parentIndex, std::string_view text) override;
+    int addChildKnown(int parentIndex, const dbclient::AttributeKey& key) override;
+    int addChildKeyed(int parentIndex, std::string_view text, const dbclient::AttributeKey& key) override;
     void setImage(int index, int image) override;
     void setSelectedImage(int index, int image) override;
     void setObject(int index, const std::string& schemaName, const std::string& objectName) override;
@@ -97,6 +100,7 @@ class NodeStore : public QAbstractItemModel, public TreeTarget {
     void check(int index) const;
     static void checkPicture(int image);
     int append(int parentIndex, std::string_view text);
+    int link(int parentIndex, int row, NodeTexts::Ref text);
     int childCount(int index) const;
     int shownChildren(int index) const;
     int childAt(int parent, int row) const;
@@ -109,6 +113,7 @@ class NodeStore : public QAbstractItemModel, public TreeTarget {
     // Index 0 stands for the top level.
     dbclient::ChunkedArray<Node> nodes_;
     NodeTexts texts_;
+    KnownTexts known_;
     QStringDecoder utf8_{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
 
     std::vector<Identity> identities_;  // by node

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "dbclient/attribute_key.h"
+
 namespace schema {
 
 // The table or view an object node was made for, as the database spells it.
@@ -21,6 +23,14 @@ class TreeTarget {
     virtual int addRoot(std::string_view text) = 0;
     // Adds the last child of the node at `parentIndex`; returns its index. Fails for an unknown parent.
     virtual int addChild(int parentIndex, std::string_view text) = 0;
+    // For a text the walk has a key for: adds the last child of `parentIndex` with the text added
+    // before under `key` and returns its index, or returns 0 and adds nothing when the key is not
+    // known here (always, for a tree that keeps no keys). Fails for an unknown parent.
+    virtual int addChildKnown(int /*parentIndex*/, const dbclient::AttributeKey& /*key*/) { return 0; }
+    // addChild, where `key` stands for `text` from now on.
+    virtual int addChildKeyed(int parentIndex, std::string_view text, const dbclient::AttributeKey& /*key*/) {
+        return addChild(parentIndex, text);
+    }
     virtual void setImage(int index, int image) = 0;
     virtual void setSelectedImage(int index, int image) = 0;
     // Remembers the object the node at `index` shows, so a command on the node finds it again.
