@@ -10,7 +10,7 @@ namespace dbclient {
 class CatalogObject final : public MetadataObject {
   public:
     CatalogObject(std::shared_ptr<const Catalog> catalog, Catalog::ObjectId id)
-        : catalog_(std::move(catalog)), id_(id) {}
+        : catalog_(std::move(catalog)), object_(&catalog_->objects_[id]) {}
 
     int TypeCode() const override { return object().typeCode; }
     int AttributeCount() const override {
@@ -29,10 +29,11 @@ class CatalogObject final : public MetadataObject {
         if (object().failure >= 0) throw catalog_->failures_[static_cast<std::size_t>(object().failure)];
     }
 
-    const Catalog::Object& object() const { return catalog_->objects_[id_]; }
+    const Catalog::Object& object() const { return *object_; }
 
     std::shared_ptr<const Catalog> catalog_;
-    Catalog::ObjectId id_;
+    // Objects are kept in blocks that never move, so the walk reads its attributes without a lookup.
+    const Catalog::Object* object_;
 };
 
 class CatalogAttribute final : public MetadataAttribute {
@@ -84,7 +85,7 @@ bool CatalogObject::attributeInPlace(int index, AttributeInPlace& out) const {
     if (out.isText)
         out.text = catalog_->view(static_cast<Catalog::Text>(attribute.payload));
     else
-        out.value = catalog_->valueOf(at);
+        catalog_->readValue(at, out.value);
     return true;
 }
 
@@ -214,24 +215,38 @@ std::shared_ptr<MetadataObject> Catalog::object(ObjectId id) const {
 }
 
 Value Catalog::valueOf(std::uint32_t at) const {
+    Value value;
+    readValue(at, value);
+    return value;
+}
+
+// Assigned by kind: a value that holds a number already takes the next one without being remade.
+void Catalog::readValue(std::uint32_t at, Value& out) const {
     const Attribute& attribute = attributes_[at];
     switch (kinds_[at]) {
         case Kind::Integer:
-            return static_cast<std::int64_t>(static_cast<std::int32_t>(attribute.payload));
+            out = static_cast<std::int64_t>(static_cast<std::int32_t>(attribute.payload));
+            return;
         case Kind::WideInteger:
-            return static_cast<std::int64_t>(wide_[attribute.payload]);
+            out = static_cast<std::int64_t>(wide_[attribute.payload]);
+            return;
         case Kind::Real:
-            return std::bit_cast<double>(wide_[attribute.payload]);
+            out = std::bit_cast<double>(wide_[attribute.payload]);
+            return;
         case Kind::Text:
-            return std::string(view(static_cast<Text>(attribute.payload)));
+            out = std::string(view(static_cast<Text>(attribute.payload)));
+            return;
         case Kind::Blob: {
             const std::string_view bytes = view(static_cast<Text>(attribute.payload));
-            return Blob{std::vector<unsigned char>(bytes.begin(), bytes.end())};
+            out = Blob{std::vector<unsigned char>(bytes.begin(), bytes.end())};
+            return;
         }
         case Kind::Boolean:
-            return attribute.payload != 0;
+            out = attribute.payload != 0;
+            return;
         default:
-            return Null{};
+            out = Null{};
+            return;
     }
 }
 

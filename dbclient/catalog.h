@@ -84,6 +84,7 @@ class Catalog : public std::enable_shared_from_this<Catalog> {
     void push(Text name, Kind kind, std::uint32_t payload);
     void pushWide(Text name, Kind kind, std::uint64_t bits);
     dbclient::Value valueOf(std::uint32_t attribute) const;
+    void readValue(std::uint32_t attribute, dbclient::Value& out) const;
 
     std::vector<char> arena_;
     std::unordered_map<std::string, Text> names_;

@@ -31,12 +31,8 @@ void NodeStore::publishPending() {
     shownBefore_.clear();
 }
 
-void NodeStore::check(int index) const {
-    if (!contains(index)) throw failures::indexOutOfRange();
-}
-
-void NodeStore::checkPicture(int image) {
-    if (image < 0 || image > std::numeric_limits<std::uint8_t>::max()) throw failures::indexOutOfRange();
+void NodeStore::outOfRange() {
+    throw failures::indexOutOfRange();
 }
 
 int NodeStore::childCount(int index) const {
@@ -133,11 +129,9 @@ int NodeStore::addChildKeyed(int parentIndex, std::string_view text, const dbcli
     return node;
 }
 
-void NodeStore::pictureChanged(int index) {
-    if (batchDepth_ == 0 || index < firstBatchNode_) {
-        const QModelIndex changed = indexOf(index);
-        emit dataChanged(changed, changed, {Qt::DecorationRole});
-    }
+void NodeStore::tellPicture(int index) {
+    const QModelIndex changed = indexOf(index);
+    emit dataChanged(changed, changed, {Qt::DecorationRole});
 }
 
 void NodeStore::setImage(int index, int image) {

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QStringDecoder>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -97,8 +98,16 @@ class NodeStore : public QAbstractItemModel, public TreeTarget {
         std::uint32_t nameLength;
     };
 
-    void check(int index) const;
-    static void checkPicture(int image);
+    // Asked for every node the walk adds, so the common case stays in line.
+    void check(int index) const {
+        if (!contains(index)) [[unlikely]]
+            outOfRange();
+    }
+    static void checkPicture(int image) {
+        if (image < 0 || image > std::numeric_limits<std::uint8_t>::max()) [[unlikely]]
+            outOfRange();
+    }
+    [[noreturn]] static void outOfRange();
     int append(int parentIndex, std::string_view text);
     int link(int parentIndex, int row, NodeTexts::Ref text);
     int childCount(int index) const;
@@ -106,7 +115,11 @@ class NodeStore : public QAbstractItemModel, public TreeTarget {
     int childAt(int parent, int row) const;
     QIcon icon(int image, int selectedImage) const;
     void publishPending();
-    void pictureChanged(int index);
+    void pictureChanged(int index) {
+        // A node added inside the batch reaches the views with its pictures already set.
+        if (batchDepth_ == 0 || index < firstBatchNode_) tellPicture(index);
+    }
+    void tellPicture(int index);
 
     platform::ImageList images_;
 
