@@ -94,4 +94,37 @@ TEST(Catalog, GoesWithTheLastObjectReadFromIt) {
     EXPECT_TRUE(kept.expired());
 }
 
+TEST(Catalog, ValuesReadInPlaceCarryAKeyOfTheirCatalog) {
+    // Two catalogs written alike: each value's key is the same however often it is read, and
+    // another catalog's differs; an object has none.
+    const auto write = [] {
+        const auto catalog = Catalog::make();
+        catalog->begin(dbclient::type_code::kColumn, 0, 0);
+        catalog->add(catalog->name("Position"), std::int64_t{1});
+        catalog->add(catalog->name("Position"), std::int64_t{2});
+        const Catalog::ObjectId column = catalog->end();
+        catalog->begin(dbclient::type_code::kColumnList, 0, 0);
+        catalog->addObject(catalog->name("c"), column);
+        return catalog->object(catalog->end());
+    };
+    const auto list = write();
+    const auto other = write();
+    const auto keyOf = [](const std::shared_ptr<dbclient::MetadataObject>& object, int index) {
+        dbclient::AttributeInPlace read;
+        read.key = {1, 1};
+        EXPECT_TRUE(object->attributeInPlace(index, read));
+        return read.key;
+    };
+    dbclient::AttributeInPlace nested;
+    ASSERT_TRUE(list->attributeInPlace(0, nested));
+    EXPECT_TRUE(keyOf(list, 0).empty());
+    const auto column = nested.object;
+    const auto again = std::get<std::shared_ptr<dbclient::MetadataObject>>(list->Attribute(0)->Value());
+    EXPECT_FALSE(keyOf(column, 0).empty());
+    EXPECT_EQ(keyOf(column, 0), keyOf(again, 0));
+    EXPECT_NE(keyOf(column, 0), keyOf(column, 1));
+    ASSERT_TRUE(other->attributeInPlace(0, nested));
+    EXPECT_NE(keyOf(column, 0), keyOf(nested.object, 0));
+}
+
 }  // namespace

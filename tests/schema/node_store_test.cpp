@@ -128,6 +128,48 @@ TEST(NodeStore, ChildrenOfEqualParentsKeepTheirOwnTexts) {
     for (const auto& [node, text] : added) EXPECT_EQ(store.text(node), text) << node;
 }
 
+TEST(NodeStore, ChildAddedByItsKeyGetsTheTextKeptUnderIt) {
+    CheckedStore checked;
+    NodeStore& store = checked.store;
+    QTreeView view;
+    view.setModel(&store);
+    const dbclient::AttributeKey key{5, 9};
+    const int root = store.addRoot("root");
+    view.expandAll();
+
+    EXPECT_EQ(store.addChildKnown(root, key), 0);
+    EXPECT_EQ(store.addChildKnown(root, {}), 0);
+    EXPECT_EQ(store.nodeCount(), 1);
+    const int first = store.addChildKeyed(root, "Größe   1", key);
+    store.addChildKeyed(root, "no key", {});
+    // Only the whole key finds the text: not the empty key, nor one that differs in one word.
+    EXPECT_EQ(store.addChildKnown(root, {}), 0);
+    EXPECT_EQ(store.addChildKnown(root, {5, 8}), 0);
+    EXPECT_EQ(store.addChildKnown(root, {4, 9}), 0);
+
+    QSignalSpy inserted(&store, &QAbstractItemModel::rowsInserted);
+    const int other = store.addRoot("other");
+    const int known = store.addChildKnown(other, key);
+    ASSERT_EQ(known, other + 1);
+    EXPECT_EQ(store.text(known), "Größe   1");
+    EXPECT_EQ(store.parentOf(known), other);
+    EXPECT_EQ(store.childrenOf(root), (std::vector<std::int32_t>{first, first + 1}));
+    EXPECT_EQ(inserted.count(), 2) << "the views hear of a known child as of any other";
+    EXPECT_EQ(store.data(store.index(0, 0, store.indexOf(other))).toString(), "Größe   1");
+    {
+        const NodeStore::Batch batch(store);
+        store.addChildKnown(other, key);
+    }
+    EXPECT_EQ(store.rowCount(store.indexOf(other)), 2);
+
+    try {
+        store.addChildKnown(store.nodeCount() + 1, key);
+        ADD_FAILURE() << "a known key made a child of an unknown node";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.number, failures::kIndexOutOfRange);
+    }
+}
+
 TEST(NodeStore, BatchShowsNewRowsOncePerExistingParent) {
     CheckedStore checked;
     NodeStore& store = checked.store;
