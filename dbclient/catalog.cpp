@@ -3,6 +3,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 namespace dbclient {
@@ -107,6 +108,36 @@ void Catalog::reserve(std::size_t /*objects*/, std::size_t /*attributes*/, std::
 }
 
 Catalog::Text Catalog::text(std::string_view text) {
+    // Column names, types and defaults recur from table to table; the tree then knows their texts
+    // by their keys, too. Longer texts (definitions) rarely recur.
+    constexpr std::size_t kSharedLength = 32;
+    if (text.size() > kSharedLength) return store(text);
+    if (sharedCount_ * 2 >= shared_.size()) growShared();
+    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
+    const std::size_t mask = shared_.size() - 1;
+    std::size_t i = hash & mask;
+    for (; shared_[i].textPlusOne != 0; i = (i + 1) & mask)
+        if (shared_[i].hash == hash && view(shared_[i].textPlusOne - 1) == text)
+            return shared_[i].textPlusOne - 1;
+    const Text stored = store(text);
+    shared_[i] = Shared{hash, stored + 1};
+    ++sharedCount_;
+    return stored;
+}
+
+void Catalog::growShared() {
+    std::vector<Shared> grown(shared_.empty() ? 1024 : shared_.size() * 2);
+    const std::size_t mask = grown.size() - 1;
+    for (const Shared& slot : shared_) {
+        if (slot.textPlusOne == 0) continue;
+        std::size_t i = slot.hash & mask;
+        while (grown[i].textPlusOne != 0) i = (i + 1) & mask;
+        grown[i] = slot;
+    }
+    shared_ = std::move(grown);
+}
+
+Catalog::Text Catalog::store(std::string_view text) {
     const std::size_t at = arena_.size();
     if (at + sizeof(std::uint32_t) + text.size() > std::numeric_limits<Text>::max())
         throw failures::overflow();

@@ -25,8 +25,8 @@ class Catalog : public std::enable_shared_from_this<Catalog> {
     Catalog();
     static std::shared_ptr<Catalog> make() { return std::make_shared<Catalog>(); }
 
-    // Stores a text; the same Text may then serve as a name, a value and an identity. An attribute's
-    // name from `name` is stored once per catalog however often it is used.
+    // Stores a text; the same Text may then serve as a name, a value and an identity. A short text
+    // is stored once per catalog however often it is given, so equal short values share one Text.
     Text text(std::string_view text);
     Text name(std::string_view attributeName);
     // A name of catalog_layout.h, found by its address: the walk's many attributes share a few.
@@ -81,12 +81,22 @@ class Catalog : public std::enable_shared_from_this<Catalog> {
         std::int32_t failure;  // into failures_, -1 for none
     };
 
+    Text store(std::string_view text);
+    void growShared();
     void push(Text name, Kind kind, std::uint32_t payload);
     void pushWide(Text name, Kind kind, std::uint64_t bits);
     dbclient::Value valueOf(std::uint32_t attribute) const;
     void readValue(std::uint32_t attribute, dbclient::Value& out) const;
 
     std::vector<char> arena_;
+    // The short texts stored so far, by a hash of their bytes: open addressing over slots of the
+    // hash's low half and the Text plus 1 (0 for an empty slot).
+    struct Shared {
+        std::uint32_t hash = 0;
+        std::uint32_t textPlusOne = 0;
+    };
+    std::vector<Shared> shared_;
+    std::size_t sharedCount_ = 0;
     std::unordered_map<std::string, Text> names_;
     std::unordered_map<const char*, Text> layoutNames_;
     // In blocks, so a reader that cannot tell the sizes ahead pays no copies as they grow.

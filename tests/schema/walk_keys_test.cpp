@@ -133,13 +133,12 @@ TEST(WalkKeys, ValuesAlikeButForKindNameOrPayloadKeepTheirTexts) {
     c.add(v, std::int64_t{-1});
     expected.insert(expected.end(), {"v   ", "v   0", "v   False", "v   1.5", "v   ", "v   1", "v   True",
                                      "v   1099511627776", "w   0", "v   -1"});
-    // A blob, a text and a number over the same place in the catalog's texts.
-    const Catalog::Text blobAt = c.text({}) + 4;
+    // A blob, a text and a number over the same stored bytes.
+    const Catalog::Text hi = c.text("hi");
     c.add(v, dbclient::Blob{{'h', 'i'}});
-    ASSERT_EQ(c.view(blobAt), "hi");
-    c.addText(v, blobAt);
-    c.add(v, std::int64_t{blobAt});
-    expected.insert(expected.end(), {"v   6869", "v   hi", "v   " + std::to_string(blobAt)});
+    c.addText(v, hi);
+    c.add(v, std::int64_t{hi});
+    expected.insert(expected.end(), {"v   6869", "v   hi", "v   " + std::to_string(hi)});
     // More numbers than the store keeps keys for, so many share a place there.
     for (int number = 2; number < 20'000; ++number) {
         c.add(v, std::int64_t{number});
