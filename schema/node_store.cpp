@@ -35,11 +35,6 @@ void NodeStore::outOfRange() {
     throw failures::indexOutOfRange();
 }
 
-int NodeStore::childCount(int index) const {
-    const Node& node = nodes_[static_cast<std::size_t>(index)];
-    return node.lastChild == 0 ? 0 : nodes_[static_cast<std::size_t>(node.lastChild)].row + 1;
-}
-
 int NodeStore::shownChildren(int index) const {
     if (!shownBefore_.empty())
         if (const auto found = shownBefore_.find(index); found != shownBefore_.end()) return found->second;

@@ -110,7 +110,11 @@ class NodeStore : public QAbstractItemModel, public TreeTarget {
     [[noreturn]] static void outOfRange();
     int append(int parentIndex, std::string_view text);
     int link(int parentIndex, int row, NodeTexts::Ref text);
-    int childCount(int index) const;
+    // The last child's row says how many there are.
+    int childCount(int index) const {
+        const Node& node = nodes_[static_cast<std::size_t>(index)];
+        return node.lastChild == 0 ? 0 : nodes_[static_cast<std::size_t>(node.lastChild)].row + 1;
+    }
     int shownChildren(int index) const;
     int childAt(int parent, int row) const;
     QIcon icon(int image, int selectedImage) const;
