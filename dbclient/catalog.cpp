@@ -112,29 +112,9 @@ Catalog::Text Catalog::text(std::string_view text) {
     // by their keys, too. Longer texts (definitions) rarely recur.
     constexpr std::size_t kSharedLength = 32;
     if (text.size() > kSharedLength) return store(text);
-    if (sharedCount_ * 2 >= shared_.size()) growShared();
-    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
-    const std::size_t mask = shared_.size() - 1;
-    std::size_t i = hash & mask;
-    for (; shared_[i].textPlusOne != 0; i = (i + 1) & mask)
-        if (shared_[i].hash == hash && view(shared_[i].textPlusOne - 1) == text)
-            return shared_[i].textPlusOne - 1;
-    const Text stored = store(text);
-    shared_[i] = Shared{hash, stored + 1};
-    ++sharedCount_;
-    return stored;
-}
-
-void Catalog::growShared() {
-    std::vector<Shared> grown(shared_.empty() ? 1024 : shared_.size() * 2);
-    const std::size_t mask = grown.size() - 1;
-    for (const Shared& slot : shared_) {
-        if (slot.textPlusOne == 0) continue;
-        std::size_t i = slot.hash & mask;
-        while (grown[i].textPlusOne != 0) i = (i + 1) & mask;
-        grown[i] = slot;
-    }
-    shared_ = std::move(grown);
+    return shared_.findOrAdd(
+        static_cast<std::uint32_t>(std::hash<std::string_view>{}(text)),
+        [&](Text stored) { return view(stored) == text; }, [&] { return store(text); });
 }
 
 Catalog::Text Catalog::store(std::string_view text) {

@@ -13,6 +13,7 @@
 
 #include "dbclient/chunked_array.h"
 #include "dbclient/metadata.h"
+#include "dbclient/text_slots.h"
 #include "failure/failure.h"
 
 namespace dbclient {
@@ -82,21 +83,14 @@ class Catalog : public std::enable_shared_from_this<Catalog> {
     };
 
     Text store(std::string_view text);
-    void growShared();
     void push(Text name, Kind kind, std::uint32_t payload);
     void pushWide(Text name, Kind kind, std::uint64_t bits);
     dbclient::Value valueOf(std::uint32_t attribute) const;
     void readValue(std::uint32_t attribute, dbclient::Value& out) const;
 
     std::vector<char> arena_;
-    // The short texts stored so far, by a hash of their bytes: open addressing over slots of the
-    // hash's low half and the Text plus 1 (0 for an empty slot).
-    struct Shared {
-        std::uint32_t hash = 0;
-        std::uint32_t textPlusOne = 0;
-    };
-    std::vector<Shared> shared_;
-    std::size_t sharedCount_ = 0;
+    // The short texts stored so far.
+    TextSlots shared_{1024};
     std::unordered_map<std::string, Text> names_;
     std::unordered_map<const char*, Text> layoutNames_;
     // In blocks, so a reader that cannot tell the sizes ahead pays no copies as they grow.

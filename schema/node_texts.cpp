@@ -32,18 +32,6 @@ char16_t* NodeTexts::room(std::size_t units) {
     return blocks_.back().get() + (used_ & (kBlockSize - 1));
 }
 
-void NodeTexts::grow() {
-    std::vector<Slot> grown(slots_.empty() ? 4096 : slots_.size() * 2);
-    const std::size_t mask = grown.size() - 1;
-    for (const Slot& slot : slots_) {
-        if (slot.refPlusOne == 0) continue;
-        std::size_t i = slot.hash & mask;
-        while (grown[i].refPlusOne != 0) i = (i + 1) & mask;
-        grown[i] = slot;
-    }
-    slots_ = std::move(grown);
-}
-
 bool NodeTexts::same(Ref ref, std::string_view utf8, bool ascii, QStringDecoder& decoder) {
     const char16_t* const stored = at(ref);
     const QStringView text(stored + 2, static_cast<qsizetype>(getLength(stored)));
@@ -60,19 +48,12 @@ bool NodeTexts::same(Ref ref, std::string_view utf8, bool ascii, QStringDecoder&
 NodeTexts::Ref NodeTexts::add(std::string_view utf8, QStringDecoder& decoder) {
     // Most short texts recur from table to table ("IsNullable   True"): those are kept once.
     if (utf8.size() > kSharedLength) return store(utf8, decoder);
-    if (sharedCount_ * 2 >= slots_.size()) grow();
     const auto hash = static_cast<std::uint32_t>(qHashBits(utf8.data(), utf8.size(), kSeed));
     const bool ascii =
         QtPrivate::isAscii(QLatin1StringView(utf8.data(), static_cast<qsizetype>(utf8.size())));
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = hash & mask;
-    for (; slots_[i].refPlusOne != 0; i = (i + 1) & mask)
-        if (slots_[i].hash == hash && same(slots_[i].refPlusOne - 1, utf8, ascii, decoder))
-            return slots_[i].refPlusOne - 1;
-    const Ref ref = store(utf8, decoder);
-    slots_[i] = Slot{hash, ref + 1};
-    ++sharedCount_;
-    return ref;
+    return slots_.findOrAdd(
+        hash, [&](Ref stored) { return same(stored, utf8, ascii, decoder); },
+        [&] { return store(utf8, decoder); });
 }
 
 NodeTexts::Ref NodeTexts::addBeside(Ref parentText, std::uint32_t row, std::string_view utf8,

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dbclient/text_slots.h"
+
 namespace schema {
 
 class NodeTexts {
@@ -38,20 +40,13 @@ class NodeTexts {
     char16_t* room(std::size_t units);
     const char16_t* at(Ref ref) const { return blocks_[ref >> kBlockBits].get() + (ref & (kBlockSize - 1)); }
     bool same(Ref ref, std::string_view utf8, bool ascii, QStringDecoder& decoder);
-    void grow();
 
     std::vector<std::unique_ptr<char16_t[]>> blocks_;
     std::size_t used_ = 0;  // units, over all blocks, counting the unused ends of full ones
     std::vector<QString> apart_;
 
-    // The short texts stored so far, found by a hash of their UTF-8 bytes: open addressing over
-    // slots of the hash's low half and the text (0 for an empty slot, else its Ref plus 1).
-    struct Slot {
-        std::uint32_t hash = 0;
-        std::uint32_t refPlusOne = 0;
-    };
-    std::vector<Slot> slots_;
-    std::size_t sharedCount_ = 0;
+    // The short texts stored so far, found by a hash of their UTF-8 bytes.
+    dbclient::TextSlots slots_{4096};
 
     // The last text of a row under a parent's text, by a few bits of both; a guess, always checked.
     struct Beside {

@@ -1,0 +1,53 @@
+// Stored texts found again by a hash of their bytes: open addressing over slots that hold the hash's
+// low half and the text's place plus 1 (0 for an empty slot), kept at most half full.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace dbclient {
+
+class TextSlots {
+  public:
+    explicit TextSlots(std::size_t firstSize) : firstSize_(firstSize) {}
+
+    // The place of a text with `hash` that `same(place)` accepts; else `store()` stores the text and
+    // its place is kept for the next time.
+    template <class Same, class Store>
+    std::uint32_t findOrAdd(std::uint32_t hash, Same&& same, Store&& store) {
+        if (count_ * 2 >= slots_.size()) grow();
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = hash & mask;
+        for (; slots_[i].placePlusOne != 0; i = (i + 1) & mask)
+            if (slots_[i].hash == hash && same(slots_[i].placePlusOne - 1)) return slots_[i].placePlusOne - 1;
+        const std::uint32_t place = store();
+        slots_[i] = Slot{hash, place + 1};
+        ++count_;
+        return place;
+    }
+
+  private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t placePlusOne = 0;
+    };
+
+    void grow() {
+        std::vector<Slot> grown(slots_.empty() ? firstSize_ : slots_.size() * 2);
+        const std::size_t mask = grown.size() - 1;
+        for (const Slot& slot : slots_) {
+            if (slot.placePlusOne == 0) continue;
+            std::size_t i = slot.hash & mask;
+            while (grown[i].placePlusOne != 0) i = (i + 1) & mask;
+            grown[i] = slot;
+        }
+        slots_ = std::move(grown);
+    }
+
+    std::size_t firstSize_;  // a power of two
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
+}  // namespace dbclient
