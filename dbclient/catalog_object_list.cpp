@@ -25,13 +25,12 @@ class ListedObject final : public MetadataAttribute {
 
 class ObjectListOver final : public MetadataObject {
   public:
-    ObjectListOver(std::vector<CatalogPart> parts, std::string schema)
-        : parts_(std::move(parts)), schema_(std::move(schema)) {
-        std::size_t total = 0;
-        for (const CatalogPart& part : parts_) total += part.objects.size();
-        entries_.reserve(total);
-        for (std::uint32_t p = 0; p < parts_.size(); ++p)
-            for (const Catalog::ObjectId id : parts_[p].objects) entries_.push_back({p, id});
+    ObjectListOver(std::vector<std::shared_ptr<Catalog>> catalogs, std::vector<CatalogEntry> entries,
+                   std::string schema)
+        : catalogs_(std::move(catalogs)), entries_(std::move(entries)), schema_(std::move(schema)) {
+        for (const CatalogEntry& entry : entries_)
+            if (entry.catalog >= catalogs_.size() || !catalogs_[entry.catalog])
+                throw failures::component("an object list names a catalog it does not have");
     }
 
     int TypeCode() const override { return type_code::kObjectList; }
@@ -40,39 +39,36 @@ class ObjectListOver final : public MetadataObject {
         if (index < 0 || static_cast<std::size_t>(index) >= entries_.size())
             throw failures::component("attribute index " + std::to_string(index) + " is out of range (0 to " +
                                       std::to_string(static_cast<long long>(entries_.size()) - 1) + ")");
-        const Entry& entry = entries_[static_cast<std::size_t>(index)];
-        const Catalog& catalog = *parts_[entry.part].catalog;
-        return std::make_shared<ListedObject>(std::string(catalog.view(catalog.objectNameOf(entry.id))),
-                                              catalog.object(entry.id));
+        const CatalogEntry& entry = entries_[static_cast<std::size_t>(index)];
+        const Catalog& catalog = *catalogs_[entry.catalog];
+        return std::make_shared<ListedObject>(std::string(catalog.view(catalog.objectNameOf(entry.object))),
+                                              catalog.object(entry.object));
     }
     std::string schemaName() const override { return schema_; }
     std::string objectName() const override { return schema_; }
     bool loaded() const override { return true; }
     bool attributeInPlace(int index, AttributeInPlace& out) const override {
         if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) return false;
-        const Entry& entry = entries_[static_cast<std::size_t>(index)];
-        const Catalog& catalog = *parts_[entry.part].catalog;
+        const CatalogEntry& entry = entries_[static_cast<std::size_t>(index)];
+        const Catalog& catalog = *catalogs_[entry.catalog];
         out = AttributeInPlace{};
-        out.name = catalog.view(catalog.objectNameOf(entry.id));
+        out.name = catalog.view(catalog.objectNameOf(entry.object));
         out.isObject = true;
-        out.object = catalog.object(entry.id);
+        out.object = catalog.object(entry.object);
         return true;
     }
 
   private:
-    struct Entry {
-        std::uint32_t part;
-        Catalog::ObjectId id;
-    };
-    std::vector<CatalogPart> parts_;
-    std::vector<Entry> entries_;
+    std::vector<std::shared_ptr<Catalog>> catalogs_;
+    std::vector<CatalogEntry> entries_;
     std::string schema_;
 };
 
 }  // namespace
 
-std::shared_ptr<MetadataObject> objectListOver(std::vector<CatalogPart> parts, const std::string& schema) {
-    return std::make_shared<ObjectListOver>(std::move(parts), schema);
+std::shared_ptr<MetadataObject> objectListOver(std::vector<std::shared_ptr<Catalog>> catalogs,
+                                               std::vector<CatalogEntry> entries, const std::string& schema) {
+    return std::make_shared<ObjectListOver>(std::move(catalogs), std::move(entries), schema);
 }
 
 }  // namespace dbclient

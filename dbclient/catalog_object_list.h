@@ -2,6 +2,7 @@
 // that ran on several threads at once.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,13 +11,15 @@
 
 namespace dbclient {
 
-struct CatalogPart {
-    std::shared_ptr<Catalog> catalog;
-    std::vector<Catalog::ObjectId> objects;  // finished objects, in the list's order
+// A finished object of one of the catalogs.
+struct CatalogEntry {
+    std::uint32_t catalog = 0;
+    Catalog::ObjectId object = 0;
 };
 
-// One attribute per object, named by it, the parts one after the other; the same attributes as
+// One attribute per entry, named by its object, in the entries' order; the same attributes as
 // SchemaCatalog::objectList gives for the objects of one catalog.
-std::shared_ptr<MetadataObject> objectListOver(std::vector<CatalogPart> parts, const std::string& schema);
+std::shared_ptr<MetadataObject> objectListOver(std::vector<std::shared_ptr<Catalog>> catalogs,
+                                               std::vector<CatalogEntry> entries, const std::string& schema);
 
 }  // namespace dbclient

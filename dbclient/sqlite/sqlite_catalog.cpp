@@ -13,7 +13,6 @@
 #include "dbclient/catalog_layout.h"
 #include "dbclient/catalog_object_list.h"
 #include "dbclient/parallel_for.h"
-#include "dbclient/release_freed_memory.h"
 #include "dbclient/sqlite/sqlite_database.h"
 #include "dbclient/sqlite/sqlite_statement.h"
 #include "dbclient/sqlite/sqlite_table_definition.h"
@@ -128,25 +127,30 @@ class Reader {
           route_(route),
           schemaTable_(quoteSqliteIdentifier(schema) + ".sqlite_schema") {}
 
-    // The texts are read in `parts` parts at once (0: as many as help); SQLite is asked on this
-    // thread alone.
-    std::vector<ObjectRow> read(std::size_t parts) {
-        readSchema();
-        if (objects_.empty()) return {};
-        std::vector<char> settled(objects_.size());
-        parallelFor(objects_.size(), partsOf(parts, objects_.size()),
-                    [&](std::size_t first, std::size_t last, std::size_t) {
-                        for (std::size_t i = first; i < last; ++i)
-                            settled[i] = !objects_[i].isView && fromText(objects_[i], indexesOf_[i]);
-                    });
+    // Every object's facts, read on this thread.
+    std::vector<ObjectRow> read() {
+        readListed();
         std::vector<ObjectRow*> askSqlite;
         for (std::size_t i = 0; i < objects_.size(); ++i)
-            if (!settled[i]) askSqlite.push_back(&objects_[i]);
-        if (!askSqlite.empty()) readThroughPragmas(askSqlite);
-        if (hasSequenceTable_) readSequences();
-        for (ObjectRow* object : askSqlite)
-            if (!object->isView && !object->facts.parsed) readCollations(*object);
+            if (!settleFromText(i)) askSqlite.push_back(&objects_[i]);
+        this->askSqlite(askSqlite);
         return std::move(objects_);
+    }
+
+    // The same in steps, for a read in parts: the list of objects with their counters first, then
+    // each object from its texts (any thread, one object on one thread), then SQLite on this thread
+    // about the objects the texts did not settle.
+    void readListed() {
+        readSchema();
+        if (hasSequenceTable_) readSequences();
+    }
+    std::vector<ObjectRow>& objects() { return objects_; }
+    bool settleFromText(std::size_t i) { return !objects_[i].isView && fromText(objects_[i], indexesOf_[i]); }
+    void askSqlite(const std::vector<ObjectRow*>& objects) {
+        if (objects.empty()) return;
+        readThroughPragmas(objects);
+        for (ObjectRow* object : objects)
+            if (!object->isView && !object->facts.parsed) readCollations(*object);
     }
 
   private:
@@ -657,26 +661,52 @@ std::vector<Catalog::ObjectId> build(Catalog& catalog, const std::string& schema
 std::vector<Catalog::ObjectId> readSchemaObjects(const SqliteDatabase& database, Catalog& catalog,
                                                  const std::string& schema,
                                                  const std::optional<std::string>& only, CatalogRoute route) {
-    const std::vector<ObjectRow> rows = Reader(database, schema, only, route).read(1);
+    const std::vector<ObjectRow> rows = Reader(database, schema, only, route).read();
     return build(catalog, schema, rows.data(), rows.data() + rows.size());
 }
 
 SchemaObjectList readSchemaObjectList(const SqliteDatabase& database, const std::string& schema,
                                       std::size_t parts) {
-    std::vector<ObjectRow> rows = Reader(database, schema, {}, CatalogRoute::text).read(parts);
+    Reader reader(database, schema, {}, CatalogRoute::text);
+    reader.readListed();
+    std::vector<ObjectRow>& rows = reader.objects();
     const std::size_t count = rows.size();
     const std::size_t used = partsOf(parts, count);
-    std::vector<CatalogPart> built(used);
+    // A catalog per part, and one more for the objects SQLite is asked about.
+    std::vector<std::shared_ptr<Catalog>> catalogs(used + 1);
+    std::vector<CatalogEntry> entries(count);
+    std::vector<char> asked(count);
     parallelFor(count, used, [&](std::size_t first, std::size_t last, std::size_t part) {
-        built[part].catalog = Catalog::make();
-        built[part].objects = build(*built[part].catalog, schema, rows.data() + first, rows.data() + last);
-        // Each part lets go of its rows itself, so their many small blocks are freed side by side too.
-        for (std::size_t i = first; i < last; ++i) rows[i] = ObjectRow{};
+        const auto catalog = Catalog::make();
+        // The texts an object stores are parts of its CREATE texts, or made from such parts.
+        std::size_t textRoom = 0;
+        for (std::size_t i = first; i < last; ++i) {
+            const auto* sql = std::get_if<std::string>(&rows[i].sql);
+            textRoom += 200 + rows[i].name.size() + (sql ? 2 * sql->size() : 0);
+        }
+        catalog->reserve(0, 0, textRoom);
+        const Builder builder(*catalog, schema);
+        for (std::size_t i = first; i < last; ++i) {
+            if (!reader.settleFromText(i)) {
+                asked[i] = 1;
+                continue;
+            }
+            entries[i] = {static_cast<std::uint32_t>(part), builder.build(rows[i])};
+            // Let go at once, so the next object's reading reuses this one's memory on this thread.
+            rows[i] = ObjectRow{};
+        }
+        catalogs[part] = catalog;
     });
-    rows = {};
-    // What the helper threads freed stays in their malloc arenas unless handed back.
-    if (used > 1) releaseFreedMemorySoon();
-    return {count, objectListOver(std::move(built), schema)};
+    std::vector<ObjectRow*> toAsk;
+    for (std::size_t i = 0; i < count; ++i)
+        if (asked[i]) toAsk.push_back(&rows[i]);
+    reader.askSqlite(toAsk);
+    catalogs[used] = Catalog::make();
+    const Builder builder(*catalogs[used], schema);
+    for (ObjectRow* row : toAsk)
+        entries[static_cast<std::size_t>(row - rows.data())] = {static_cast<std::uint32_t>(used),
+                                                                builder.build(*row)};
+    return {count, objectListOver(std::move(catalogs), std::move(entries), schema)};
 }
 
 }  // namespace dbclient::sqlite
