@@ -1,6 +1,5 @@
-// Runs a loop over [0, count) in up to `parts` contiguous ranges at once: the first on the calling
-// thread, the rest on threads of their own. Returns when all are done; the first failure, in range
-// order, passes to the caller.
+// Runs a loop over [0, count) in up to `parts` contiguous ranges at once, each on a thread of its
+// own. Returns when all are done; the first failure, in range order, passes to the caller.
 #pragma once
 
 #include <cstddef>
@@ -26,13 +25,16 @@ inline std::pair<std::size_t, std::size_t> partRange(std::size_t count, std::siz
     return {count * part / parts, count * (part + 1) / parts};
 }
 
-template <class Body>
-void parallelFor(std::size_t count, std::size_t parts, const Body& body) {
+// The same, the calling thread doing `alongside` meanwhile instead of a part; one part runs after
+// `alongside`, on the calling thread.
+template <class Body, class Alongside>
+void parallelFor(std::size_t count, std::size_t parts, const Body& body, const Alongside& alongside) {
     if (parts <= 1 || count <= 1) {
+        alongside();
         body(std::size_t{0}, count, std::size_t{0});
         return;
     }
-    std::vector<std::exception_ptr> failures(parts);
+    std::vector<std::exception_ptr> failures(parts + 1);
     const auto run = [&](std::size_t part) {
         const auto [first, last] = partRange(count, parts, part);
         try {
@@ -41,20 +43,30 @@ void parallelFor(std::size_t count, std::size_t parts, const Body& body) {
             failures[part] = std::current_exception();
         }
     };
-    std::vector<std::jthread> helpers;
-    helpers.reserve(parts - 1);
-    for (std::size_t part = 1; part < parts; ++part) {
-        // Without a thread to spare the part still runs, here.
+    {
+        std::vector<std::jthread> helpers;
+        helpers.reserve(parts);
+        for (std::size_t part = 0; part < parts; ++part) {
+            // Without a thread to spare the part still runs, here.
+            try {
+                helpers.emplace_back(run, part);
+            } catch (const std::system_error&) {
+                run(part);
+            }
+        }
         try {
-            helpers.emplace_back(run, part);
-        } catch (const std::system_error&) {
-            run(part);
+            alongside();
+        } catch (...) {
+            failures[parts] = std::current_exception();
         }
     }
-    run(0);
-    helpers.clear();
     for (const auto& failure : failures)
         if (failure) std::rethrow_exception(failure);
+}
+
+template <class Body>
+void parallelFor(std::size_t count, std::size_t parts, const Body& body) {
+    parallelFor(count, parts, body, [] {});
 }
 
 }  // namespace dbclient

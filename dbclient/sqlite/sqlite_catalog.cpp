@@ -675,8 +675,11 @@ SchemaObjectList readSchemaObjectList(const SqliteDatabase& database, const std:
     // A catalog per part, and one more for the objects SQLite is asked about.
     std::vector<std::shared_ptr<Catalog>> catalogs(used + 1);
     std::vector<CatalogEntry> entries(count);
-    std::vector<char> asked(count);
-    parallelFor(count, used, [&](std::size_t first, std::size_t last, std::size_t part) {
+    std::vector<char> unsettled(count);
+    std::vector<ObjectRow*> views;
+    for (ObjectRow& row : rows)
+        if (row.isView) views.push_back(&row);
+    const auto fromTexts = [&](std::size_t first, std::size_t last, std::size_t part) {
         const auto catalog = Catalog::make();
         // The texts an object stores are parts of its CREATE texts, or made from such parts.
         std::size_t textRoom = 0;
@@ -687,8 +690,10 @@ SchemaObjectList readSchemaObjectList(const SqliteDatabase& database, const std:
         catalog->reserve(0, 0, textRoom);
         const Builder builder(*catalog, schema);
         for (std::size_t i = first; i < last; ++i) {
+            // A view's columns need its SELECT compiled: SQLite is asked meanwhile, on the calling thread.
+            if (rows[i].isView) continue;
             if (!reader.settleFromText(i)) {
-                asked[i] = 1;
+                unsettled[i] = 1;
                 continue;
             }
             entries[i] = {static_cast<std::uint32_t>(part), builder.build(rows[i])};
@@ -696,16 +701,17 @@ SchemaObjectList readSchemaObjectList(const SqliteDatabase& database, const std:
             rows[i] = ObjectRow{};
         }
         catalogs[part] = catalog;
-    });
-    std::vector<ObjectRow*> toAsk;
+    };
+    parallelFor(count, used, fromTexts, [&] { reader.askSqlite(views); });
+    std::vector<ObjectRow*> tables;
     for (std::size_t i = 0; i < count; ++i)
-        if (asked[i]) toAsk.push_back(&rows[i]);
-    reader.askSqlite(toAsk);
+        if (unsettled[i]) tables.push_back(&rows[i]);
+    reader.askSqlite(tables);
     catalogs[used] = Catalog::make();
     const Builder builder(*catalogs[used], schema);
-    for (ObjectRow* row : toAsk)
-        entries[static_cast<std::size_t>(row - rows.data())] = {static_cast<std::uint32_t>(used),
-                                                                builder.build(*row)};
+    for (std::size_t i = 0; i < count; ++i)
+        if (rows[i].isView || unsettled[i])
+            entries[i] = {static_cast<std::uint32_t>(used), builder.build(rows[i])};
     return {count, objectListOver(std::move(catalogs), std::move(entries), schema)};
 }
 
