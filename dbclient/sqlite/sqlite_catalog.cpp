@@ -188,8 +188,10 @@ class Reader {
             Value sql;
         };
         std::vector<Listed> listed;
+        listed.reserve(1024);
+        indexes.reserve(1024);
         while (statement.step()) {
-            const std::string type = statement.columnText(0);
+            const std::string_view type = statement.columnView(0);
             if (type == "index") {
                 indexes.push_back({statement.columnText(2), {statement.columnText(1), statement.column(3)}});
                 continue;
@@ -206,8 +208,10 @@ class Reader {
             }
             listed.push_back({std::move(name), type == "view", statement.column(3)});
         }
-        std::sort(listed.begin(), listed.end(),
-                  [](const Listed& a, const Listed& b) { return a.name < b.name; });
+        // SQLite's order is often the names' order already.
+        const auto byName = [](const Listed& a, const Listed& b) { return a.name < b.name; };
+        if (!std::is_sorted(listed.begin(), listed.end(), byName))
+            std::sort(listed.begin(), listed.end(), byName);
         objects_.resize(listed.size());
         for (std::size_t i = 0; i < listed.size(); ++i) {
             objects_[i].name = std::move(listed[i].name);
