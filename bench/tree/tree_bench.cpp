@@ -45,38 +45,56 @@ int childWithPrefix(const schema::NodeStore& store, int parent, const std::strin
     return 0;
 }
 
+// The sign-in and the tree shown, from OK in the login: the connection, whose first statement has
+// SQLite read the whole schema, the main window and the tree, as the lower bound pays its own
+// connection. Returns the seconds, or a negative number when a message box came up.
+double signInAndShow(const std::string& name, const std::string& databaseName,
+                     const std::string& connectString, const std::string& schemaName,
+                     const platform::ScriptedDialogs& boxes, std::unique_ptr<frmMain_2>& window) {
+    const bench::Stopwatch clock;
+    Module1::CurrentSession = dbclient::CreateObject("VexmarInProcServer.XVexSession");
+    Module1::CurrentDatabase = Module1::CurrentSession->Connect(databaseName, connectString, 0);
+    window = std::make_unique<frmMain_2>();
+    window->resize(1000, 800);
+    window->show();
+    Module1::MainWindow = window.get();
+    settle(*window->tvTreeView);
+    Module1::SchemaObjectName = schemaName;
+    Module1::LoadSchemaTree();
+    settle(*window->tvTreeView);
+    const double shown = clock.seconds();
+    for (const auto& message : boxes.messages())
+        std::fprintf(stderr, "%s: box: %s\n", name.c_str(), message.c_str());
+    return boxes.messages().empty() ? shown : -1;
+}
+
+void signOut(std::unique_ptr<frmMain_2>& window) {
+    Module1::MainWindow = nullptr;
+    window.reset();
+    Module1::CurrentDatabase.reset();
+    Module1::CurrentSession.reset();
+}
+
 bool run(const std::string& name, const std::string& databaseName, const std::string& connectString,
-         const std::string& schemaName, const std::function<bench::LowerBound()>& lowerBound) {
-    // First, so the tree's peak memory below is the tree's; both read a file the system has cached.
-    const bench::LowerBound bound = lowerBound();
-    std::fprintf(stderr, "%s: the lower bound's fastest route is %s\n", name.c_str(), bound.route.c_str());
+         const std::string& schemaName, const std::function<bench::LowerBound(int)>& lowerBound) {
+    // The bound and the sign-in take turns, three rounds, and each figure is its best, so a busy
+    // spell of the machine slows both alike. The bound goes first, so the tree's peak memory below is
+    // the tree's; both read a file the system has cached.
+    bench::LowerBound bound = lowerBound(1);
+    const auto boundAgain = [&] {
+        const bench::LowerBound next = lowerBound(1);
+        if (next.seconds < bound.seconds) bound = next;
+    };
 
     auto boxes = std::make_shared<platform::ScriptedDialogs>();
     platform::installDialogs(boxes);
-    // From OK in the login: the connection, whose first statement has SQLite read the whole
-    // schema, the main window and the tree, as the lower bound pays its own connection.
+    std::unique_ptr<frmMain_2> window;
+    double shown = signInAndShow(name, databaseName, connectString, schemaName, *boxes, window);
+    if (shown < 0) return false;
+    // The first sign-in's window gives the memory and view figures, before any other sign-in.
+    QTreeView& view = *window->tvTreeView;
+    schema::NodeStore& store = schema::treeStore(*window);
     bench::Stopwatch clock;
-    Module1::CurrentSession = dbclient::CreateObject("VexmarInProcServer.XVexSession");
-    Module1::CurrentDatabase = Module1::CurrentSession->Connect(databaseName, connectString, 0);
-
-    frmMain_2 window;
-    window.resize(1000, 800);
-    window.show();
-    Module1::MainWindow = &window;
-    QTreeView& view = *window.tvTreeView;
-    schema::NodeStore& store = schema::treeStore(window);
-    settle(view);
-
-    Module1::SchemaObjectName = schemaName;
-    Module1::LoadSchemaTree();
-    settle(view);
-    const double shown = clock.seconds();
-    for (const auto& message : boxes->messages())
-        std::fprintf(stderr, "%s: box: %s\n", name.c_str(), message.c_str());
-    if (!boxes->messages().empty()) return false;
-    bench::report(name, "shown_s", shown, "s");
-    bench::report(name, "lower_bound_s", bound.seconds, "s");
-    bench::report(name, "shown_over_lower_bound", shown / bound.seconds, "x", 2);
     const double peak = bench::peakRssMb();
     bench::report(name, "peak_rss_mb", peak, "MB");
     bench::report(name, "nodes", store.nodeCount(), "nodes");
@@ -109,6 +127,18 @@ bool run(const std::string& name, const std::string& databaseName, const std::st
     bench::report(name, "scroll_last_root_ms", clock.seconds() * 1000, "ms");
     bench::report(name, "peak_rss_two_roots_mb", bench::peakRssMb(), "MB");
 
+    for (int round = 1; round < 3; ++round) {
+        signOut(window);
+        boundAgain();
+        const double again = signInAndShow(name, databaseName, connectString, schemaName, *boxes, window);
+        if (again < 0) return false;
+        shown = std::min(shown, again);
+    }
+    std::fprintf(stderr, "%s: the lower bound's fastest route is %s\n", name.c_str(), bound.route.c_str());
+    bench::report(name, "shown_s", shown, "s");
+    bench::report(name, "lower_bound_s", bound.seconds, "s");
+    bench::report(name, "shown_over_lower_bound", shown / bound.seconds, "x", 2);
+
     // Where the shown time goes, on the same connection: the catalog read alone, then the best of
     // three walks of the catalog in memory into a store without a view.
     clock.restart();
@@ -127,9 +157,7 @@ bool run(const std::string& name, const std::string& databaseName, const std::st
     }
     bench::report(name, "walk_s", walk, "s");
 
-    Module1::MainWindow = nullptr;
-    Module1::CurrentDatabase.reset();
-    Module1::CurrentSession.reset();
+    signOut(window);
     return true;
 }
 
@@ -145,7 +173,7 @@ bool runPostgres(const std::string& envFile, const std::string& schemaName) {
     }
     const std::string signIn = conninfo + " user=" + env.at("USER") + " password=" + env.at("PASSWORD");
     return run("tree.postgres", conninfo, env.at("USER") + "/" + env.at("PASSWORD"), schemaName,
-               [&] { return bench::postgresLowerBound(signIn, schemaName); });
+               [&](int runs) { return bench::postgresLowerBound(signIn, schemaName, runs); });
 }
 
 }  // namespace
@@ -171,7 +199,9 @@ int main(int argc, char** argv) {
     try {
         ok = options.count("--sqlite")
                  ? run(options["--name"], options["--sqlite"], "/", options["--schema"],
-                       [&] { return bench::sqliteLowerBound(options["--sqlite"], options["--schema"]); })
+                       [&](int runs) {
+                           return bench::sqliteLowerBound(options["--sqlite"], options["--schema"], runs);
+                       })
                  : runPostgres(options["--pg-env"], options["--pg-schema"]);
     } catch (const Failure& failure) {
         std::fprintf(stderr, "tree bench: %s\n", failure.message.c_str());

@@ -11,6 +11,8 @@
 #include <unordered_map>
 
 #include "dbclient/catalog_layout.h"
+#include "dbclient/catalog_object_list.h"
+#include "dbclient/parallel_for.h"
 #include "dbclient/sqlite/sqlite_database.h"
 #include "dbclient/sqlite/sqlite_statement.h"
 #include "dbclient/sqlite/sqlite_table_definition.h"
@@ -61,6 +63,8 @@ struct ObjectRow {
     std::vector<ForeignKeyRow> foreignKeys;
     std::optional<Failure> keyFailure;  // indexes or foreign keys could not be read
     std::optional<std::int64_t> sequence;
+    // Collations by column, as SQLite tells them, for a table whose text was not read for them.
+    std::vector<Value> sqliteCollations;
 };
 
 bool isInternal(const std::string& name) {
@@ -100,6 +104,16 @@ CreateTableFacts tableFacts(const Value& sql) {
     return facts;
 }
 
+// Below this many objects a second thread costs more than it saves.
+constexpr std::size_t kSerialBelow = 512;
+constexpr std::size_t kMostParts = 4;
+
+// How many parts to read `count` objects in: `asked`, or as many as help when 0.
+std::size_t partsOf(std::size_t asked, std::size_t count) {
+    if (asked == 0) return partsFor(count, kSerialBelow, kMostParts);
+    return std::min(asked, std::max<std::size_t>(count, 1));
+}
+
 // Table facts come from the CREATE texts, read in one pass over the schema; only what those texts
 // do not settle (views, virtual tables, texts the reader is unsure of) is asked of SQLite object by
 // object. One broken object (a view over a dropped table) fails alone.
@@ -113,17 +127,30 @@ class Reader {
           route_(route),
           schemaTable_(quoteSqliteIdentifier(schema) + ".sqlite_schema") {}
 
+    // Every object's facts, read on this thread.
     std::vector<ObjectRow> read() {
-        readSchema();
-        if (objects_.empty()) return {};
+        readListed();
         std::vector<ObjectRow*> askSqlite;
-        for (std::size_t i = 0; i < objects_.size(); ++i) {
-            ObjectRow& object = objects_[i];
-            if (object.isView || !fromText(object, indexesOf_[i])) askSqlite.push_back(&object);
-        }
-        if (!askSqlite.empty()) readThroughPragmas(askSqlite);
-        if (hasSequenceTable_) readSequences();
+        for (std::size_t i = 0; i < objects_.size(); ++i)
+            if (!settleFromText(i)) askSqlite.push_back(&objects_[i]);
+        this->askSqlite(askSqlite);
         return std::move(objects_);
+    }
+
+    // The same in steps, for a read in parts: the list of objects with their counters first, then
+    // each object from its texts (any thread, one object on one thread), then SQLite on this thread
+    // about the objects the texts did not settle.
+    void readListed() {
+        readSchema();
+        if (hasSequenceTable_) readSequences();
+    }
+    std::vector<ObjectRow>& objects() { return objects_; }
+    bool settleFromText(std::size_t i) { return !objects_[i].isView && fromText(objects_[i], indexesOf_[i]); }
+    void askSqlite(const std::vector<ObjectRow*>& objects) {
+        if (objects.empty()) return;
+        readThroughPragmas(objects);
+        for (ObjectRow* object : objects)
+            if (!object->isView && !object->facts.parsed) readCollations(*object);
     }
 
   private:
@@ -132,9 +159,17 @@ class Reader {
         Value sql;  // NULL for the indexes SQLite makes for key constraints
     };
 
+    // The objects are in name order.
+    std::size_t indexOf(const std::string& name) const {
+        const auto it =
+            std::lower_bound(objects_.begin(), objects_.end(), name,
+                             [](const ObjectRow& row, const std::string& n) { return row.name < n; });
+        return it != objects_.end() && it->name == name ? static_cast<std::size_t>(it - objects_.begin())
+                                                        : objects_.size();
+    }
     ObjectRow* find(const std::string& name) {
-        const auto it = byName_.find(name);
-        return it == byName_.end() ? nullptr : &objects_[it->second];
+        const std::size_t at = indexOf(name);
+        return at < objects_.size() ? &objects_[at] : nullptr;
     }
 
     // One read of the schema, in the order SQLite made its entries.
@@ -146,8 +181,17 @@ class Reader {
         if (only_) statement.bindText(1, *only_);
         std::vector<std::pair<std::string, IndexEntry>> indexes;
         std::vector<std::string> triggered;
+        // Sorted by name before they become objects, which are large to move.
+        struct Listed {
+            std::string name;
+            bool isView;
+            Value sql;
+        };
+        std::vector<Listed> listed;
+        listed.reserve(1024);
+        indexes.reserve(1024);
         while (statement.step()) {
-            const std::string type = statement.columnText(0);
+            const std::string_view type = statement.columnView(0);
             if (type == "index") {
                 indexes.push_back({statement.columnText(2), {statement.columnText(1), statement.column(3)}});
                 continue;
@@ -157,24 +201,27 @@ class Reader {
                 continue;
             }
             if (type != "table" && type != "view") continue;
-            ObjectRow object;
-            object.name = statement.columnText(1);
-            if (isInternal(object.name)) {
-                if (sqlite3_stricmp(object.name.c_str(), "sqlite_sequence") == 0) hasSequenceTable_ = true;
+            std::string name = statement.columnText(1);
+            if (isInternal(name)) {
+                if (sqlite3_stricmp(name.c_str(), "sqlite_sequence") == 0) hasSequenceTable_ = true;
                 continue;
             }
-            object.isView = type == "view";
-            object.sql = statement.column(3);
-            objects_.push_back(std::move(object));
+            listed.push_back({std::move(name), type == "view", statement.column(3)});
         }
-        std::sort(objects_.begin(), objects_.end(),
-                  [](const ObjectRow& a, const ObjectRow& b) { return a.name < b.name; });
-        byName_.reserve(objects_.size());
-        for (std::size_t i = 0; i < objects_.size(); ++i) byName_.emplace(objects_[i].name, i);
+        // SQLite's order is often the names' order already.
+        const auto byName = [](const Listed& a, const Listed& b) { return a.name < b.name; };
+        if (!std::is_sorted(listed.begin(), listed.end(), byName))
+            std::sort(listed.begin(), listed.end(), byName);
+        objects_.resize(listed.size());
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            objects_[i].name = std::move(listed[i].name);
+            objects_[i].isView = listed[i].isView;
+            objects_[i].sql = std::move(listed[i].sql);
+        }
         indexesOf_.resize(objects_.size());
         for (auto& [table, index] : indexes)
-            if (const auto it = byName_.find(table); it != byName_.end())
-                indexesOf_[it->second].push_back(std::move(index));
+            if (const std::size_t at = indexOf(table); at < objects_.size())
+                indexesOf_[at].push_back(std::move(index));
         // A view can be written through only by its INSTEAD OF triggers.
         for (const auto& table : triggered)
             if (ObjectRow* object = find(table)) object->hasTriggers = true;
@@ -312,6 +359,20 @@ class Reader {
             });
     }
 
+    void readCollations(ObjectRow& row) const {
+        row.sqliteCollations.reserve(row.columns.size());
+        for (const ColumnRow& column : row.columns) {
+            const char* collation = nullptr;
+            if (sqlite3_table_column_metadata(db_.handle(), schema_.c_str(), row.name.c_str(),
+                                              column.name.c_str(), nullptr, &collation, nullptr, nullptr,
+                                              nullptr) != SQLITE_OK ||
+                !collation)
+                row.sqliteCollations.emplace_back(Null{});
+            else
+                row.sqliteCollations.emplace_back(std::string(collation));
+        }
+    }
+
     void readSequences() {
         Statement statement(db_,
                             "SELECT name, seq FROM " + quoteSqliteIdentifier(schema_) + ".sqlite_sequence");
@@ -352,7 +413,6 @@ class Reader {
     const std::string schemaTable_;
     std::vector<ObjectRow> objects_;
     std::vector<std::vector<IndexEntry>> indexesOf_;
-    std::unordered_map<std::string, std::size_t> byName_;
     bool hasSequenceTable_ = false;
 };
 
@@ -387,8 +447,8 @@ std::string describeForeignKey(const ForeignKeyRow& key) {
 // Writes the rows into a catalog, each object's nested objects first.
 class Builder {
   public:
-    Builder(const SqliteDatabase& db, Catalog& catalog, const std::string& schema)
-        : db_(db), c_(catalog), schema_(schema), schemaText_(catalog.text(schema)) {}
+    Builder(Catalog& catalog, const std::string& schema)
+        : c_(catalog), schema_(schema), schemaText_(catalog.text(schema)) {}
 
     Catalog::ObjectId build(const ObjectRow& row) const {
         const Catalog::Text name = c_.text(row.name);
@@ -426,20 +486,20 @@ class Builder {
         columns.reserve(row.columns.size());
         for (std::size_t i = 0; i < row.columns.size(); ++i) {
             const Catalog::Text columnName = c_.text(row.columns[i].name);
-            columns.emplace_back(columnName, column(row, row.columns[i], columnName,
-                                                    static_cast<std::int64_t>(i + 1), rowidAlias));
+            columns.emplace_back(columnName, column(row, i, columnName, rowidAlias));
         }
         c_.begin(kColumnList, schemaText_, name);
         for (const auto& [columnName, object] : columns) c_.addObject(columnName, object);
         return c_.end();
     }
 
-    Catalog::ObjectId column(const ObjectRow& row, const ColumnRow& c, Catalog::Text name,
-                             std::int64_t position, bool rowidAlias) const {
+    Catalog::ObjectId column(const ObjectRow& row, std::size_t i, Catalog::Text name, bool rowidAlias) const {
+        const ColumnRow& c = row.columns[i];
+        const auto position = static_cast<std::int64_t>(i + 1);
         const DeclaredTypeSize size = parseDeclaredType(c.declaredType);
         // A rowid alias and every key column of a WITHOUT ROWID table refuse NULL without saying so.
         const bool nullable = !c.notNull && !(c.pkOrder > 0 && (rowidAlias || row.facts.withoutRowid));
-        const Value collationValue = row.isView ? Value(Null{}) : collation(row, c.name);
+        const Value collationValue = row.isView ? Value(Null{}) : collation(row, i);
         const ColumnNames& n = columnNames_;
         c_.begin(kColumn, schemaText_, name);
         c_.addText(n.name, name);
@@ -455,18 +515,14 @@ class Builder {
         return c_.end();
     }
 
-    Value collation(const ObjectRow& row, const std::string& column) const {
+    static Value collation(const ObjectRow& row, std::size_t i) {
         if (row.facts.parsed) {
+            const std::string& column = row.columns[i].name;
             for (const auto& [name, collation] : row.facts.collations)
                 if (sqlite3_stricmp(name.c_str(), column.c_str()) == 0) return collation;
             return std::string("BINARY");
         }
-        const char* collation = nullptr;
-        if (sqlite3_table_column_metadata(db_.handle(), schema_.c_str(), row.name.c_str(), column.c_str(),
-                                          nullptr, &collation, nullptr, nullptr, nullptr) != SQLITE_OK ||
-            !collation)
-            return Null{};
-        return std::string(collation);
+        return i < row.sqliteCollations.size() ? row.sqliteCollations[i] : Value(Null{});
     }
 
     static bool isRowidAlias(const ObjectRow& row) {
@@ -537,7 +593,6 @@ class Builder {
             isPrimaryKey, collation;
     };
 
-    const SqliteDatabase& db_;
     Catalog& c_;
     const std::string& schema_;
     const Catalog::Text schemaText_;
@@ -578,26 +633,90 @@ DeclaredTypeSize parseDeclaredType(const std::string& declaredType) {
     return result;
 }
 
+namespace {
+
+// Room for what the builder writes of `rows`, so the text arena does not outgrow it by half again.
+void reserveFor(Catalog& catalog, const ObjectRow* first, const ObjectRow* last) {
+    // Per object its own attributes, its column list and a sequence; per column ten attributes.
+    std::size_t objectRoom = 1, attributeRoom = static_cast<std::size_t>(last - first), textRoom = 0;
+    for (const ObjectRow* row = first; row != last; ++row) {
+        objectRoom += 3 + row->columns.size();
+        attributeRoom += 16 + 11 * row->columns.size();
+        const auto* sql = std::get_if<std::string>(&row->sql);
+        textRoom += 8 + row->name.size() + (sql ? sql->size() + 4 : 0) + 160;
+        for (const ColumnRow& column : row->columns)
+            textRoom += 24 + column.name.size() + column.declaredType.size();
+    }
+    catalog.reserve(objectRoom, attributeRoom, textRoom);
+}
+
+std::vector<Catalog::ObjectId> build(Catalog& catalog, const std::string& schema, const ObjectRow* first,
+                                     const ObjectRow* last) {
+    reserveFor(catalog, first, last);
+    const Builder builder(catalog, schema);
+    std::vector<Catalog::ObjectId> objects;
+    objects.reserve(static_cast<std::size_t>(last - first));
+    for (const ObjectRow* row = first; row != last; ++row) objects.push_back(builder.build(*row));
+    return objects;
+}
+
+}  // namespace
+
 std::vector<Catalog::ObjectId> readSchemaObjects(const SqliteDatabase& database, Catalog& catalog,
                                                  const std::string& schema,
                                                  const std::optional<std::string>& only, CatalogRoute route) {
     const std::vector<ObjectRow> rows = Reader(database, schema, only, route).read();
-    // Per object its own attributes, its column list and a sequence; per column ten attributes.
-    std::size_t objectRoom = 1, attributeRoom = rows.size(), textRoom = 0;
-    for (const ObjectRow& row : rows) {
-        objectRoom += 3 + row.columns.size();
-        attributeRoom += 16 + 11 * row.columns.size();
-        const auto* sql = std::get_if<std::string>(&row.sql);
-        textRoom += 8 + row.name.size() + (sql ? sql->size() + 4 : 0) + 160;
-        for (const ColumnRow& column : row.columns)
-            textRoom += 24 + column.name.size() + column.declaredType.size();
-    }
-    catalog.reserve(objectRoom, attributeRoom, textRoom);
-    const Builder builder(database, catalog, schema);
-    std::vector<Catalog::ObjectId> objects;
-    objects.reserve(rows.size());
-    for (const auto& row : rows) objects.push_back(builder.build(row));
-    return objects;
+    return build(catalog, schema, rows.data(), rows.data() + rows.size());
+}
+
+SchemaObjectList readSchemaObjectList(const SqliteDatabase& database, const std::string& schema,
+                                      std::size_t parts) {
+    Reader reader(database, schema, {}, CatalogRoute::text);
+    reader.readListed();
+    std::vector<ObjectRow>& rows = reader.objects();
+    const std::size_t count = rows.size();
+    const std::size_t used = partsOf(parts, count);
+    // A catalog per part, and one more for the objects SQLite is asked about.
+    std::vector<std::shared_ptr<Catalog>> catalogs(used + 1);
+    std::vector<CatalogEntry> entries(count);
+    std::vector<char> unsettled(count);
+    std::vector<ObjectRow*> views;
+    for (ObjectRow& row : rows)
+        if (row.isView) views.push_back(&row);
+    const auto fromTexts = [&](std::size_t first, std::size_t last, std::size_t part) {
+        const auto catalog = Catalog::make();
+        // The texts an object stores are parts of its CREATE texts, or made from such parts.
+        std::size_t textRoom = 0;
+        for (std::size_t i = first; i < last; ++i) {
+            const auto* sql = std::get_if<std::string>(&rows[i].sql);
+            textRoom += 200 + rows[i].name.size() + (sql ? 2 * sql->size() : 0);
+        }
+        catalog->reserve(0, 0, textRoom);
+        const Builder builder(*catalog, schema);
+        for (std::size_t i = first; i < last; ++i) {
+            // A view's columns need its SELECT compiled: SQLite is asked meanwhile, on the calling thread.
+            if (rows[i].isView) continue;
+            if (!reader.settleFromText(i)) {
+                unsettled[i] = 1;
+                continue;
+            }
+            entries[i] = {static_cast<std::uint32_t>(part), builder.build(rows[i])};
+            // Let go at once, so the next object's reading reuses this one's memory on this thread.
+            rows[i] = ObjectRow{};
+        }
+        catalogs[part] = catalog;
+    };
+    parallelFor(count, used, fromTexts, [&] { reader.askSqlite(views); });
+    std::vector<ObjectRow*> tables;
+    for (std::size_t i = 0; i < count; ++i)
+        if (unsettled[i]) tables.push_back(&rows[i]);
+    reader.askSqlite(tables);
+    catalogs[used] = Catalog::make();
+    const Builder builder(*catalogs[used], schema);
+    for (std::size_t i = 0; i < count; ++i)
+        if (rows[i].isView || unsettled[i])
+            entries[i] = {static_cast<std::uint32_t>(used), builder.build(rows[i])};
+    return {count, objectListOver(std::move(catalogs), std::move(entries), schema)};
 }
 
 }  // namespace dbclient::sqlite

@@ -25,6 +25,15 @@ std::vector<Catalog::ObjectId> readSchemaObjects(const SqliteDatabase& database,
                                                  const std::optional<std::string>& only = {},
                                                  CatalogRoute route = CatalogRoute::text);
 
+// The schema's tables and views as its Object List, the same objects readSchemaObjects gives, read
+// and built in `parts` parts at once (0: as many as the machine and the schema's size make worth it).
+struct SchemaObjectList {
+    std::size_t count = 0;
+    std::shared_ptr<MetadataObject> list;
+};
+SchemaObjectList readSchemaObjectList(const SqliteDatabase& database, const std::string& schema,
+                                      std::size_t parts = 0);
+
 // Size, precision and scale written in a declared type: "VARCHAR(14)" has a size, "DECIMAL(7,2)"
 // a precision and scale. Each is absent when the type does not say.
 struct DeclaredTypeSize {

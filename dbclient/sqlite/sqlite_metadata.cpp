@@ -71,13 +71,12 @@ std::shared_ptr<MemoryObject> schemaObject(const std::shared_ptr<SqliteDatabase>
     auto object = std::make_shared<MemoryObject>(type_code::kSchema, schema, schema);
     // Nothing is read until the schema is looked into.
     object->setLoader([db, schema](MemoryObject& self) {
-        const SchemaCatalog catalog(schema);
-        const auto objects = readSchemaObjects(*db, catalog.catalog(), schema);
+        const SchemaObjectList objects = readSchemaObjectList(*db, schema);
         const char* file = sqlite3_db_filename(db->handle(), schema.c_str());
         self.add(layout::kSchemaName, schema);
         self.add(layout::kFileName, file && *file ? Value(std::string(file)) : Value(Null{}));
-        self.add(layout::kObjectCount, std::int64_t(objects.size()));
-        self.add(layout::kObjectList, catalog.objectList(objects));
+        self.add(layout::kObjectCount, std::int64_t(objects.count));
+        self.add(layout::kObjectList, objects.list);
     });
     return object;
 }

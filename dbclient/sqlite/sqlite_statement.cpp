@@ -112,6 +112,12 @@ std::string Statement::columnText(int column) const {
     return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_.get(), column)));
 }
 
+std::string_view Statement::columnView(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), column));
+    if (!text) return {};
+    return {text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_.get(), column))};
+}
+
 std::int64_t Statement::columnInt(int column) const {
     return sqlite3_column_int64(stmt_.get(), column);
 }

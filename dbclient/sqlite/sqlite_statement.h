@@ -34,6 +34,8 @@ class Statement {
     // Columns count from 0. Integers, reals, text and bytes as SQLite holds them.
     Value column(int column) const;
     std::string columnText(int column) const;  // "" for NULL
+    // The same without a copy, valid until the next step or reset.
+    std::string_view columnView(int column) const;
     std::int64_t columnInt(int column) const;
     bool columnIsNull(int column) const;
 

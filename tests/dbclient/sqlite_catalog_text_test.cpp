@@ -188,6 +188,61 @@ TEST(SqliteCatalogText, DemoHostileAndWideSchemasAgreeWithThePragmas) {
         EXPECT_TRUE(dbclient::sqlite::parseTableDefinition(sql).has_value()) << sql;
 }
 
+// The list read in `parts` parts at once, object by object as readAll gives them.
+std::vector<std::pair<std::string, std::string>> readInParts(const SqliteDatabase& db,
+                                                             const std::string& schema, std::size_t parts) {
+    const auto read = dbclient::sqlite::readSchemaObjectList(db, schema, parts);
+    EXPECT_EQ(read.list->TypeCode(), dbclient::type_code::kObjectList);
+    EXPECT_EQ(read.list->schemaName(), schema);
+    EXPECT_EQ(static_cast<std::size_t>(read.list->AttributeCount()), read.count);
+    std::vector<std::pair<std::string, std::string>> objects;
+    for (int i = 0; i < read.list->AttributeCount(); ++i) {
+        const auto attribute = read.list->Attribute(i);
+        const auto object = std::get<std::shared_ptr<MetadataObject>>(attribute->Value());
+        // What the walk reads in place is what Attribute gives.
+        dbclient::AttributeInPlace inPlace;
+        EXPECT_TRUE(read.list->attributeInPlace(i, inPlace));
+        EXPECT_EQ(inPlace.name, attribute->Name());
+        EXPECT_TRUE(inPlace.isObject);
+        EXPECT_EQ(inPlace.object->objectName(), object->objectName());
+        std::string text;
+        dump(*object, "", text);
+        objects.emplace_back(attribute->Name(), text);
+    }
+    return objects;
+}
+
+TEST(SqliteCatalogText, ReadInPartsAtOnceTheObjectsAreTheSame) {
+    const testsupport::TempSqlite forms(kForms);
+    const testsupport::TempSqlite hostile(testsupport::kHostileSqliteSchema);
+    const QTemporaryDir folder;
+    const std::string wide = folder.filePath("wide.db").toStdString();
+    ASSERT_TRUE(bench::makeWideSqlite(wide, 60, 5));
+    // The forms include tables left to SQLite, whose collations it is asked for before the parts run.
+    for (const std::string& path : {forms.path(), hostile.path(), wide}) {
+        const auto db = openPath(path);
+        const auto whole = readAll(*db, "main", CatalogRoute::text);
+        ASSERT_FALSE(whole.empty());
+        for (const std::size_t parts : {1, 2, 3, 8, 0}) {
+            const auto inParts = readInParts(*db, "main", parts);
+            ASSERT_EQ(inParts.size(), whole.size()) << path << " in " << parts;
+            for (std::size_t i = 0; i < whole.size(); ++i) {
+                EXPECT_EQ(inParts[i].first, whole[i].first);
+                EXPECT_EQ(inParts[i].second, whole[i].second)
+                    << path << " in " << parts << ": " << whole[i].first;
+            }
+        }
+    }
+    // An empty schema gives an empty list in any number of parts.
+    const testsupport::TempSqlite emptyFile("CREATE TABLE gone (a); DROP TABLE gone;");
+    const auto empty = openPath(emptyFile.path());
+    for (const std::size_t parts : {1, 4}) {
+        const auto read = dbclient::sqlite::readSchemaObjectList(*empty, "main", parts);
+        EXPECT_EQ(read.count, 0u);
+        EXPECT_EQ(read.list->AttributeCount(), 0);
+    }
+}
+
 TEST(SqliteCatalogText, IndexTextsNameTheTablesColumns) {
     const auto table =
         dbclient::sqlite::parseTableDefinition("CREATE TABLE t (Id INTEGER PRIMARY KEY, \"Na me\")");

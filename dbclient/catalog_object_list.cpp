@@ -1,0 +1,74 @@
+#include "dbclient/catalog_object_list.h"
+
+#include <cstdint>
+#include <string_view>
+
+#include "dbclient/catalog_layout.h"
+#include "failure/failure.h"
+
+namespace dbclient {
+
+namespace {
+
+class ListedObject final : public MetadataAttribute {
+  public:
+    ListedObject(std::string name, std::shared_ptr<MetadataObject> object)
+        : name_(std::move(name)), object_(std::move(object)) {}
+    std::string Name() const override { return name_; }
+    bool IsMetadataObject() const override { return true; }
+    AttributeValue Value() const override { return object_; }
+
+  private:
+    std::string name_;
+    std::shared_ptr<MetadataObject> object_;
+};
+
+class ObjectListOver final : public MetadataObject {
+  public:
+    ObjectListOver(std::vector<std::shared_ptr<Catalog>> catalogs, std::vector<CatalogEntry> entries,
+                   std::string schema)
+        : catalogs_(std::move(catalogs)), entries_(std::move(entries)), schema_(std::move(schema)) {
+        for (const CatalogEntry& entry : entries_)
+            if (entry.catalog >= catalogs_.size() || !catalogs_[entry.catalog])
+                throw failures::component("an object list names a catalog it does not have");
+    }
+
+    int TypeCode() const override { return type_code::kObjectList; }
+    int AttributeCount() const override { return static_cast<int>(entries_.size()); }
+    std::shared_ptr<MetadataAttribute> Attribute(int index) const override {
+        if (index < 0 || static_cast<std::size_t>(index) >= entries_.size())
+            throw failures::component("attribute index " + std::to_string(index) + " is out of range (0 to " +
+                                      std::to_string(static_cast<long long>(entries_.size()) - 1) + ")");
+        const CatalogEntry& entry = entries_[static_cast<std::size_t>(index)];
+        const Catalog& catalog = *catalogs_[entry.catalog];
+        return std::make_shared<ListedObject>(std::string(catalog.view(catalog.objectNameOf(entry.object))),
+                                              catalog.object(entry.object));
+    }
+    std::string schemaName() const override { return schema_; }
+    std::string objectName() const override { return schema_; }
+    bool loaded() const override { return true; }
+    bool attributeInPlace(int index, AttributeInPlace& out) const override {
+        if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) return false;
+        const CatalogEntry& entry = entries_[static_cast<std::size_t>(index)];
+        const Catalog& catalog = *catalogs_[entry.catalog];
+        out = AttributeInPlace{};
+        out.name = catalog.view(catalog.objectNameOf(entry.object));
+        out.isObject = true;
+        out.object = catalog.object(entry.object);
+        return true;
+    }
+
+  private:
+    std::vector<std::shared_ptr<Catalog>> catalogs_;
+    std::vector<CatalogEntry> entries_;
+    std::string schema_;
+};
+
+}  // namespace
+
+std::shared_ptr<MetadataObject> objectListOver(std::vector<std::shared_ptr<Catalog>> catalogs,
+                                               std::vector<CatalogEntry> entries, const std::string& schema) {
+    return std::make_shared<ObjectListOver>(std::move(catalogs), std::move(entries), schema);
+}
+
+}  // namespace dbclient
