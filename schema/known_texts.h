@@ -25,7 +25,7 @@ class KnownTexts {
     void remember(const dbclient::AttributeKey& key, NodeTexts::Ref text);
 
   private:
-    static constexpr unsigned kBits = 11;
+    static constexpr unsigned kBits = 12;
     struct Entry {
         dbclient::AttributeKey key;
         NodeTexts::Ref text = 0;
