@@ -1,9 +1,8 @@
 #include "dbclient/catalog_object_list.h"
 
 #include <cstdint>
-#include <string_view>
+#include <string>
 
-#include "dbclient/catalog_layout.h"
 #include "failure/failure.h"
 
 namespace dbclient {

@@ -8,7 +8,6 @@
 #include <functional>
 #include <iterator>
 #include <limits>
-#include <unordered_map>
 
 #include "dbclient/catalog_layout.h"
 #include "dbclient/catalog_object_list.h"
