@@ -4,6 +4,25 @@
 
 namespace dbclient::postgres::catalog_sql {
 
+// Sent first in a pipeline of the reads below, outside a transaction: the scans of a schema of
+// thousands of relations may then spread over the server's parallel workers, which its planner,
+// counting catalog reads as small, would not start. A smaller schema would only wait for them to
+// start. The settings belong to the pipeline's implicit transaction and end with it. Only settings
+// the server knows are set, and a limit of no workers is kept.
+inline constexpr const char* kSpreadLargeRead = R"sql(
+SELECT pg_catalog.set_config(name,
+                             CASE WHEN name <> 'max_parallel_workers_per_gather' THEN '0'
+                                  WHEN setting = '0' THEN '0'
+                                  ELSE GREATEST(setting::int, 4)::text END,
+                             true)
+  FROM pg_catalog.pg_settings
+ WHERE name IN ('parallel_setup_cost', 'parallel_tuple_cost', 'min_parallel_table_scan_size',
+                'min_parallel_index_scan_size', 'max_parallel_workers_per_gather')
+   AND (SELECT count(*) FROM (SELECT FROM pg_catalog.pg_class c
+                                JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace
+                               WHERE n.nspname = $1::text LIMIT 2000) s) = 2000
+)sql";
+
 inline constexpr const char* kRelations = R"sql(
 SELECT c.oid::text, c.relname, c.relkind::text, c.relpersistence = 't',
        ds.description,
@@ -60,7 +79,7 @@ SELECT a.attrelid::text, a.attname, a.attnum, pg_catalog.format_type(a.atttypid,
   JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace
   JOIN pg_catalog.pg_type t ON t.oid = a.atttypid
   LEFT JOIN pg_catalog.pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum
-  LEFT JOIN (SELECT indrelid, indkey FROM pg_catalog.pg_index WHERE indisprimary OFFSET 0) pi
+  LEFT JOIN (SELECT indrelid, indkey FROM pg_catalog.pg_index WHERE indisprimary) pi
          ON pi.indrelid = a.attrelid
   LEFT JOIN pg_catalog.pg_collation co ON co.oid = a.attcollation
   LEFT JOIN pg_catalog.pg_description ds

@@ -194,45 +194,6 @@ PgResultPtr PgConnection::exec(const std::string& sql, const std::vector<PgParam
     });
 }
 
-void PgConnection::stream(const std::string& sql, const std::vector<PgParam>& params, const std::string& what,
-                          const std::function<void(const PGresult*)>& onRow, Replay replay) const {
-    std::vector<const char*> values;
-    std::vector<int> lengths;
-    for (const PgParam& p : params) {
-        values.push_back(p.text ? p.text->data() : nullptr);
-        lengths.push_back(p.text ? static_cast<int>(p.text->size()) : 0);
-    }
-    run(what, replay, [&] {
-        if (PQsendQueryParams(conn_.get(), sql.c_str(), static_cast<int>(values.size()), nullptr,
-                              values.data(), lengths.data(), nullptr, 0) != 1)
-            check(nullptr, conn_.get(), what);
-        PQsetSingleRowMode(conn_.get());
-        PgResultPtr failed;
-        bool rowFailed = false;
-        std::exception_ptr callbackFailure;
-        // Read to the end even after a failure, so the connection is ready for the next statement.
-        while (PgResultPtr result{PQgetResult(conn_.get())}) {
-            const ExecStatusType status = PQresultStatus(result.get());
-            if (status == PGRES_SINGLE_TUPLE) {
-                if (callbackFailure) continue;
-                // Rows handed on cannot be taken back, so the statement is not sent again.
-                replay = Replay::Never;
-                try {
-                    onRow(result.get());
-                } catch (...) {
-                    callbackFailure = std::current_exception();
-                }
-            } else if (status != PGRES_TUPLES_OK && !rowFailed) {
-                rowFailed = true;
-                failed = std::move(result);
-            }
-        }
-        if (rowFailed) check(failed.get(), conn_.get(), what);
-        if (PQstatus(conn_.get()) == CONNECTION_BAD) check(nullptr, conn_.get(), what);
-        if (callbackFailure) std::rethrow_exception(callbackFailure);
-    });
-}
-
 void PgConnection::command(const std::string& sql, const std::string& what) const {
     Replay replay = Replay::Safe;
     run(what, replay, [&] {
@@ -286,7 +247,8 @@ PgPipeline::PgPipeline(const PgConnection& connection, std::vector<Query> querie
             lengths.push_back(p.text ? static_cast<int>(p.text->size()) : 0);
         }
         if (PQsendQueryParams(conn_, q.sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
-                              lengths.data(), nullptr, 0) != 1) {
+                              lengths.data(), nullptr, 0) != 1 ||
+            (syncsAfter(q) && PQpipelineSync(conn_) != 1)) {
             finish();
             fail(nullptr, q.what);
         }
@@ -309,8 +271,42 @@ PgResultPtr PgPipeline::next() {
     if (result)
         while (PgResultPtr extra{PQgetResult(conn_)}) {
         }
+    passSync(q);
     fail(result.get(), q.what);
     return result;
+}
+
+void PgPipeline::stream(const std::function<void(const PGresult*)>& onRow) {
+    if (read_ >= queries_.size()) throw failures::component("no more results in the pipeline");
+    const Query& q = queries_[read_++];
+    PQsetSingleRowMode(conn_);
+    PgResultPtr failed;
+    std::exception_ptr callbackFailure;
+    // Read to the query's end even after a failure, so the next query's results come next.
+    while (PgResultPtr result{PQgetResult(conn_)}) {
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (status == PGRES_SINGLE_TUPLE) {
+            if (callbackFailure) continue;
+            try {
+                onRow(result.get());
+            } catch (...) {
+                callbackFailure = std::current_exception();
+            }
+        } else if (status != PGRES_TUPLES_OK && !failed) {
+            failed = std::move(result);
+        }
+    }
+    passSync(q);
+    if (failed || PQstatus(conn_) == CONNECTION_BAD) fail(failed.get(), q.what);
+    if (callbackFailure) std::rethrow_exception(callbackFailure);
+}
+
+bool PgPipeline::syncsAfter(const Query& query) const {
+    return query.endsTransaction && &query != &queries_.back();
+}
+
+void PgPipeline::passSync(const Query& query) const {
+    if (syncsAfter(query)) PgResultPtr sync(PQgetResult(conn_));
 }
 
 void PgPipeline::fail(const PGresult* result, const std::string& what) const {
@@ -325,11 +321,12 @@ void PgPipeline::fail(const PGresult* result, const std::string& what) const {
 void PgPipeline::finish() noexcept {
     if (!open_) return;
     open_ = false;
-    // Read the rest of the queries and the sync point, unless the connection is gone.
+    // Read the rest of the queries and the sync points, unless the connection is gone.
     while (read_ < queries_.size() && PQstatus(conn_) == CONNECTION_OK) {
-        ++read_;
+        const Query& q = queries_[read_++];
         while (PgResultPtr rest{PQgetResult(conn_)}) {
         }
+        passSync(q);
     }
     while (PQstatus(conn_) == CONNECTION_OK) {
         PgResultPtr rest(PQgetResult(conn_));

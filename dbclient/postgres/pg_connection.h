@@ -44,10 +44,6 @@ class PgConnection {
     // Runs `sql` with `params` bound as $1, $2 ...; throws PgServerFailure naming `what`.
     PgResultPtr exec(const std::string& sql, const std::vector<PgParam>& params = {},
                      const std::string& what = "the query failed", Replay replay = Replay::Safe) const;
-    // Runs `sql` and hands each row to `onRow` as it arrives (a one-row result), so the caller
-    // works while the server still sends the rest. Replayed only while no row was handed on.
-    void stream(const std::string& sql, const std::vector<PgParam>& params, const std::string& what,
-                const std::function<void(const PGresult*)>& onRow, Replay replay = Replay::Safe) const;
     // Runs one statement without parameters (BEGIN, SAVEPOINT ...). Outside a transaction only
     // BEGIN runs here, which may be replayed.
     void command(const std::string& sql, const std::string& what) const;
@@ -119,6 +115,9 @@ class PgPipeline {
         std::string sql;
         std::vector<PgParam> params;
         std::string what;
+        // A sync point follows: the implicit transaction of the queries up to here ends, and
+        // with it what they set locally.
+        bool endsTransaction = false;
     };
     // The queries are never replayed: a lost connection fails them, and the next statement
     // reconnects.
@@ -128,9 +127,15 @@ class PgPipeline {
     PgPipeline& operator=(const PgPipeline&) = delete;
 
     PgResultPtr next();
+    // The next query's rows one at a time as they arrive, for a large read built while the server
+    // still produces the rest. A failure of onRow is thrown once the query's rows are all read.
+    void stream(const std::function<void(const PGresult*)>& onRow);
 
   private:
     void finish() noexcept;
+    bool syncsAfter(const Query& query) const;
+    // Reads the sync point after `query`, if one follows it.
+    void passSync(const Query& query) const;
     // check() for the pipeline's statements, telling a lost connection as such.
     void fail(const PGresult* result, const std::string& what) const;
 

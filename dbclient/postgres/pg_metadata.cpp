@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <deque>
 #include <map>
 #include <unordered_map>
 
@@ -37,39 +36,83 @@ bool flag(const PGresult* r, int row, int col) {
 // Type oids whose modifier means a length or a precision.
 constexpr std::int64_t kBpchar = 1042, kVarchar = 1043, kNumeric = 1700, kBit = 1560, kVarbit = 1562;
 
-Catalog::ObjectId makeColumn(Catalog& c, const PGresult* r, int row, Catalog::Text schema, Catalog::Text name,
-                             bool typeAttribute) {
-    const std::int64_t typeOid = std::stoll(PQgetvalue(r, row, 4));
-    const int typmod = std::atoi(PQgetvalue(r, row, 5));
-    const int typlen = std::atoi(PQgetvalue(r, row, 6));
-    Value size = Null{}, precision = Null{}, scale = Null{};
-    if ((typeOid == kBpchar || typeOid == kVarchar) && typmod >= 4) {
-        size = static_cast<std::int64_t>(typmod - 4);
-    } else if ((typeOid == kBit || typeOid == kVarbit) && typmod >= 0) {
-        size = static_cast<std::int64_t>(typmod);
-    } else if (typeOid == kNumeric && typmod >= 4) {
-        precision = static_cast<std::int64_t>(((typmod - 4) >> 16) & 0xffff);
-        // The scale is an 11-bit signed number (negative scales round to tens, hundreds ...).
-        scale = static_cast<std::int64_t>((((typmod - 4) & 0x7ff) ^ 1024) - 1024);
-    } else if (typlen > 0) {
-        size = static_cast<std::int64_t>(typlen);
+// Builds the columns of the columns read, a hundred thousand rows in a large schema: the
+// attribute names are found once, and texts go to the catalog without a string of their own.
+class ColumnBuilder {
+  public:
+    explicit ColumnBuilder(Catalog& c)
+        : c_(c),
+          name_(c.name(layout::kName)),
+          position_(c.name(layout::kPosition)),
+          dataType_(c.name(layout::kDataType)),
+          dataSize_(c.name(layout::kDataSize)),
+          precision_(c.name(layout::kPrecision)),
+          scale_(c.name(layout::kScale)),
+          isNullable_(c.name(layout::kIsNullable)),
+          defaultValue_(c.name(layout::kDefaultValue)),
+          isPrimaryKey_(c.name(layout::kIsPrimaryKey)),
+          collation_(c.name(layout::kCollation)),
+          comment_(c.name(layout::kComment)) {}
+
+    Catalog::ObjectId build(const PGresult* r, int row, Catalog::Text schema, Catalog::Text name,
+                            bool typeAttribute) const {
+        const long long typeOid = std::strtoll(PQgetvalue(r, row, 4), nullptr, 10);
+        const int typmod = std::atoi(PQgetvalue(r, row, 5));
+        const int typlen = std::atoi(PQgetvalue(r, row, 6));
+        std::optional<std::int64_t> size, precision, scale;
+        if ((typeOid == kBpchar || typeOid == kVarchar) && typmod >= 4) {
+            size = typmod - 4;
+        } else if ((typeOid == kBit || typeOid == kVarbit) && typmod >= 0) {
+            size = typmod;
+        } else if (typeOid == kNumeric && typmod >= 4) {
+            precision = ((typmod - 4) >> 16) & 0xffff;
+            // The scale is an 11-bit signed number (negative scales round to tens, hundreds ...).
+            scale = (((typmod - 4) & 0x7ff) ^ 1024) - 1024;
+        } else if (typlen > 0) {
+            size = typlen;
+        }
+        c_.begin(typeAttribute ? tc::kTypeAttribute : tc::kColumn, schema, name);
+        c_.addText(name_, name);
+        c_.add(position_, static_cast<std::int64_t>(std::strtoll(PQgetvalue(r, row, 2), nullptr, 10)));
+        addText(dataType_, r, row, 3);
+        addNumber(dataSize_, size);
+        addNumber(precision_, precision);
+        addNumber(scale_, scale);
+        c_.add(isNullable_, flag(r, row, 7));
+        if (!typeAttribute) {
+            addText(defaultValue_, r, row, 8);
+            c_.add(isPrimaryKey_, flag(r, row, 9));
+        }
+        addText(collation_, r, row, 10);
+        addText(comment_, r, row, 11);
+        return c_.end();
     }
-    c.begin(typeAttribute ? tc::kTypeAttribute : tc::kColumn, schema, name);
-    c.addText(c.name(layout::kName), name);
-    c.add(c.name(layout::kPosition), static_cast<std::int64_t>(std::stoll(PQgetvalue(r, row, 2))));
-    c.add(c.name(layout::kDataType), text(r, row, 3));
-    c.add(c.name(layout::kDataSize), size);
-    c.add(c.name(layout::kPrecision), precision);
-    c.add(c.name(layout::kScale), scale);
-    c.add(c.name(layout::kIsNullable), flag(r, row, 7));
-    if (!typeAttribute) {
-        c.add(c.name(layout::kDefaultValue), textOrNull(r, row, 8));
-        c.add(c.name(layout::kIsPrimaryKey), flag(r, row, 9));
+
+  private:
+    void addText(Catalog::Text name, const PGresult* r, int row, int col) const {
+        if (PQgetisnull(r, row, col))
+            c_.addNull(name);
+        else
+            c_.addText(name, c_.text(std::string_view(PQgetvalue(r, row, col),
+                                                      static_cast<std::size_t>(PQgetlength(r, row, col)))));
     }
-    c.add(c.name(layout::kCollation), textOrNull(r, row, 10));
-    c.add(c.name(layout::kComment), textOrNull(r, row, 11));
-    return c.end();
-}
+    void addNumber(Catalog::Text name, const std::optional<std::int64_t>& number) const {
+        if (number)
+            c_.add(name, *number);
+        else
+            c_.addNull(name);
+    }
+
+    Catalog& c_;
+    const Catalog::Text name_, position_, dataType_, dataSize_, precision_, scale_, isNullable_, defaultValue_,
+        isPrimaryKey_, collation_, comment_;
+};
+
+struct BuiltColumn {
+    int position;
+    Catalog::Text name;
+    Catalog::ObjectId column;
+};
 
 constexpr const char* kColumnsFailure = "cannot read the catalog of columns";
 
@@ -83,12 +126,29 @@ class SchemaReader : public SchemaCatalog {
 
     // name -> object, sorted by name.
     Objects all() {
-        start({catalog_sql::kIndexes, catalog_sql::kRelations, catalog_sql::kTypes, catalog_sql::kRoutines,
-               catalog_sql::kArguments});
-        readColumns();
+        // Settings that let a large schema's columns, relations and indexes spread over the
+        // server's parallel workers last until the sync point after them, the end of their
+        // implicit transaction; the small reads after it would only wait for workers to start.
+        // Inside the user's transaction the settings would outlast the read, so there it stays on
+        // one worker.
+        const bool spread = !connection_.inTransaction();
+        std::vector<PgPipeline::Query> list;
+        if (spread) list.push_back({catalog_sql::kSpreadLargeRead, {{schema_}}, "cannot read the catalog"});
+        list.push_back(read(catalog_sql::kColumns));
+        list.push_back(read(catalog_sql::kRelations));
+        list.push_back(read(catalog_sql::kIndexes));
+        list.back().endsTransaction = spread;
+        for (const char* sql : {catalog_sql::kTypes, catalog_sql::kRoutines, catalog_sql::kArguments})
+            list.push_back(read(sql));
+        pipeline_ = std::make_unique<PgPipeline>(connection_, std::move(list));
+        if (spread) query("the catalog's settings");
+        // The columns, the large read, are built row by row as they arrive.
+        pipeline_->stream([this](const PGresult* r) { addColumn(r, 0); });
+        sortColumns();
+        const PgResultPtr relations = query("tables and views");
         readIndexes();
         Objects objects;
-        readRelations(objects);
+        readRelations(relations, objects);
         readTypes(objects);
         readRoutines(objects);
         std::stable_sort(objects.begin(), objects.end(),
@@ -101,7 +161,7 @@ class SchemaReader : public SchemaCatalog {
         readColumns(query("columns"));
         readIndexes();
         Objects objects;
-        readRelations(objects);
+        readRelations(query("tables and views"), objects);
         std::shared_ptr<MetadataObject> object = single(objects);
         table = tableInfoOf(connection_, query("the table").get());
         return object;
@@ -121,26 +181,22 @@ class SchemaReader : public SchemaCatalog {
     }
 
   private:
-    // The catalog reads go to the server at once, in one round trip. A whole schema's columns, the
-    // large read, follow on their own and are built row by row as they arrive; one object's come
-    // with the rest.
+    PgPipeline::Query read(const char* sql) const {
+        return {sql, {{schema_}, {oid_}}, sql == catalog_sql::kColumns ? kColumnsFailure : "cannot read the catalog"};
+    }
+    // The catalog reads go to the server at once, in one round trip, and their results are read
+    // in the order sent, each as it is needed, so we build from one while the server works on
+    // the next.
     void start(std::initializer_list<const char*> queries, std::vector<PgPipeline::Query> more = {}) {
         std::vector<PgPipeline::Query> list;
-        for (const char* sql : queries)
-            list.push_back({sql,
-                            {{schema_}, {oid_}},
-                            sql == catalog_sql::kColumns ? kColumnsFailure : "cannot read the catalog"});
+        for (const char* sql : queries) list.push_back(read(sql));
         list.insert(list.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-        const std::size_t count = list.size();
-        PgPipeline pipeline(connection_, std::move(list));
-        for (std::size_t i = 0; i < count; ++i) results_.push_back(pipeline.next());
+        pipeline_ = std::make_unique<PgPipeline>(connection_, std::move(list));
     }
 
     PgResultPtr query(const char* what) const {
-        if (results_.empty()) throw failures::component(std::string("no catalog read of ") + what);
-        PgResultPtr result = std::move(results_.front());
-        results_.pop_front();
-        return result;
+        if (!pipeline_) throw failures::component(std::string("no catalog read of ") + what);
+        return pipeline_->next();
     }
 
     std::shared_ptr<MetadataObject> single(const Objects& objects) const {
@@ -157,29 +213,30 @@ class SchemaReader : public SchemaCatalog {
         std::unordered_map<unsigned long, std::vector<std::pair<std::string, std::string>>> described;
         for (int i = 0, rows = PQntuples(r); i < rows; ++i) {
             const unsigned long relation = std::strtoul(PQgetvalue(r, i, 0), nullptr, 10);
-            const auto names = columnNames(relation);
+            const auto found = columns_.find(relation);
+            const std::vector<BuiltColumn>* columns = found == columns_.end() ? nullptr : &found->second;
             const int keyColumns = std::atoi(PQgetvalue(r, i, 6));
-            std::string columns;
+            std::string names;
             const char* numbers = PQgetvalue(r, i, 5);
             for (int k = 0; k < keyColumns && *numbers; ++k) {
                 char* end = nullptr;
                 const long attnum = std::strtol(numbers, &end, 10);
                 numbers = end;
-                const auto name = names.find(static_cast<int>(attnum));
-                columns += (k ? ", " : "") + (name != names.end() ? name->second : std::string("expression"));
+                if (k) names += ", ";
+                names += columns ? columnName(*columns, static_cast<int>(attnum)) : std::string_view("expression");
             }
-            const std::string index = text(r, i, 1);
+            std::string index = text(r, i, 1);
             const bool primary = flag(r, i, 2);
-            if (primary) primaryKeys_[relation] = columns;
+            if (primary) primaryKeys_[relation] = names;
             std::string description = index;
             if (primary)
                 description += " PRIMARY KEY";
             else if (flag(r, i, 3))
                 description += " UNIQUE";
             if (std::string_view(PQgetvalue(r, i, 4)) != "btree") description += " USING " + text(r, i, 4);
-            description += " (" + columns + ")";
+            description += " (" + names + ")";
             if (flag(r, i, 7)) description += " partial";
-            described[relation].emplace_back(index, std::move(description));
+            described[relation].emplace_back(std::move(index), std::move(description));
         }
         for (auto& [relation, list] : described) {
             std::sort(list.begin(), list.end());
@@ -189,12 +246,12 @@ class SchemaReader : public SchemaCatalog {
         }
     }
 
-    std::unordered_map<int, std::string> columnNames(unsigned long relation) const {
-        std::unordered_map<int, std::string> names;
-        if (const auto found = columns_.find(relation); found != columns_.end())
-            for (const BuiltColumn& c : found->second)
-                names.emplace(c.position, std::string(c_.view(c.name)));
-        return names;
+    // A column by its number among columns sorted by it; an index over an expression has 0.
+    std::string_view columnName(const std::vector<BuiltColumn>& columns, int position) const {
+        const auto found = std::lower_bound(columns.begin(), columns.end(), position,
+                                            [](const BuiltColumn& c, int p) { return c.position < p; });
+        if (found == columns.end() || found->position != position) return "expression";
+        return c_.view(found->name);
     }
 
     static Value lookup(const std::unordered_map<unsigned long, std::string>& map, unsigned long relation) {
@@ -202,22 +259,22 @@ class SchemaReader : public SchemaCatalog {
         return found == map.end() ? Value(Null{}) : Value(found->second);
     }
 
-    // Columns arrive row by row and are built while the server still produces the rest.
-    void readColumns() {
-        connection_.stream(catalog_sql::kColumns, {{schema_}, {oid_}}, kColumnsFailure,
-                           [this](const PGresult* r) { addColumn(r, 0); });
-        sortColumns();
-    }
     void readColumns(const PgResultPtr& result) {
         for (int i = 0, rows = PQntuples(result.get()); i < rows; ++i) addColumn(result.get(), i);
         sortColumns();
     }
     void addColumn(const PGresult* r, int row) {
         const bool typeAttribute = PQgetvalue(r, row, 12)[0] == 'c';
-        const Catalog::Text name = c_.text(PQgetvalue(r, row, 1));
-        columns_[std::strtoul(PQgetvalue(r, row, 0), nullptr, 10)].push_back(
-            {std::atoi(PQgetvalue(r, row, 2)), name,
-             makeColumn(c_, r, row, schemaText_, name, typeAttribute)});
+        const Catalog::Text name =
+            c_.text(std::string_view(PQgetvalue(r, row, 1), static_cast<std::size_t>(PQgetlength(r, row, 1))));
+        // A relation's columns mostly come one after the other.
+        const unsigned long relation = std::strtoul(PQgetvalue(r, row, 0), nullptr, 10);
+        if (!lastColumns_ || relation != lastRelation_) {
+            lastColumns_ = &columns_[relation];
+            lastRelation_ = relation;
+        }
+        lastColumns_->push_back({std::atoi(PQgetvalue(r, row, 2)), name,
+                                 columnBuilder_.build(r, row, schemaText_, name, typeAttribute)});
     }
     void sortColumns() {
         for (auto& [relation, list] : columns_)
@@ -238,8 +295,7 @@ class SchemaReader : public SchemaCatalog {
         return c_.end();
     }
 
-    void readRelations(Objects& out) const {
-        const PgResultPtr result = query("tables and views");
+    void readRelations(const PgResultPtr& result, Objects& out) const {
         const PGresult* r = result.get();
         for (int i = 0, rows = PQntuples(r); i < rows; ++i) {
             const std::string name = text(r, i, 1);
@@ -369,17 +425,14 @@ class SchemaReader : public SchemaCatalog {
         }
     }
 
-    struct BuiltColumn {
-        int position;
-        Catalog::Text name;
-        Catalog::ObjectId column;
-    };
-
     const PgConnection& connection_;
     const std::string schema_;
     const std::optional<std::string> oid_;
-    mutable std::deque<PgResultPtr> results_;
+    std::unique_ptr<PgPipeline> pipeline_;
     std::unordered_map<unsigned long, std::vector<BuiltColumn>> columns_;  // by relation oid
+    const ColumnBuilder columnBuilder_{c_};
+    unsigned long lastRelation_ = 0;
+    std::vector<BuiltColumn>* lastColumns_ = nullptr;
     std::unordered_map<unsigned long, std::string> primaryKeys_;
     std::unordered_map<unsigned long, std::string> indexes_;
 };
