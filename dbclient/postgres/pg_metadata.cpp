@@ -104,8 +104,8 @@ class ColumnBuilder {
     }
 
     Catalog& c_;
-    const Catalog::Text name_, position_, dataType_, dataSize_, precision_, scale_, isNullable_, defaultValue_,
-        isPrimaryKey_, collation_, comment_;
+    const Catalog::Text name_, position_, dataType_, dataSize_, precision_, scale_, isNullable_,
+        defaultValue_, isPrimaryKey_, collation_, comment_;
 };
 
 struct BuiltColumn {
@@ -182,7 +182,9 @@ class SchemaReader : public SchemaCatalog {
 
   private:
     PgPipeline::Query read(const char* sql) const {
-        return {sql, {{schema_}, {oid_}}, sql == catalog_sql::kColumns ? kColumnsFailure : "cannot read the catalog"};
+        return {sql,
+                {{schema_}, {oid_}},
+                sql == catalog_sql::kColumns ? kColumnsFailure : "cannot read the catalog"};
     }
     // The catalog reads go to the server at once, in one round trip, and their results are read
     // in the order sent, each as it is needed, so we build from one while the server works on
@@ -223,7 +225,8 @@ class SchemaReader : public SchemaCatalog {
                 const long attnum = std::strtol(numbers, &end, 10);
                 numbers = end;
                 if (k) names += ", ";
-                names += columns ? columnName(*columns, static_cast<int>(attnum)) : std::string_view("expression");
+                names +=
+                    columns ? columnName(*columns, static_cast<int>(attnum)) : std::string_view("expression");
             }
             std::string index = text(r, i, 1);
             const bool primary = flag(r, i, 2);
@@ -265,8 +268,8 @@ class SchemaReader : public SchemaCatalog {
     }
     void addColumn(const PGresult* r, int row) {
         const bool typeAttribute = PQgetvalue(r, row, 12)[0] == 'c';
-        const Catalog::Text name =
-            c_.text(std::string_view(PQgetvalue(r, row, 1), static_cast<std::size_t>(PQgetlength(r, row, 1))));
+        const Catalog::Text name = c_.text(
+            std::string_view(PQgetvalue(r, row, 1), static_cast<std::size_t>(PQgetlength(r, row, 1))));
         // A relation's columns mostly come one after the other.
         const unsigned long relation = std::strtoul(PQgetvalue(r, row, 0), nullptr, 10);
         if (!lastColumns_ || relation != lastRelation_) {
