@@ -7,6 +7,7 @@
 
 #include "dbclient/catalog.h"
 #include "dbclient/catalog_layout.h"
+#include "dbclient/column_attribute_names.h"
 #include "dbclient/memory_metadata.h"
 #include "dbclient/postgres/pg_catalog_sql.h"
 #include "dbclient/postgres/pg_connection.h"
@@ -40,19 +41,7 @@ constexpr std::int64_t kBpchar = 1042, kVarchar = 1043, kNumeric = 1700, kBit = 
 // attribute names are found once, and texts go to the catalog without a string of their own.
 class ColumnBuilder {
   public:
-    explicit ColumnBuilder(Catalog& c)
-        : c_(c),
-          name_(c.name(layout::kName)),
-          position_(c.name(layout::kPosition)),
-          dataType_(c.name(layout::kDataType)),
-          dataSize_(c.name(layout::kDataSize)),
-          precision_(c.name(layout::kPrecision)),
-          scale_(c.name(layout::kScale)),
-          isNullable_(c.name(layout::kIsNullable)),
-          defaultValue_(c.name(layout::kDefaultValue)),
-          isPrimaryKey_(c.name(layout::kIsPrimaryKey)),
-          collation_(c.name(layout::kCollation)),
-          comment_(c.name(layout::kComment)) {}
+    explicit ColumnBuilder(Catalog& c) : c_(c), n_(c), comment_(c.name(layout::kComment)) {}
 
     Catalog::ObjectId build(const PGresult* r, int row, Catalog::Text schema, Catalog::Text name,
                             bool typeAttribute) const {
@@ -72,18 +61,18 @@ class ColumnBuilder {
             size = typlen;
         }
         c_.begin(typeAttribute ? tc::kTypeAttribute : tc::kColumn, schema, name);
-        c_.addText(name_, name);
-        c_.add(position_, static_cast<std::int64_t>(std::strtoll(PQgetvalue(r, row, 2), nullptr, 10)));
-        addText(dataType_, r, row, 3);
-        addNumber(dataSize_, size);
-        addNumber(precision_, precision);
-        addNumber(scale_, scale);
-        c_.add(isNullable_, flag(r, row, 7));
+        c_.addText(n_.name, name);
+        c_.add(n_.position, static_cast<std::int64_t>(std::strtoll(PQgetvalue(r, row, 2), nullptr, 10)));
+        addText(n_.dataType, r, row, 3);
+        addNumber(n_.dataSize, size);
+        addNumber(n_.precision, precision);
+        addNumber(n_.scale, scale);
+        c_.add(n_.isNullable, flag(r, row, 7));
         if (!typeAttribute) {
-            addText(defaultValue_, r, row, 8);
-            c_.add(isPrimaryKey_, flag(r, row, 9));
+            addText(n_.defaultValue, r, row, 8);
+            c_.add(n_.isPrimaryKey, flag(r, row, 9));
         }
-        addText(collation_, r, row, 10);
+        addText(n_.collation, r, row, 10);
         addText(comment_, r, row, 11);
         return c_.end();
     }
@@ -104,8 +93,8 @@ class ColumnBuilder {
     }
 
     Catalog& c_;
-    const Catalog::Text name_, position_, dataType_, dataSize_, precision_, scale_, isNullable_,
-        defaultValue_, isPrimaryKey_, collation_, comment_;
+    const ColumnAttributeNames n_;
+    const Catalog::Text comment_;
 };
 
 struct BuiltColumn {

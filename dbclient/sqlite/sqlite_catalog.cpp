@@ -11,6 +11,7 @@
 
 #include "dbclient/catalog_layout.h"
 #include "dbclient/catalog_object_list.h"
+#include "dbclient/column_attribute_names.h"
 #include "dbclient/parallel_for.h"
 #include "dbclient/sqlite/sqlite_database.h"
 #include "dbclient/sqlite/sqlite_statement.h"
@@ -499,7 +500,7 @@ class Builder {
         // A rowid alias and every key column of a WITHOUT ROWID table refuse NULL without saying so.
         const bool nullable = !c.notNull && !(c.pkOrder > 0 && (rowidAlias || row.facts.withoutRowid));
         const Value collationValue = row.isView ? Value(Null{}) : collation(row, i);
-        const ColumnNames& n = columnNames_;
+        const ColumnAttributeNames& n = columnNames_;
         c_.begin(kColumn, schemaText_, name);
         c_.addText(n.name, name);
         c_.add(n.position, position);
@@ -575,27 +576,10 @@ class Builder {
         c_.add(c_.name(layout::kForeignKeys), textOrNull(joined(keys, "; ")));
     }
 
-    // A column's attribute names, looked up once for the many columns.
-    struct ColumnNames {
-        explicit ColumnNames(Catalog& c)
-            : name(c.name(layout::kName)),
-              position(c.name(layout::kPosition)),
-              dataType(c.name(layout::kDataType)),
-              dataSize(c.name(layout::kDataSize)),
-              precision(c.name(layout::kPrecision)),
-              scale(c.name(layout::kScale)),
-              isNullable(c.name(layout::kIsNullable)),
-              defaultValue(c.name(layout::kDefaultValue)),
-              isPrimaryKey(c.name(layout::kIsPrimaryKey)),
-              collation(c.name(layout::kCollation)) {}
-        const Catalog::Text name, position, dataType, dataSize, precision, scale, isNullable, defaultValue,
-            isPrimaryKey, collation;
-    };
-
     Catalog& c_;
     const std::string& schema_;
     const Catalog::Text schemaText_;
-    const ColumnNames columnNames_{c_};
+    const ColumnAttributeNames columnNames_{c_};
 };
 
 }  // namespace
