@@ -37,8 +37,9 @@ bool flag(const PGresult* r, int row, int col) {
 // Type oids whose modifier means a length or a precision.
 constexpr std::int64_t kBpchar = 1042, kVarchar = 1043, kNumeric = 1700, kBit = 1560, kVarbit = 1562;
 
-// Builds the columns of the columns read, a hundred thousand rows in a large schema: the
-// attribute names are found once, and texts go to the catalog without a string of their own.
+// Builds a column object from a row of the columns query, which has a hundred thousand rows in a
+// large schema: the attribute names are found once, and texts go to the catalog without a string
+// of their own.
 class ColumnBuilder {
   public:
     explicit ColumnBuilder(Catalog& c) : c_(c), n_(c), comment_(c.name(layout::kComment)) {}
