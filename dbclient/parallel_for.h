@@ -25,8 +25,8 @@ inline std::pair<std::size_t, std::size_t> partRange(std::size_t count, std::siz
     return {count * part / parts, count * (part + 1) / parts};
 }
 
-// The same, the calling thread doing `alongside` meanwhile instead of a part; one part runs after
-// `alongside`, on the calling thread.
+// The same, the calling thread doing `alongside` meanwhile; every part has a thread of its own, and
+// one that cannot be started runs on the calling thread before `alongside`.
 template <class Body, class Alongside>
 void parallelFor(std::size_t count, std::size_t parts, const Body& body, const Alongside& alongside) {
     if (parts <= 1 || count <= 1) {
