@@ -11,7 +11,7 @@ namespace dbclient {
 class CatalogObject final : public MetadataObject {
   public:
     CatalogObject(std::shared_ptr<const Catalog> catalog, Catalog::ObjectId id)
-        : catalog_(std::move(catalog)), object_(&catalog_->objects_[id]) {}
+        : catalog_(std::move(catalog)), object_(&catalog_->objects_[id]), id_(id) {}
 
     int TypeCode() const override { return object().typeCode; }
     int AttributeCount() const override {
@@ -24,6 +24,7 @@ class CatalogObject final : public MetadataObject {
     // A catalog is read whole before its objects are handed out, and never changes.
     bool loaded() const override { return true; }
     bool attributeInPlace(int index, AttributeInPlace& out) const override;
+    std::shared_ptr<MetadataObject> shareable() const override { return catalog_->object(id_); }
 
   private:
     void failIfBroken() const {
@@ -35,6 +36,7 @@ class CatalogObject final : public MetadataObject {
     std::shared_ptr<const Catalog> catalog_;
     // Objects are kept in blocks that never move, so the walk reads its attributes without a lookup.
     const Catalog::Object* object_;
+    Catalog::ObjectId id_;
 };
 
 class CatalogAttribute final : public MetadataAttribute {

@@ -22,7 +22,7 @@ class ListedObject final : public MetadataAttribute {
     std::shared_ptr<MetadataObject> object_;
 };
 
-class ObjectListOver final : public MetadataObject {
+class ObjectListOver final : public MetadataObject, public std::enable_shared_from_this<ObjectListOver> {
   public:
     ObjectListOver(std::vector<std::shared_ptr<Catalog>> catalogs, std::vector<CatalogEntry> entries,
                    std::string schema)
@@ -55,6 +55,9 @@ class ObjectListOver final : public MetadataObject {
         out.isObject = true;
         out.object = catalog.object(entry.object);
         return true;
+    }
+    std::shared_ptr<MetadataObject> shareable() const override {
+        return std::const_pointer_cast<ObjectListOver>(shared_from_this());
     }
 
   private:

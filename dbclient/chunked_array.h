@@ -6,12 +6,16 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "dbclient/system_pages.h"
+
 namespace dbclient {
 
-template <class T, std::size_t kBlockBits = 16>
+// With `kSystemPages`, blocks come from the system (system_pages.h) rather than from malloc.
+template <class T, std::size_t kBlockBits = 16, bool kSystemPages = false>
 class ChunkedArray {
   public:
     static constexpr std::size_t kBlockSize = std::size_t{1} << kBlockBits;
@@ -49,17 +53,49 @@ class ChunkedArray {
         }
     }
 
+    // Appends the elements of `from` after its first `skip`, each as `change(element, out)` writes it
+    // in full, and leaves `from` empty. Its blocks serve as this array's new blocks once read, so
+    // moving a large array costs neither a second copy's memory nor fresh pages.
+    template <class Change>
+    void appendFrom(ChunkedArray&& from, std::size_t skip, Change change) {
+        std::vector<Block> read;
+        for (std::size_t block = 0; block < from.blocks_.size(); ++block) {
+            const std::size_t count = std::min(kBlockSize, from.size_ - block * kBlockSize);
+            const T* const values = from.blocks_[block].get();
+            for (std::size_t i = block == 0 ? skip : 0; i < count; ++i) {
+                if (size_ == blocks_.size() * kBlockSize) {
+                    if (read.empty()) {
+                        addBlock();
+                    } else {
+                        blocks_.push_back(std::move(read.back()));
+                        read.pop_back();
+                    }
+                }
+                change(values[i], blocks_.back()[size_++ & kMask]);
+            }
+            read.push_back(std::move(from.blocks_[block]));
+        }
+        from.blocks_.clear();
+        from.size_ = 0;
+    }
+
     T& operator[](std::size_t index) { return blocks_[index >> kBlockBits][index & kMask]; }
     const T& operator[](std::size_t index) const { return blocks_[index >> kBlockBits][index & kMask]; }
 
   private:
     static constexpr std::size_t kMask = kBlockSize - 1;
-    void addBlock() { blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlockSize)); }
+    using Block = std::conditional_t<kSystemPages, SystemPages<T>, std::unique_ptr<T[]>>;
+    void addBlock() {
+        if constexpr (kSystemPages)
+            blocks_.push_back(allocateSystemPages<T>(kBlockSize));
+        else
+            blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlockSize));
+    }
     T& next() {
         if (size_ == blocks_.size() * kBlockSize) addBlock();
         return blocks_.back()[size_++ & kMask];
     }
-    std::vector<std::unique_ptr<T[]>> blocks_;
+    std::vector<Block> blocks_;
     std::size_t size_ = 0;
 };
 

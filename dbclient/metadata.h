@@ -57,6 +57,10 @@ class MetadataObject {
     // Reads attribute `index` into `out` in place when this object holds it in memory and reading it
     // cannot fail; false when it cannot, and the reader asks Attribute() instead.
     virtual bool attributeInPlace(int /*index*/, AttributeInPlace& /*out*/) const { return false; }
+    // This object as its holder made it, when it and every object below it are in memory, never
+    // change and may be read on several threads at once (and read in place throughout); null when
+    // it cannot promise that. A wrapper hands on what it wraps.
+    virtual std::shared_ptr<MetadataObject> shareable() const { return nullptr; }
 };
 
 // Type codes used by the backends.

@@ -2,8 +2,10 @@
 // own. Returns when all are done; the first failure, in range order, passes to the caller.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -63,6 +65,48 @@ void parallelFor(std::size_t count, std::size_t parts, const Body& body, const A
     for (const auto& failure : failures)
         if (failure) std::rethrow_exception(failure);
 }
+
+// The parts of a loop over [0, count), each started on a thread of its own, to be taken in order as
+// each ends while later ones still run. A part that cannot be started runs at once, here. The
+// destructor waits for every part, so `body` may refer to what outlives this.
+class PartsInOrder {
+  public:
+    template <class Body>
+    PartsInOrder(std::size_t count, std::size_t parts, const Body& body)
+        : failures_(parts), done_(std::make_unique<std::atomic<bool>[]>(parts)) {
+        helpers_.reserve(parts);
+        for (std::size_t part = 0; part < parts; ++part) {
+            const auto run = [this, &body, count, parts, part] {
+                const auto [first, last] = partRange(count, parts, part);
+                try {
+                    body(first, last, part);
+                } catch (...) {
+                    failures_[part] = std::current_exception();
+                }
+                done_[part].store(true, std::memory_order_release);
+                done_[part].notify_one();
+            };
+            try {
+                helpers_.emplace_back(run);
+            } catch (const std::system_error&) {
+                run();
+            }
+        }
+    }
+    PartsInOrder(const PartsInOrder&) = delete;
+    PartsInOrder& operator=(const PartsInOrder&) = delete;
+
+    // Until `part` has ended; its failure passes to the caller.
+    void wait(std::size_t part) {
+        done_[part].wait(false, std::memory_order_acquire);
+        if (failures_[part]) std::rethrow_exception(failures_[part]);
+    }
+
+  private:
+    std::vector<std::exception_ptr> failures_;
+    std::unique_ptr<std::atomic<bool>[]> done_;
+    std::vector<std::jthread> helpers_;  // last: joined before the rest goes
+};
 
 template <class Body>
 void parallelFor(std::size_t count, std::size_t parts, const Body& body) {

@@ -1,9 +1,14 @@
 #include "schema/add_metadata_nodes.h"
 
+#include <algorithm>
+#include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
+#include "dbclient/parallel_for.h"
 #include "failure/current_error.h"
 #include "failure/failure.h"
 #include "schema/metadata_type_name.h"
@@ -32,21 +37,71 @@ std::string valueText(const dbclient::AttributeValue& value) {
     throw failures::typeMismatch("a metadata object has no text form");
 }
 
+// Where a walk keeps the current error: the program's own, or, for a part walked on a thread of
+// its own, the part's, which the walk of the whole takes over when it joins the part in.
+class WalkErrors {
+  public:
+    explicit WalkErrors(bool own) : own_(own) {}
+    void clear() {
+        if (own_) return CurrentError::clear();
+        touched_ = true;
+        last_.reset();
+    }
+    void set(const Failure& failure) {
+        if (own_) return CurrentError::set(failure);
+        touched_ = true;
+        last_ = failure;
+    }
+    // Leaves the error as `part` left it, as though its steps had run here.
+    void takeOver(const WalkErrors& part) {
+        if (!part.touched_) return;
+        if (part.last_)
+            set(*part.last_);
+        else
+            clear();
+    }
+
+  private:
+    bool own_;
+    bool touched_ = false;
+    std::optional<Failure> last_;
+};
+
+// The current attribute of one call: read in place (its name stays valid while the object lives),
+// or fetched.
+struct Current {
+    bool have = false;
+    std::string_view name;
+    std::shared_ptr<MetadataAttribute> fetched;
+    dbclient::AttributeInPlace inPlace;
+};
+
 // One load's walk. Attributes held in memory are read in place and every node's text is made in one
 // buffer, so the common path makes no heap object per attribute or per node.
 class Walk {
   public:
-    explicit Walk(schema::TreeTarget& tree) : tree_(tree) {}
+    Walk(schema::TreeTarget& tree, WalkErrors& errors, const WalkParts& parts)
+        : tree_(tree), errors_(errors), parts_(parts) {}
 
     bool add(const std::shared_ptr<MetadataObject>& metadata, int parentIndex, int depth);
 
   private:
+    // One round of the loop over the attributes; the flag of the nested walk, when one came back.
+    std::optional<bool> step(const std::shared_ptr<MetadataObject>& metadata, int index, int parentIndex,
+                             int depth, Current& current);
+    // Runs with the failure already current; anything failing in here leaves the walk.
+    void addErrorNode(const Failure& failure, const Current& current, int parentIndex);
+    bool addInParts(const std::shared_ptr<MetadataObject>& metadata,
+                    const std::shared_ptr<MetadataObject>& shared, int count, int parentIndex, int depth,
+                    Current& current, bool flag);
     bool addObject(const std::shared_ptr<MetadataObject>& nested, std::string_view name, int parentIndex,
                    int depth);
     void addValue(std::string_view name, std::string_view value, int parentIndex);
     void addInPlace(const dbclient::AttributeInPlace& read, int parentIndex);
 
     schema::TreeTarget& tree_;
+    WalkErrors& errors_;
+    const WalkParts& parts_;
     std::string text_;
 };
 
@@ -90,64 +145,119 @@ void Walk::addInPlace(const dbclient::AttributeInPlace& read, int parentIndex) {
     tree_.setImage(node, 3);
 }
 
+void Walk::addErrorNode(const Failure& failure, const Current& current, int parentIndex) {
+    errors_.set(failure);
+    if (!current.have) throw failures::missingObject();
+    std::string text = current.fetched ? current.fetched->Name() : std::string(current.name);
+    tree_.addChild(parentIndex, text.append(" ").append(failure.message));
+}
+
+std::optional<bool> Walk::step(const std::shared_ptr<MetadataObject>& metadata, int index, int parentIndex,
+                               int depth, Current& current) {
+    try {
+        // A holder that knows nothing of keys leaves none behind from an earlier attribute.
+        dbclient::AttributeInPlace& inPlace = current.inPlace;
+        inPlace.key = {};
+        if (metadata->attributeInPlace(index, inPlace)) {
+            current.have = true;
+            current.name = inPlace.name;
+            current.fetched.reset();
+            if (inPlace.isObject) return addObject(inPlace.object, inPlace.name, parentIndex, depth);
+            addInPlace(inPlace, parentIndex);
+            return std::nullopt;
+        }
+        auto fetched = metadata->Attribute(index);
+        if (!fetched) throw failures::missingObject();
+        current.fetched = std::move(fetched);
+        current.have = true;
+
+        const MetadataAttribute& attribute = *current.fetched;
+        if (attribute.IsMetadataObject()) {
+            const auto nested = nestedObject(attribute.Value());
+            return addObject(nested, attribute.Name(), parentIndex, depth);
+        }
+        const std::string value = valueText(attribute.Value());
+        addValue(attribute.Name(), value, parentIndex);
+    } catch (const Failure& failure) {
+        addErrorNode(failure, current, parentIndex);
+    }
+    return std::nullopt;
+}
+
 bool Walk::add(const std::shared_ptr<MetadataObject>& metadata, int parentIndex, int depth) {
     // A negative budget would never run out on metadata that refers back to itself.
     if (depth <= 0) return false;
 
     bool flag = true;
-    CurrentError::clear();
-    // The current attribute: read in place (its name stays valid while `metadata` lives), or fetched.
-    bool haveCurrent = false;
-    std::string_view currentName;
-    std::shared_ptr<MetadataAttribute> current;
-    dbclient::AttributeInPlace inPlace;
-
-    // Runs with the failure already current; anything failing in here leaves the walk.
-    const auto addErrorNode = [&](const Failure& failure) {
-        CurrentError::set(failure);
-        if (!haveCurrent) throw failures::missingObject();
-        std::string text = current ? current->Name() : std::string(currentName);
-        tree_.addChild(parentIndex, text.append(" ").append(failure.message));
-    };
-
-    int lastIndex = -1;
+    errors_.clear();
+    Current current;
+    int count = 0;
     try {
         // A negative count gives no rounds, and cannot overflow on the way.
-        const int count = need(metadata).AttributeCount();
-        lastIndex = count > 0 ? count - 1 : -1;
+        count = std::max(need(metadata).AttributeCount(), 0);
     } catch (const Failure& failure) {
-        addErrorNode(failure);
+        addErrorNode(failure, current, parentIndex);
     }
 
-    for (int index = 0; index <= lastIndex; ++index) {
-        try {
-            // A holder that knows nothing of keys leaves none behind from an earlier attribute.
-            inPlace.key = {};
-            if (metadata->attributeInPlace(index, inPlace)) {
-                haveCurrent = true;
-                currentName = inPlace.name;
-                current.reset();
-                if (inPlace.isObject)
-                    flag = addObject(inPlace.object, inPlace.name, parentIndex, depth);
-                else
-                    addInPlace(inPlace, parentIndex);
-                continue;
-            }
-            auto fetched = metadata->Attribute(index);
-            if (!fetched) throw failures::missingObject();
-            current = std::move(fetched);
-            haveCurrent = true;
+    if (static_cast<std::size_t>(count) >= parts_.from && parts_.most > 1)
+        if (const auto shared = metadata->shareable())
+            return addInParts(metadata, shared, count, parentIndex, depth, current, flag);
+    for (int index = 0; index < count; ++index)
+        if (const auto nested = step(metadata, index, parentIndex, depth, current)) flag = *nested;
+    return flag;
+}
 
-            if (current->IsMetadataObject()) {
-                const auto nested = nestedObject(current->Value());
-                flag = addObject(nested, current->Name(), parentIndex, depth);
-            } else {
-                const std::string value = valueText(current->Value());
-                addValue(current->Name(), value, parentIndex);
+// The first part is walked here through `metadata`, so the window still breathes; the others each on
+// a thread of its own through `shared`, into a branch of the tree, which is joined in afterwards in
+// their order. The tree then holds what one walk of the whole would have added.
+bool Walk::addInParts(const std::shared_ptr<MetadataObject>& metadata,
+                      const std::shared_ptr<MetadataObject>& shared, int count, int parentIndex, int depth,
+                      Current& current, bool flag) {
+    const std::size_t parts = dbclient::partsFor(static_cast<std::size_t>(count), parts_.from, parts_.most);
+    struct Part {
+        std::unique_ptr<schema::TreeTarget> branch;
+        WalkErrors errors{false};
+        std::optional<bool> flag;
+        std::exception_ptr failure;  // what ended the part, as it would have ended the whole
+    };
+    std::vector<Part> others(parts > 1 ? parts - 1 : 0);
+    for (Part& part : others)
+        if (!(part.branch = tree_.branch())) others.clear();
+    const int mine = others.empty() ? count : static_cast<int>(dbclient::partRange(count, parts, 0).second);
+
+    const auto walkPart = [&](std::size_t first, std::size_t last, std::size_t which) {
+        Part& part = others[which];
+        try {
+            Walk walk(*part.branch, part.errors, parts_);
+            Current partCurrent;
+            // A part begins as the whole would reach it: the attribute before it is current.
+            const int from = mine + static_cast<int>(first);
+            if (shared->attributeInPlace(from - 1, partCurrent.inPlace)) {
+                partCurrent.have = true;
+                partCurrent.name = partCurrent.inPlace.name;
             }
-        } catch (const Failure& failure) {
-            addErrorNode(failure);
+            for (int index = from; index < mine + static_cast<int>(last); ++index)
+                if (const auto nested = walk.step(shared, index, 0, depth, partCurrent)) part.flag = nested;
+        } catch (...) {
+            part.failure = std::current_exception();
         }
+    };
+    const auto walkMine = [&] {
+        for (int index = 0; index < mine; ++index)
+            if (const auto nested = step(metadata, index, parentIndex, depth, current)) flag = *nested;
+    };
+    // Each part is joined in as soon as it and those before it are done. A failure in the first part
+    // ends the walk there, and what the others added is let go.
+    dbclient::PartsInOrder running(static_cast<std::size_t>(count - mine), others.size(), walkPart);
+    walkMine();
+    for (std::size_t which = 0; which < others.size(); ++which) {
+        running.wait(which);
+        Part& part = others[which];
+        tree_.join(parentIndex, *part.branch);
+        part.branch.reset();
+        errors_.takeOver(part.errors);
+        if (part.flag) flag = *part.flag;
+        if (part.failure) std::rethrow_exception(part.failure);
     }
     return flag;
 }
@@ -156,7 +266,13 @@ bool Walk::add(const std::shared_ptr<MetadataObject>& metadata, int parentIndex,
 
 bool AddMetadataNodes(schema::TreeTarget& tree, const std::shared_ptr<MetadataObject>& metadata,
                       int parentIndex, int depth) {
-    return Walk(tree).add(metadata, parentIndex, depth);
+    return AddMetadataNodes(tree, metadata, parentIndex, depth, WalkParts{});
+}
+
+bool AddMetadataNodes(schema::TreeTarget& tree, const std::shared_ptr<MetadataObject>& metadata,
+                      int parentIndex, int depth, const WalkParts& parts) {
+    WalkErrors errors(true);
+    return Walk(tree, errors, parts).add(metadata, parentIndex, depth);
 }
 
 }  // namespace Module1

@@ -1,6 +1,7 @@
 // The metadata walk: one tree node per attribute, descending into nested metadata objects.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "dbclient/metadata.h"
@@ -15,5 +16,15 @@ namespace Module1 {
 // of the last nested walk that came back, or true when there was none.
 bool AddMetadataNodes(schema::TreeTarget& tree, const std::shared_ptr<dbclient::MetadataObject>& metadata,
                       int parentIndex, int depth);
+
+// When an object with many attributes may be read on several threads at once (a catalog's Object
+// List) and the tree takes branches, the walk splits its attributes into parts that threads of
+// their own walk side by side; the tree ends as one walk of the whole would leave it.
+struct WalkParts {
+    std::size_t from = 1024;  // fewer attributes are walked in one part
+    std::size_t most = 6;     // 1: always in one part
+};
+bool AddMetadataNodes(schema::TreeTarget& tree, const std::shared_ptr<dbclient::MetadataObject>& metadata,
+                      int parentIndex, int depth, const WalkParts& parts);
 
 }  // namespace Module1

@@ -4,14 +4,12 @@
 #include <limits>
 
 #include "failure/failure.h"
+#include "schema/node_branch.h"
 
 namespace schema {
 
 NodeStore::NodeStore(platform::ImageList images, QObject* parent)
-    : QAbstractItemModel(parent), images_(std::move(images)) {
-    // Entry 0 stands for the top level.
-    nodes_.emplace_back();
-}
+    : QAbstractItemModel(parent), images_(std::move(images)) {}
 
 NodeStore::Batch::Batch(NodeStore& store) : store_(store) {
     if (store_.batchDepth_++ == 0) store_.firstBatchNode_ = store_.nodeCount() + 1;
@@ -42,15 +40,15 @@ int NodeStore::shownChildren(int index) const {
 }
 
 int NodeStore::childAt(int parent, int row) const {
-    const Node& node = nodes_[static_cast<std::size_t>(parent)];
-    const Node& last = nodes_[static_cast<std::size_t>(node.lastChild)];
+    const NodeTable::Node& node = table_[parent];
+    const NodeTable::Node& last = table_[node.lastChild];
     if (row == last.row) return node.lastChild;
     if (row == 0) return last.next;
     auto& rows = rows_[parent];
     if (rows.size() != static_cast<std::size_t>(last.row) + 1) {
         rows.clear();
         rows.reserve(static_cast<std::size_t>(last.row) + 1);
-        for (std::int32_t child = last.next;; child = nodes_[static_cast<std::size_t>(child)].next) {
+        for (std::int32_t child = last.next;; child = table_[child].next) {
             rows.push_back(child);
             if (child == node.lastChild) break;
         }
@@ -59,46 +57,51 @@ int NodeStore::childAt(int parent, int row) const {
 }
 
 int NodeStore::append(int parentIndex, std::string_view text) {
-    if (nodeCount() == std::numeric_limits<std::int32_t>::max()) throw failures::overflow();
     // Stored first: a text that cannot be stored leaves neither a node nor a half-told insertion.
-    const int row = childCount(parentIndex);
-    const NodeTexts::Ref stored = parentIndex == 0
-                                      ? texts_.add(text, utf8_)
-                                      : texts_.addBeside(nodes_[static_cast<std::size_t>(parentIndex)].text,
-                                                         static_cast<std::uint32_t>(row), text, utf8_);
-    return link(parentIndex, row, stored);
+    const NodeTexts::Ref stored = table_.storeChildText(parentIndex, text);
+    return link(parentIndex, childCount(parentIndex), stored);
 }
 
-int NodeStore::link(int parentIndex, int row, NodeTexts::Ref text) {
-    const auto node = static_cast<std::int32_t>(nodes_.size());
-    // Inside a batch the views hear of a new node only through the oldest new ancestor's insertion.
+template <class Add>
+void NodeStore::inserting(int parentIndex, int row, int count, Add add) {
+    // Inside a batch the views hear of new nodes only through the oldest new ancestor's insertion.
     const bool announce = batchDepth_ == 0;
     if (announce) {
-        beginInsertRows(indexOf(parentIndex), row, row);
+        beginInsertRows(indexOf(parentIndex), row, row + count - 1);
     } else if (parentIndex < firstBatchNode_ && shownBefore_.emplace(parentIndex, row).second) {
         pendingParents_.emplace_back(parentIndex, row);
     }
-
-    // Filled where it is kept: a node put together aside and copied in costs more than the rest.
-    Node& added = nodes_.emplace_back();
-    added.text = text;
-    added.parent = parentIndex;
-    added.row = row;
-    Node& parent = nodes_[static_cast<std::size_t>(parentIndex)];
-    if (parent.lastChild == 0) {
-        added.next = node;
-    } else {
-        Node& last = nodes_[static_cast<std::size_t>(parent.lastChild)];
-        added.next = last.next;
-        last.next = node;
-    }
-    parent.lastChild = node;
-    if (!rows_.empty())
-        if (const auto cached = rows_.find(parentIndex); cached != rows_.end())
-            cached->second.push_back(node);
-
+    add();
     if (announce) endInsertRows();
+}
+
+int NodeStore::link(int parentIndex, int row, NodeTexts::Ref text) {
+    int node = 0;
+    inserting(parentIndex, row, 1, [&] {
+        node = table_.link(parentIndex, row, text);
+        if (!rows_.empty())
+            if (const auto cached = rows_.find(parentIndex); cached != rows_.end())
+                cached->second.push_back(node);
+    });
     return node;
+}
+
+std::unique_ptr<TreeTarget> NodeStore::branch() const {
+    return std::make_unique<NodeBranch>();
+}
+
+void NodeStore::join(int parentIndex, TreeTarget& branch) {
+    check(parentIndex);
+    auto* const part = dynamic_cast<NodeBranch*>(&branch);
+    if (!part) throw failures::component("a tree can only join a branch it made");
+    NodeTable& nodes = part->table();
+    const int count = nodes.childCount(0);
+    if (count == 0) return;
+    inserting(parentIndex, childCount(parentIndex), count, [&] {
+        table_.join(parentIndex, std::move(nodes));
+        // The rows a view asked for are looked up again.
+        rows_.erase(parentIndex);
+    });
 }
 
 int NodeStore::addRoot(std::string_view text) {
@@ -112,15 +115,15 @@ int NodeStore::addChild(int parentIndex, std::string_view text) {
 
 int NodeStore::addChildKnown(int parentIndex, const dbclient::AttributeKey& key) {
     check(parentIndex);
-    const std::optional<NodeTexts::Ref> text = known_.find(key);
+    const std::optional<NodeTexts::Ref> text = table_.known(key);
     if (!text) return 0;
-    if (nodeCount() == std::numeric_limits<std::int32_t>::max()) throw failures::overflow();
+    table_.checkRoom();
     return link(parentIndex, childCount(parentIndex), *text);
 }
 
 int NodeStore::addChildKeyed(int parentIndex, std::string_view text, const dbclient::AttributeKey& key) {
     const int node = addChild(parentIndex, text);
-    known_.remember(key, nodes_[static_cast<std::size_t>(node)].text);
+    table_.remember(key, node);
     return node;
 }
 
@@ -132,41 +135,24 @@ void NodeStore::tellPicture(int index) {
 void NodeStore::setImage(int index, int image) {
     check(index);
     checkPicture(image);
-    nodes_[static_cast<std::size_t>(index)].image = static_cast<std::uint8_t>(image);
+    table_[index].image = static_cast<std::uint8_t>(image);
     pictureChanged(index);
 }
 
 void NodeStore::setSelectedImage(int index, int image) {
     check(index);
     checkPicture(image);
-    nodes_[static_cast<std::size_t>(index)].selectedImage = static_cast<std::uint8_t>(image);
+    table_[index].selectedImage = static_cast<std::uint8_t>(image);
     pictureChanged(index);
 }
 
 void NodeStore::setObject(int index, const std::string& schemaName, const std::string& objectName) {
     check(index);
-    if (identityText_.size() + schemaName.size() + objectName.size() >
-        std::numeric_limits<std::uint32_t>::max())
-        throw failures::overflow();
-    const Identity identity{index, static_cast<std::uint32_t>(identityText_.size()),
-                            static_cast<std::uint32_t>(schemaName.size()),
-                            static_cast<std::uint32_t>(objectName.size())};
-    identityText_.append(schemaName).append(objectName);
-    // The walk names nodes in the order it adds them, so this is nearly always an append.
-    const auto at = std::lower_bound(identities_.begin(), identities_.end(), index,
-                                     [](const Identity& i, int node) { return i.node < node; });
-    if (at != identities_.end() && at->node == index)
-        *at = identity;
-    else
-        identities_.insert(at, identity);
+    table_.setObject(index, schemaName, objectName);
 }
 
 std::optional<TreeObject> NodeStore::objectOf(int index) const {
-    const auto at = std::lower_bound(identities_.begin(), identities_.end(), index,
-                                     [](const Identity& i, int node) { return i.node < node; });
-    if (at == identities_.end() || at->node != index) return std::nullopt;
-    return TreeObject{identityText_.substr(at->at, at->schemaLength),
-                      identityText_.substr(at->at + at->schemaLength, at->nameLength)};
+    return table_.objectOf(index);
 }
 
 void NodeStore::setImageList(platform::ImageList images) {
@@ -179,22 +165,22 @@ void NodeStore::setImageList(platform::ImageList images) {
 
 std::string NodeStore::text(int index) const {
     check(index);
-    return texts_.view(nodes_[static_cast<std::size_t>(index)].text).toStdString();
+    return table_.textOf(index).toStdString();
 }
 
 int NodeStore::image(int index) const {
     check(index);
-    return nodes_[static_cast<std::size_t>(index)].image;
+    return table_[index].image;
 }
 
 int NodeStore::selectedImage(int index) const {
     check(index);
-    return nodes_[static_cast<std::size_t>(index)].selectedImage;
+    return table_[index].selectedImage;
 }
 
 int NodeStore::parentOf(int index) const {
     check(index);
-    return nodes_[static_cast<std::size_t>(index)].parent;
+    return table_[index].parent;
 }
 
 std::vector<std::int32_t> NodeStore::childrenOf(int index) const {
@@ -213,7 +199,7 @@ int NodeStore::nodeOf(const QModelIndex& index) const {
 
 QModelIndex NodeStore::indexOf(int node) const {
     if (!contains(node)) return {};
-    return createIndex(nodes_[static_cast<std::size_t>(node)].row, 0, static_cast<quintptr>(node));
+    return createIndex(table_[node].row, 0, static_cast<quintptr>(node));
 }
 
 QModelIndex NodeStore::index(int row, int column, const QModelIndex& parent) const {
@@ -224,7 +210,7 @@ QModelIndex NodeStore::index(int row, int column, const QModelIndex& parent) con
 
 QModelIndex NodeStore::parent(const QModelIndex& child) const {
     const int node = nodeOf(child);
-    return node == 0 ? QModelIndex() : indexOf(nodes_[static_cast<std::size_t>(node)].parent);
+    return node == 0 ? QModelIndex() : indexOf(table_[node].parent);
 }
 
 int NodeStore::rowCount(const QModelIndex& parent) const {
@@ -257,10 +243,10 @@ QIcon NodeStore::icon(int image, int selectedImage) const {
 QVariant NodeStore::data(const QModelIndex& index, int role) const {
     const int node = nodeOf(index);
     if (node == 0) return {};
-    const Node& stored = nodes_[static_cast<std::size_t>(node)];
+    const NodeTable::Node& stored = table_[node];
     switch (role) {
         case Qt::DisplayRole:
-            return texts_.view(stored.text);
+            return table_.textOf(node);
         case Qt::DecorationRole: {
             QIcon shown = icon(stored.image, stored.selectedImage);
             if (shown.isNull()) return {};

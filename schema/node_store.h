@@ -4,7 +4,6 @@
 
 #include <QAbstractItemModel>
 #include <QIcon>
-#include <QStringDecoder>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -14,10 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "dbclient/chunked_array.h"
 #include "platform/image_list.h"
-#include "schema/known_texts.h"
-#include "schema/node_texts.h"
+#include "schema/node_table.h"
 #include "schema/tree_target.h"
 
 namespace schema {
@@ -50,11 +47,13 @@ class NodeStore : public QAbstractItemModel, public TreeTarget {
     void setImage(int index, int image) override;
     void setSelectedImage(int index, int image) override;
     void setObject(int index, const std::string& schemaName, const std::string& objectName) override;
+    std::unique_ptr<TreeTarget> branch() const override;
+    void join(int parentIndex, TreeTarget& branch) override;
 
     void setImageList(platform::ImageList images);
 
     // Node numbers 1 to nodeCount(); 0 stands for the top level.
-    int nodeCount() const { return static_cast<int>(nodes_.size()) - 1; }
+    int nodeCount() const { return table_.nodeCount(); }
     bool contains(int index) const { return index >= 1 && index <= nodeCount(); }
     std::string text(int index) const;
     int image(int index) const;          // 0 when not set
@@ -79,25 +78,6 @@ class NodeStore : public QAbstractItemModel, public TreeTarget {
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
   private:
-    // 24 bytes a node. A node's children form a ring through `next`, entered at the last child, so
-    // appending is constant time without a list per parent.
-    struct Node {
-        std::int32_t parent = 0;
-        std::int32_t row = 0;
-        std::int32_t lastChild = 0;  // 0 for none
-        std::int32_t next = 0;       // the next sibling; the last child's is the first
-        NodeTexts::Ref text = 0;
-        std::uint8_t image = 0;
-        std::uint8_t selectedImage = 0;
-    };
-    static_assert(sizeof(Node) <= 24, "a node stays at 24 bytes beside its text");
-    struct Identity {
-        std::int32_t node;
-        std::uint32_t at;  // into identityText_: the schema's name, then the object's
-        std::uint32_t schemaLength;
-        std::uint32_t nameLength;
-    };
-
     // Asked for every node the walk adds, so the common case stays in line.
     void check(int index) const {
         if (!contains(index)) [[unlikely]]
@@ -110,11 +90,11 @@ class NodeStore : public QAbstractItemModel, public TreeTarget {
     [[noreturn]] static void outOfRange();
     int append(int parentIndex, std::string_view text);
     int link(int parentIndex, int row, NodeTexts::Ref text);
-    // The last child's row says how many there are.
-    int childCount(int index) const {
-        const Node& node = nodes_[static_cast<std::size_t>(index)];
-        return node.lastChild == 0 ? 0 : nodes_[static_cast<std::size_t>(node.lastChild)].row + 1;
-    }
+    int childCount(int index) const { return table_.childCount(index); }
+    // Tells the views of `count` new children of `parentIndex` from `row` on, or keeps them for the
+    // end of the batch; `add` makes them in between.
+    template <class Add>
+    void inserting(int parentIndex, int row, int count, Add add);
     int shownChildren(int index) const;
     int childAt(int parent, int row) const;
     QIcon icon(int image, int selectedImage) const;
@@ -128,13 +108,7 @@ class NodeStore : public QAbstractItemModel, public TreeTarget {
     platform::ImageList images_;
 
     // Index 0 stands for the top level.
-    dbclient::ChunkedArray<Node> nodes_;
-    NodeTexts texts_;
-    KnownTexts known_;
-    QStringDecoder utf8_{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
-
-    std::vector<Identity> identities_;  // by node
-    std::string identityText_;
+    NodeTable table_;
 
     // The children of the nodes a view has asked for by row, so a long list is not walked per row.
     mutable std::unordered_map<std::int32_t, std::vector<std::int32_t>> rows_;

@@ -1,6 +1,7 @@
 #include "schema/node_texts.h"
 
 #include <QHashFunctions>
+#include <iterator>
 
 #include "failure/failure.h"
 
@@ -27,7 +28,7 @@ char16_t* NodeTexts::room(std::size_t units) {
     if (used_ + units > end) {
         if (blocks_.size() >= (std::size_t{1} << (32 - kBlockBits))) throw failures::overflow();
         used_ = blocks_.size() * kBlockSize;
-        blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(kBlockSize));
+        blocks_.push_back(dbclient::allocateSystemPages<char16_t>(kBlockSize));
     }
     return blocks_.back().get() + (used_ & (kBlockSize - 1));
 }
@@ -80,6 +81,7 @@ NodeTexts::Ref NodeTexts::store(std::string_view utf8, QStringDecoder& decoder) 
         putLength(at, kApart);
         putLength(at + 2, static_cast<std::uint32_t>(apart_.size()));
         apart_.push_back(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+        apartAt_.push_back(ref);
         used_ += 4;
         return ref;
     }
@@ -99,6 +101,25 @@ QString NodeTexts::view(Ref ref) const {
     const std::uint32_t length = getLength(stored);
     if (length == kApart) return apart_[getLength(stored + 2)];
     return QString::fromRawData(reinterpret_cast<const QChar*>(stored + 2), static_cast<qsizetype>(length));
+}
+
+NodeTexts::Ref NodeTexts::adopt(NodeTexts&& other) {
+    if (other.blocks_.empty()) return 0;
+    if (blocks_.size() + other.blocks_.size() > (std::size_t{1} << (32 - kBlockBits)))
+        throw failures::overflow();
+    const auto base = static_cast<Ref>(blocks_.size() << kBlockBits);
+    // A text kept apart is named by its place among the others kept apart.
+    for (const Ref ref : other.apartAt_) {
+        char16_t* const record = other.blocks_[ref >> kBlockBits].get() + (ref & (kBlockSize - 1));
+        putLength(record + 2, getLength(record + 2) + static_cast<std::uint32_t>(apart_.size()));
+        apartAt_.push_back(ref + base);
+    }
+    std::move(other.apart_.begin(), other.apart_.end(), std::back_inserter(apart_));
+    // The rest of this store's last block stays unused: its pages were never touched.
+    std::move(other.blocks_.begin(), other.blocks_.end(), std::back_inserter(blocks_));
+    used_ = base + other.used_;
+    other = NodeTexts();
+    return base;
 }
 
 }  // namespace schema

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dbclient/system_pages.h"
 #include "dbclient/text_slots.h"
 
 namespace schema {
@@ -26,6 +27,9 @@ class NodeTexts {
     Ref addBeside(Ref parentText, std::uint32_t row, std::string_view utf8, QStringDecoder& decoder);
     // A QString over the stored characters; valid as long as this store is.
     QString view(Ref ref) const;
+    // Takes over the texts of `other`, which is left empty, without copying them; returns what turns
+    // one of its Refs into one of this store's. Its texts are not found again by add().
+    Ref adopt(NodeTexts&& other);
 
   private:
     static constexpr std::size_t kBlockBits = 20;
@@ -41,9 +45,11 @@ class NodeTexts {
     const char16_t* at(Ref ref) const { return blocks_[ref >> kBlockBits].get() + (ref & (kBlockSize - 1)); }
     bool same(Ref ref, std::string_view utf8, bool ascii, QStringDecoder& decoder);
 
-    std::vector<std::unique_ptr<char16_t[]>> blocks_;
+    // From the system, as a part's texts are made on one thread and let go of on another.
+    std::vector<dbclient::SystemPages<char16_t>> blocks_;
     std::size_t used_ = 0;  // units, over all blocks, counting the unused ends of full ones
     std::vector<QString> apart_;
+    std::vector<Ref> apartAt_;  // where each text kept apart is named, in order
 
     // The short texts stored so far, found by a hash of their UTF-8 bytes.
     dbclient::TextSlots slots_{4096};

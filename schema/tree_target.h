@@ -2,6 +2,7 @@
 // shows. Node indexes are 1-based and 32-bit, as the tree assigns them.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,13 @@ class TreeTarget {
     virtual void setSelectedImage(int index, int image) = 0;
     // Remembers the object the node at `index` shows, so a command on the node finds it again.
     virtual void setObject(int index, const std::string& schemaName, const std::string& objectName) = 0;
+
+    // For a walk in parts: a tree of its own that one thread fills while others fill theirs, whose
+    // node 0 stands for the node it will be joined under; null when this tree takes no branches.
+    virtual std::unique_ptr<TreeTarget> branch() const { return nullptr; }
+    // Adds the nodes of `branch`, made by branch(), as the last children of `parentIndex`, in their
+    // order, and empties it.
+    virtual void join(int /*parentIndex*/, TreeTarget& /*branch*/) {}
 };
 
 }  // namespace schema

@@ -55,6 +55,9 @@ class ThreadedObject final : public MetadataObject {
         if (out.isObject) out.object = wrapMetadata(database_, std::move(out.object));
         return true;
     }
+    std::shared_ptr<MetadataObject> shareable() const override {
+        return inMemory() ? inner_->shareable() : nullptr;
+    }
 
   private:
     // Asked on the window's thread: an object is read in memory only after the worker loaded it,

@@ -12,6 +12,7 @@
 #include "dbclient/memory_metadata.h"
 #include "failure/failure.h"
 #include "schema/add_metadata_nodes.h"
+#include "schema/node_branch.h"
 #include "scripted_metadata.h"
 
 namespace {
@@ -331,3 +332,111 @@ TEST(NodeStore, ViewDrawsTheOpenFolderForTheSelectedNode) {
 }
 
 }  // namespace
+
+namespace joining {
+
+// A branch as a walk in parts fills one: nested nodes, pictures, an object, a shared short text, and
+// one text too long for a block of the store's texts.
+std::unique_ptr<schema::TreeTarget> filledBranch(const NodeStore& store, const std::string& tag,
+                                                 const std::string& longText) {
+    auto branch = store.branch();
+    const int table = branch->addChild(0, tag + "   (Table)");
+    branch->setImage(table, 1);
+    branch->setSelectedImage(table, 2);
+    branch->setObject(table, "main", tag);
+    const int columns = branch->addChild(table, "Columns   (Column List)");
+    branch->setImage(branch->addChild(columns, "IsNullable   True"), 3);
+    branch->setImage(branch->addChild(columns, longText), 3);
+    branch->addChild(0, tag + " error");
+    return branch;
+}
+
+}  // namespace joining
+
+TEST(NodeStore, JoinedBranchesReadAsNodesAddedInPlace) {
+    CheckedStore checked;
+    NodeStore& store = checked.store;
+    QTreeView view;
+    view.setModel(&store);
+    const int root = store.addRoot("root");
+    const int before = store.addChild(root, "IsNullable   True");
+    store.setImage(before, 3);
+    const std::string longText(std::size_t{1} << 21, 'x');
+    const std::string ownLongText(std::size_t{1} << 21, 'o');
+    store.addChild(before, ownLongText);
+    view.expandAll();
+
+    auto first = joining::filledBranch(store, "t1", longText);
+    auto second = joining::filledBranch(store, "t2", "short");
+    auto empty = store.branch();
+    QSignalSpy inserted(&store, &QAbstractItemModel::rowsInserted);
+
+    // Outside a batch the views hear of a part's top nodes at once; an empty part tells them nothing.
+    store.join(root, *first);
+    store.join(root, *empty);
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(store.nodeOf(inserted.at(0).at(0).value<QModelIndex>()), root);
+    EXPECT_EQ(inserted.at(0).at(1).toInt(), 1);
+    EXPECT_EQ(inserted.at(0).at(2).toInt(), 2);
+    // Inside one they hear of it with the rest of the batch.
+    {
+        const NodeStore::Batch batch(store);
+        const int late = store.addChild(root, "late");
+        store.join(late, *second);
+        store.addChild(late, "after the part");
+        EXPECT_EQ(inserted.count(), 1);
+    }
+    ASSERT_EQ(inserted.count(), 2);
+
+    // Every node in the order a walk would have added them, numbered on from the store's own.
+    const auto textsUnder = [&](int parent) {
+        std::vector<std::string> texts;
+        for (const int child : store.childrenOf(parent)) texts.push_back(store.text(child));
+        return texts;
+    };
+    EXPECT_EQ(store.nodeCount(), 3 + 5 + 1 + 5 + 1);
+    EXPECT_EQ(store.text(store.childrenOf(before)[0]), ownLongText);
+    EXPECT_EQ(textsUnder(root),
+              (std::vector<std::string>{"IsNullable   True", "t1   (Table)", "t1 error", "late"}));
+    const int t1 = store.childrenOf(root)[1];
+    EXPECT_EQ(t1, 4);
+    EXPECT_EQ(store.parentOf(t1), root);
+    EXPECT_EQ(store.image(t1), 1);
+    EXPECT_EQ(store.selectedImage(t1), 2);
+    EXPECT_EQ(store.objectOf(t1), (schema::TreeObject{"main", "t1"}));
+    const int columns = store.childrenOf(t1)[0];
+    EXPECT_EQ(textsUnder(columns), (std::vector<std::string>{"IsNullable   True", longText}));
+    EXPECT_EQ(store.image(store.childrenOf(columns)[1]), 3);
+    const int late = store.childrenOf(root)[3];
+    EXPECT_EQ(textsUnder(late), (std::vector<std::string>{"t2   (Table)", "t2 error", "after the part"}));
+    const int t2 = store.childrenOf(late)[0];
+    EXPECT_EQ(store.objectOf(t2), (schema::TreeObject{"main", "t2"}));
+    EXPECT_EQ(store.objectOf(store.childrenOf(late)[1]), std::nullopt);
+    EXPECT_EQ(textsUnder(store.childrenOf(t2)[0]), (std::vector<std::string>{"IsNullable   True", "short"}));
+    EXPECT_TRUE(first->addChild(0, "x") > 0);  // an emptied branch starts again from nothing
+
+    // The model answers for them as for any node, and texts stored afterwards are stored whole.
+    const QModelIndex t1Index = store.index(1, 0, store.indexOf(root));
+    EXPECT_EQ(store.nodeOf(t1Index), t1);
+    EXPECT_EQ(store.rowCount(t1Index), 1);
+    EXPECT_EQ(store.data(store.index(1, 0, store.index(0, 0, t1Index))).toString().size(),
+              static_cast<qsizetype>(longText.size()));
+    EXPECT_EQ(store.text(store.addChild(t2, "stored after the join")), "stored after the join");
+    view.expandAll();
+    EXPECT_TRUE(view.visualRect(store.indexOf(t2)).isValid());
+}
+
+TEST(NodeStore, JoinTakesOnlyItsOwnBranches) {
+    NodeStore store;
+    NodeStore other;
+    const int root = store.addRoot("root");
+    auto foreign = std::make_unique<schema::NodeBranch>();
+    foreign->addChild(0, "a");
+    schematest::RecordingTree recording;
+    EXPECT_THROW(store.join(root, recording), Failure);
+    EXPECT_THROW(store.join(99, *other.branch()), Failure);
+    store.join(root, *foreign);  // a branch of this kind joins, whichever store made it
+    EXPECT_EQ(store.childrenOf(root).size(), 1u);
+    EXPECT_THROW(foreign->addRoot("top"), Failure);
+    EXPECT_THROW(foreign->setImage(0, 1), Failure);
+}

@@ -162,12 +162,20 @@ TEST_F(TreeDigest, WideSchema) {
     const QTemporaryDir dir;
     const std::string path = dir.filePath("wide.db").toStdString();
     ASSERT_TRUE(bench::makeWideSqlite(path));
-    connect(path);
-    load("main");
-    EXPECT_TRUE(boxes->messages().empty());
-    const Digest got = digest(stableTexts(dir.path().toStdString()));
-    EXPECT_EQ(got.nodes, 1'275'505);
-    EXPECT_EQ(got.sha256, "48e29afe6817279b53bd4666bfa8230884a8336568463a2d5cfe4e8a6e93f4a4");
+    // Directly, and as the program runs, through the connection's worker: either way the Object
+    // List is walked in parts on threads of their own, one of them through the worker's objects.
+    for (const bool throughTheWorker : {false, true}) {
+        if (throughTheWorker)
+            dbclient::threaded::installWaiter(std::make_shared<dbclienttest::BlockingWaiter>());
+        connect(path);
+        load("main");
+        EXPECT_TRUE(boxes->messages().empty());
+        const Digest got = digest(stableTexts(dir.path().toStdString()));
+        EXPECT_EQ(got.nodes, 1'275'505) << throughTheWorker;
+        EXPECT_EQ(got.sha256, "48e29afe6817279b53bd4666bfa8230884a8336568463a2d5cfe4e8a6e93f4a4")
+            << throughTheWorker;
+        disconnect();
+    }
 }
 
 }  // namespace

@@ -1,0 +1,109 @@
+#include "schema/node_table.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "failure/failure.h"
+
+namespace schema {
+
+void NodeTable::checkRoom(std::size_t more) const {
+    if (nodes_.size() - 1 > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) - more)
+        throw failures::overflow();
+}
+
+NodeTexts::Ref NodeTable::storeChildText(int parentIndex, std::string_view text) {
+    checkRoom();
+    if (parentIndex == 0) return texts_.add(text, utf8_);
+    return texts_.addBeside((*this)[parentIndex].text, static_cast<std::uint32_t>(childCount(parentIndex)),
+                            text, utf8_);
+}
+
+int NodeTable::link(int parentIndex, int row, NodeTexts::Ref text) {
+    const auto node = static_cast<std::int32_t>(nodes_.size());
+    // Filled where it is kept: a node put together aside and copied in costs more than the rest.
+    Node& added = nodes_.emplace_back();
+    added.text = text;
+    added.parent = parentIndex;
+    added.row = row;
+    Node& parent = (*this)[parentIndex];
+    if (parent.lastChild == 0) {
+        added.next = node;
+    } else {
+        Node& last = (*this)[parent.lastChild];
+        added.next = last.next;
+        last.next = node;
+    }
+    parent.lastChild = node;
+    return node;
+}
+
+void NodeTable::setObject(int index, const std::string& schemaName, const std::string& objectName) {
+    if (identityText_.size() + schemaName.size() + objectName.size() >
+        std::numeric_limits<std::uint32_t>::max())
+        throw failures::overflow();
+    const Identity identity{index, static_cast<std::uint32_t>(identityText_.size()),
+                            static_cast<std::uint32_t>(schemaName.size()),
+                            static_cast<std::uint32_t>(objectName.size())};
+    identityText_.append(schemaName).append(objectName);
+    // The walk names nodes in the order it adds them, so this is nearly always an append.
+    const auto at = std::lower_bound(identities_.begin(), identities_.end(), index,
+                                     [](const Identity& i, int node) { return i.node < node; });
+    if (at != identities_.end() && at->node == index)
+        *at = identity;
+    else
+        identities_.insert(at, identity);
+}
+
+std::optional<TreeObject> NodeTable::objectOf(int index) const {
+    const auto at = std::lower_bound(identities_.begin(), identities_.end(), index,
+                                     [](const Identity& i, int node) { return i.node < node; });
+    if (at == identities_.end() || at->node != index) return std::nullopt;
+    return TreeObject{identityText_.substr(at->at, at->schemaLength),
+                      identityText_.substr(at->at + at->schemaLength, at->nameLength)};
+}
+
+int NodeTable::join(int parentIndex, NodeTable&& part) {
+    const int rowsBefore = childCount(parentIndex);
+    const int joined = part.nodeCount();
+    if (joined == 0) return rowsBefore;
+    checkRoom(static_cast<std::size_t>(joined));
+    if (identityText_.size() + part.identityText_.size() > std::numeric_limits<std::uint32_t>::max())
+        throw failures::overflow();
+
+    // The part's node k becomes node k + offset; its entry 0 becomes the parent.
+    const std::int32_t offset = nodeCount();
+    const NodeTexts::Ref textBase = texts_.adopt(std::move(part.texts_));
+    const Node top = part[0];
+    // Entry 0 is the stand-in for the parent.
+    nodes_.appendFrom(std::move(part.nodes_), 1, [&](const Node& node, Node& added) {
+        const bool onTop = node.parent == 0;
+        added.parent = onTop ? parentIndex : node.parent + offset;
+        added.row = onTop ? node.row + rowsBefore : node.row;
+        added.lastChild = node.lastChild == 0 ? 0 : node.lastChild + offset;
+        added.next = node.next + offset;
+        added.text = node.text + textBase;
+        added.image = node.image;
+        added.selectedImage = node.selectedImage;
+    });
+    // The part's top nodes join the ring of the parent's children after the last of them.
+    Node& parent = (*this)[parentIndex];
+    const std::int32_t last = top.lastChild + offset;
+    if (parent.lastChild != 0) {
+        Node& oldLast = (*this)[parent.lastChild];
+        const std::int32_t oldFirst = oldLast.next;
+        oldLast.next = (*this)[last].next;
+        (*this)[last].next = oldFirst;
+    }
+    parent.lastChild = last;
+
+    const auto textOffset = static_cast<std::uint32_t>(identityText_.size());
+    identityText_ += part.identityText_;
+    for (const Identity& identity : part.identities_)
+        identities_.push_back(
+            {identity.node + offset, identity.at + textOffset, identity.schemaLength, identity.nameLength});
+    part = NodeTable();
+    return rowsBefore;
+}
+
+}  // namespace schema

@@ -1,0 +1,85 @@
+// The nodes of a tree in flat arrays, with their texts, the texts known by their keys and the objects
+// nodes show: what the tree's model keeps, and what a part of a walk fills on a thread of its own
+// before it is joined into the model.
+#pragma once
+
+#include <QStringDecoder>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dbclient/chunked_array.h"
+#include "schema/known_texts.h"
+#include "schema/node_texts.h"
+#include "schema/tree_target.h"
+
+namespace schema {
+
+class NodeTable {
+  public:
+    // 24 bytes a node. A node's children form a ring through `next`, entered at the last child, so
+    // appending is constant time without a list per parent.
+    struct Node {
+        std::int32_t parent = 0;
+        std::int32_t row = 0;
+        std::int32_t lastChild = 0;  // 0 for none
+        std::int32_t next = 0;       // the next sibling; the last child's is the first
+        NodeTexts::Ref text = 0;
+        std::uint8_t image = 0;
+        std::uint8_t selectedImage = 0;
+    };
+    static_assert(sizeof(Node) <= 24, "a node stays at 24 bytes beside its text");
+
+    // Entry 0 stands for the top level, or for the node a part is joined under.
+    NodeTable() { nodes_.emplace_back(); }
+
+    int nodeCount() const { return static_cast<int>(nodes_.size()) - 1; }
+    Node& operator[](int index) { return nodes_[static_cast<std::size_t>(index)]; }
+    const Node& operator[](int index) const { return nodes_[static_cast<std::size_t>(index)]; }
+    // The last child's row says how many there are.
+    int childCount(int index) const {
+        const Node& node = (*this)[index];
+        return node.lastChild == 0 ? 0 : (*this)[node.lastChild].row + 1;
+    }
+
+    // The text of the next child of `parentIndex`, stored (or found stored) before the node is made,
+    // so a text that cannot be stored leaves no node behind. Fails when the table is full.
+    NodeTexts::Ref storeChildText(int parentIndex, std::string_view text);
+    // Appends the node as child `row` of `parentIndex`; returns its index.
+    int link(int parentIndex, int row, NodeTexts::Ref text);
+    // Fails when one more node would not have a 32-bit index.
+    void checkRoom(std::size_t more = 1) const;
+
+    std::optional<NodeTexts::Ref> known(const dbclient::AttributeKey& key) const { return known_.find(key); }
+    void remember(const dbclient::AttributeKey& key, int index) { known_.remember(key, (*this)[index].text); }
+    QString textOf(int index) const { return texts_.view((*this)[index].text); }
+
+    void setObject(int index, const std::string& schemaName, const std::string& objectName);
+    std::optional<TreeObject> objectOf(int index) const;
+
+    // Moves the nodes of `part` in as the last children of `parentIndex` (part's entry 0 stands for
+    // it), in their order, with their texts and objects; `part` is left empty. Returns how many
+    // children `parentIndex` had before.
+    int join(int parentIndex, NodeTable&& part);
+
+  private:
+    struct Identity {
+        std::int32_t node;
+        std::uint32_t at;  // into identityText_: the schema's name, then the object's
+        std::uint32_t schemaLength;
+        std::uint32_t nameLength;
+    };
+
+    // From the system: a part's blocks are let go of as they are joined in, on another thread than
+    // the one that made them, and must not linger in its malloc arena.
+    dbclient::ChunkedArray<Node, 16, true> nodes_;
+    NodeTexts texts_;
+    KnownTexts known_;
+    QStringDecoder utf8_{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+    std::vector<Identity> identities_;  // by node
+    std::string identityText_;
+};
+
+}  // namespace schema
