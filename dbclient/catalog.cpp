@@ -24,7 +24,9 @@ class CatalogObject final : public MetadataObject {
     // A catalog is read whole before its objects are handed out, and never changes.
     bool loaded() const override { return true; }
     bool attributeInPlace(int index, AttributeInPlace& out) const override;
-    std::shared_ptr<MetadataObject> shareable() const override { return catalog_->object(id_); }
+    std::shared_ptr<MetadataObject> shareable() const override {
+        return Catalog::object(catalog_->lease(), id_);
+    }
 
   private:
     void failIfBroken() const {
@@ -50,7 +52,8 @@ class CatalogAttribute final : public MetadataAttribute {
     bool IsMetadataObject() const override { return catalog_->kinds_[index_] == Catalog::Kind::Object; }
     AttributeValue Value() const override {
         if (catalog_->kinds_[index_] == Catalog::Kind::Object)
-            return catalog_->object(static_cast<Catalog::ObjectId>(catalog_->attributes_[index_].payload));
+            return Catalog::object(catalog_,
+                                   static_cast<Catalog::ObjectId>(catalog_->attributes_[index_].payload));
         return AttributeValue(std::in_place_index<0>, catalog_->valueOf(index_));
     }
 
@@ -78,7 +81,7 @@ bool CatalogObject::attributeInPlace(int index, AttributeInPlace& out) const {
     out.isText = kind == Catalog::Kind::Text;
     if (out.isObject) {
         out.key = {};
-        out.object = catalog_->object(static_cast<Catalog::ObjectId>(attribute.payload));
+        out.object = Catalog::object(catalog_, static_cast<Catalog::ObjectId>(attribute.payload));
         return true;
     }
     out.object.reset();
@@ -224,7 +227,16 @@ Catalog::ObjectId Catalog::failing(int typeCode, Text schemaName, Text objectNam
 }
 
 std::shared_ptr<MetadataObject> Catalog::object(ObjectId id) const {
-    return std::make_shared<CatalogObject>(shared_from_this(), id);
+    return object(shared_from_this(), id);
+}
+
+std::shared_ptr<MetadataObject> Catalog::object(const std::shared_ptr<const Catalog>& holder, ObjectId id) {
+    return std::make_shared<CatalogObject>(holder, id);
+}
+
+std::shared_ptr<const Catalog> Catalog::lease() const {
+    const auto hold = std::make_shared<const std::shared_ptr<const Catalog>>(shared_from_this());
+    return std::shared_ptr<const Catalog>(hold, hold->get());
 }
 
 Value Catalog::valueOf(std::uint32_t at) const {

@@ -60,6 +60,11 @@ class Catalog : public std::enable_shared_from_this<Catalog> {
     Text objectNameOf(ObjectId id) const { return objects_[id].objectName; }
     // A metadata object over a finished object; it keeps this catalog alive.
     std::shared_ptr<MetadataObject> object(ObjectId id) const;
+    // The same, kept alive through `holder`: this catalog, or a lease of it.
+    static std::shared_ptr<MetadataObject> object(const std::shared_ptr<const Catalog>& holder, ObjectId id);
+    // A hold on this catalog with a reference count of its own: the objects made through it count
+    // there, so threads that walk one catalog side by side do not contend for one counter.
+    std::shared_ptr<const Catalog> lease() const;
 
   private:
     friend class CatalogObject;

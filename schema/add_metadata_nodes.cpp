@@ -91,8 +91,7 @@ class Walk {
                              int depth, Current& current);
     // Runs with the failure already current; anything failing in here leaves the walk.
     void addErrorNode(const Failure& failure, const Current& current, int parentIndex);
-    bool addInParts(const std::shared_ptr<MetadataObject>& metadata,
-                    const std::shared_ptr<MetadataObject>& shared, int count, int parentIndex, int depth,
+    bool addInParts(const std::shared_ptr<MetadataObject>& metadata, int count, int parentIndex, int depth,
                     Current& current, bool flag);
     bool addObject(const std::shared_ptr<MetadataObject>& nested, std::string_view name, int parentIndex,
                    int depth);
@@ -199,30 +198,35 @@ bool Walk::add(const std::shared_ptr<MetadataObject>& metadata, int parentIndex,
         addErrorNode(failure, current, parentIndex);
     }
 
-    if (static_cast<std::size_t>(count) >= parts_.from && parts_.most > 1)
-        if (const auto shared = metadata->shareable())
-            return addInParts(metadata, shared, count, parentIndex, depth, current, flag);
+    if (static_cast<std::size_t>(count) >= parts_.from && parts_.most > 1 && metadata->shareable())
+        return addInParts(metadata, count, parentIndex, depth, current, flag);
     for (int index = 0; index < count; ++index)
         if (const auto nested = step(metadata, index, parentIndex, depth, current)) flag = *nested;
     return flag;
 }
 
 // The first part is walked here through `metadata`, so the window still breathes; the others each on
-// a thread of its own through `shared`, into a branch of the tree, which is joined in afterwards in
-// their order. The tree then holds what one walk of the whole would have added.
-bool Walk::addInParts(const std::shared_ptr<MetadataObject>& metadata,
-                      const std::shared_ptr<MetadataObject>& shared, int count, int parentIndex, int depth,
+// a thread of its own through its own shareable() of it, into a branch of the tree, which is joined
+// in afterwards in their order. The tree then holds what one walk of the whole would have added.
+bool Walk::addInParts(const std::shared_ptr<MetadataObject>& metadata, int count, int parentIndex, int depth,
                       Current& current, bool flag) {
     const std::size_t parts = dbclient::partsFor(static_cast<std::size_t>(count), parts_.from, parts_.most);
     struct Part {
         std::unique_ptr<schema::TreeTarget> branch;
+        std::shared_ptr<MetadataObject> shared;
         WalkErrors errors{false};
         std::optional<bool> flag;
         std::exception_ptr failure;  // what ended the part, as it would have ended the whole
     };
     std::vector<Part> others(parts > 1 ? parts - 1 : 0);
-    for (Part& part : others)
-        if (!(part.branch = tree_.branch())) others.clear();
+    for (Part& part : others) {
+        part.branch = tree_.branch();
+        part.shared = metadata->shareable();
+        if (!part.branch || !part.shared) {
+            others.clear();
+            break;
+        }
+    }
     const int mine = others.empty() ? count : static_cast<int>(dbclient::partRange(count, parts, 0).second);
 
     const auto walkPart = [&](std::size_t first, std::size_t last, std::size_t which) {
@@ -232,12 +236,13 @@ bool Walk::addInParts(const std::shared_ptr<MetadataObject>& metadata,
             Current partCurrent;
             // A part begins as the whole would reach it: the attribute before it is current.
             const int from = mine + static_cast<int>(first);
-            if (shared->attributeInPlace(from - 1, partCurrent.inPlace)) {
+            if (part.shared->attributeInPlace(from - 1, partCurrent.inPlace)) {
                 partCurrent.have = true;
                 partCurrent.name = partCurrent.inPlace.name;
             }
             for (int index = from; index < mine + static_cast<int>(last); ++index)
-                if (const auto nested = walk.step(shared, index, 0, depth, partCurrent)) part.flag = nested;
+                if (const auto nested = walk.step(part.shared, index, 0, depth, partCurrent))
+                    part.flag = nested;
         } catch (...) {
             part.failure = std::current_exception();
         }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -91,6 +92,38 @@ TEST(Catalog, GoesWithTheLastObjectReadFromIt) {
     EXPECT_FALSE(kept.expired());
     EXPECT_EQ(std::get<Value>(attribute->Value()), Value(std::string("main")));
     attribute.reset();
+    EXPECT_TRUE(kept.expired());
+}
+
+TEST(Catalog, ObjectsReadThroughALeaseCountThereAndKeepTheCatalog) {
+    std::weak_ptr<Catalog> kept;
+    std::shared_ptr<dbclient::MetadataObject> shared;
+    {
+        const auto catalog = Catalog::make();
+        kept = catalog;
+        catalog->begin(dbclient::type_code::kColumn, 0, 0);
+        catalog->add(catalog->name("Name"), std::string("id"));
+        const Catalog::ObjectId column = catalog->end();
+        catalog->begin(dbclient::type_code::kObjectList, 0, 0);
+        catalog->addObject(catalog->name("id"), column);
+        shared = catalog->object(catalog->end())->shareable();
+    }
+    ASSERT_TRUE(shared);
+    // However many objects the reader makes, the catalog's own count does not move.
+    const long before = kept.use_count();
+    std::vector<std::shared_ptr<dbclient::MetadataObject>> nested;
+    for (int i = 0; i < 3; ++i) {
+        dbclient::AttributeInPlace read;
+        ASSERT_TRUE(shared->attributeInPlace(0, read));
+        nested.push_back(read.object);
+        nested.push_back(std::get<std::shared_ptr<dbclient::MetadataObject>>(shared->Attribute(0)->Value()));
+    }
+    EXPECT_EQ(kept.use_count(), before);
+    EXPECT_EQ(nested.front()->AttributeCount(), 1);
+    // They keep it alive all the same.
+    shared.reset();
+    EXPECT_FALSE(kept.expired());
+    nested.clear();
     EXPECT_TRUE(kept.expired());
 }
 
