@@ -10,14 +10,18 @@
 #include <utility>
 #include <vector>
 
-#include "dbclient/system_pages.h"
+#include "dbclient/block_memory.h"
 
 namespace dbclient {
 
-// With `kSystemPages`, blocks come from the system (system_pages.h) rather than from malloc.
-template <class T, std::size_t kBlockBits = 16, bool kSystemPages = false>
+// With `kSourced`, each array says where its blocks come from (block_memory.h), and arrays of
+// either source may hand blocks to each other.
+template <class T, std::size_t kBlockBits = 16, bool kSourced = false>
 class ChunkedArray {
   public:
+    ChunkedArray() = default;
+    explicit ChunkedArray(BlockSource source) : source_(source) {}
+
     static constexpr std::size_t kBlockSize = std::size_t{1} << kBlockBits;
 
     std::size_t size() const { return size_; }
@@ -84,10 +88,10 @@ class ChunkedArray {
 
   private:
     static constexpr std::size_t kMask = kBlockSize - 1;
-    using Block = std::conditional_t<kSystemPages, SystemPages<T>, std::unique_ptr<T[]>>;
+    using Block = std::conditional_t<kSourced, dbclient::Block<T>, std::unique_ptr<T[]>>;
     void addBlock() {
-        if constexpr (kSystemPages)
-            blocks_.push_back(allocateSystemPages<T>(kBlockSize));
+        if constexpr (kSourced)
+            blocks_.push_back(allocateBlock<T>(kBlockSize, source_));
         else
             blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlockSize));
     }
@@ -97,6 +101,7 @@ class ChunkedArray {
     }
     std::vector<Block> blocks_;
     std::size_t size_ = 0;
+    BlockSource source_ = BlockSource::Heap;
 };
 
 }  // namespace dbclient

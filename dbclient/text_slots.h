@@ -4,7 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "dbclient/block_memory.h"
 
 namespace dbclient {
 
@@ -16,8 +17,8 @@ class TextSlots {
     // its place is kept for the next time.
     template <class Same, class Store>
     std::uint32_t findOrAdd(std::uint32_t hash, Same&& same, Store&& store) {
-        if (count_ * 2 >= slots_.size()) grow();
-        const std::size_t mask = slots_.size() - 1;
+        if (count_ * 2 >= size_) grow();
+        const std::size_t mask = size_ - 1;
         std::size_t i = hash & mask;
         for (; slots_[i].placePlusOne != 0; i = (i + 1) & mask)
             if (slots_[i].hash == hash && same(slots_[i].placePlusOne - 1)) return slots_[i].placePlusOne - 1;
@@ -29,24 +30,30 @@ class TextSlots {
 
   private:
     struct Slot {
-        std::uint32_t hash = 0;
-        std::uint32_t placePlusOne = 0;
+        std::uint32_t hash;
+        std::uint32_t placePlusOne;  // 0: empty, as fresh pages are
     };
 
     void grow() {
-        std::vector<Slot> grown(slots_.empty() ? firstSize_ : slots_.size() * 2);
-        const std::size_t mask = grown.size() - 1;
-        for (const Slot& slot : slots_) {
+        const std::size_t size = size_ == 0 ? firstSize_ : size_ * 2;
+        Block<Slot> grown = allocateBlock<Slot>(size, BlockSource::System);
+        const std::size_t mask = size - 1;
+        for (std::size_t at = 0; at < size_; ++at) {
+            const Slot& slot = slots_[at];
             if (slot.placePlusOne == 0) continue;
             std::size_t i = slot.hash & mask;
             while (grown[i].placePlusOne != 0) i = (i + 1) & mask;
             grown[i] = slot;
         }
         slots_ = std::move(grown);
+        size_ = size;
     }
 
     std::size_t firstSize_;  // a power of two
-    std::vector<Slot> slots_;
+    // From the system: a table filled on one thread and let go of on another does not linger in the
+    // first one's malloc arena.
+    Block<Slot> slots_;
+    std::size_t size_ = 0;
     std::size_t count_ = 0;
 };
 

@@ -102,7 +102,7 @@ int NodeTable::join(int parentIndex, NodeTable&& part) {
     for (const Identity& identity : part.identities_)
         identities_.push_back(
             {identity.node + offset, identity.at + textOffset, identity.schemaLength, identity.nameLength});
-    part = NodeTable();
+    part = NodeTable(part.source());
     return rowsBefore;
 }
 

@@ -32,8 +32,14 @@ class NodeTable {
     };
     static_assert(sizeof(Node) <= 24, "a node stays at 24 bytes beside its text");
 
-    // Entry 0 stands for the top level, or for the node a part is joined under.
-    NodeTable() { nodes_.emplace_back(); }
+    // Entry 0 stands for the top level, or for the node a part is joined under. A part filled on
+    // another thread takes its blocks from the system, so they do not linger in that thread's
+    // malloc arena; the tree's own reuse what its thread freed.
+    explicit NodeTable(dbclient::BlockSource source = dbclient::BlockSource::Heap)
+        : source_(source), nodes_(source), texts_(source) {
+        nodes_.emplace_back();
+    }
+    dbclient::BlockSource source() const { return source_; }
 
     int nodeCount() const { return static_cast<int>(nodes_.size()) - 1; }
     Node& operator[](int index) { return nodes_[static_cast<std::size_t>(index)]; }
@@ -72,8 +78,7 @@ class NodeTable {
         std::uint32_t nameLength;
     };
 
-    // From the system: a part's blocks are let go of as they are joined in, on another thread than
-    // the one that made them, and must not linger in its malloc arena.
+    dbclient::BlockSource source_;
     dbclient::ChunkedArray<Node, 16, true> nodes_;
     NodeTexts texts_;
     KnownTexts known_;

@@ -28,7 +28,7 @@ char16_t* NodeTexts::room(std::size_t units) {
     if (used_ + units > end) {
         if (blocks_.size() >= (std::size_t{1} << (32 - kBlockBits))) throw failures::overflow();
         used_ = blocks_.size() * kBlockSize;
-        blocks_.push_back(dbclient::allocateSystemPages<char16_t>(kBlockSize));
+        blocks_.push_back(dbclient::allocateBlock<char16_t>(kBlockSize, source_));
     }
     return blocks_.back().get() + (used_ & (kBlockSize - 1));
 }
@@ -118,7 +118,7 @@ NodeTexts::Ref NodeTexts::adopt(NodeTexts&& other) {
     // The rest of this store's last block stays unused: its pages were never touched.
     std::move(other.blocks_.begin(), other.blocks_.end(), std::back_inserter(blocks_));
     used_ = base + other.used_;
-    other = NodeTexts();
+    other = NodeTexts(other.source_);
     return base;
 }
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dbclient/system_pages.h"
+#include "dbclient/block_memory.h"
 #include "dbclient/text_slots.h"
 
 namespace schema {
@@ -19,6 +19,8 @@ namespace schema {
 class NodeTexts {
   public:
     using Ref = std::uint32_t;
+
+    explicit NodeTexts(dbclient::BlockSource source = dbclient::BlockSource::Heap) : source_(source) {}
 
     // Stores `utf8` (invalid sequences become U+FFFD, as QString::fromUtf8 makes them).
     Ref add(std::string_view utf8, QStringDecoder& decoder);
@@ -45,8 +47,8 @@ class NodeTexts {
     const char16_t* at(Ref ref) const { return blocks_[ref >> kBlockBits].get() + (ref & (kBlockSize - 1)); }
     bool same(Ref ref, std::string_view utf8, bool ascii, QStringDecoder& decoder);
 
-    // From the system, as a part's texts are made on one thread and let go of on another.
-    std::vector<dbclient::SystemPages<char16_t>> blocks_;
+    dbclient::BlockSource source_;
+    std::vector<dbclient::Block<char16_t>> blocks_;
     std::size_t used_ = 0;  // units, over all blocks, counting the unused ends of full ones
     std::vector<QString> apart_;
     std::vector<Ref> apartAt_;  // where each text kept apart is named, in order

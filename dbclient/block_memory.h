@@ -1,0 +1,51 @@
+// Large blocks of memory for arrays that are let go of whole, from the heap or straight from the
+// system. The heap reuses what the thread freed before; the system takes a freed block back at once,
+// whichever thread made it, so a block made on one thread and let go of on another does not linger
+// in the first one's malloc arena. Either way a block's pages cost nothing until they are written.
+#pragma once
+
+#include <sys/mman.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <type_traits>
+
+namespace dbclient {
+
+enum class BlockSource { Heap, System };
+
+template <class T>
+struct BlockDeleter {
+    std::size_t systemBytes = 0;  // 0 for a block from the heap
+    void operator()(T* block) const {
+        if (!block) return;
+        if (systemBytes != 0)
+            munmap(block, systemBytes);
+        else
+            std::free(block);
+    }
+};
+
+template <class T>
+using Block = std::unique_ptr<T[], BlockDeleter<T>>;
+
+// Room for `count` elements, which live in it as bytes: from the system they start as zero bytes,
+// from the heap as whatever was there.
+template <class T>
+Block<T> allocateBlock(std::size_t count, BlockSource source) {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                  "elements live in the block as bytes");
+    const std::size_t bytes = count * sizeof(T);
+    if (source == BlockSource::Heap) {
+        void* const block = std::malloc(bytes);
+        if (!block) throw std::bad_alloc();
+        return Block<T>(static_cast<T*>(block), BlockDeleter<T>{0});
+    }
+    void* const block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) throw std::bad_alloc();
+    return Block<T>(static_cast<T*>(block), BlockDeleter<T>{bytes});
+}
+
+}  // namespace dbclient
