@@ -19,25 +19,6 @@ NodeTexts::Ref NodeTable::storeChildText(int parentIndex, std::string_view text)
                             text, utf8_);
 }
 
-int NodeTable::link(int parentIndex, int row, NodeTexts::Ref text) {
-    const auto node = static_cast<std::int32_t>(nodes_.size());
-    // Filled where it is kept: a node put together aside and copied in costs more than the rest.
-    Node& added = nodes_.emplace_back();
-    added.text = text;
-    added.parent = parentIndex;
-    added.row = row;
-    Node& parent = (*this)[parentIndex];
-    if (parent.lastChild == 0) {
-        added.next = node;
-    } else {
-        Node& last = (*this)[parent.lastChild];
-        added.next = last.next;
-        last.next = node;
-    }
-    parent.lastChild = node;
-    return node;
-}
-
 void NodeTable::setObject(int index, const std::string& schemaName, const std::string& objectName) {
     if (identityText_.size() + schemaName.size() + objectName.size() >
         std::numeric_limits<std::uint32_t>::max())

@@ -53,8 +53,26 @@ class NodeTable {
     // The text of the next child of `parentIndex`, stored (or found stored) before the node is made,
     // so a text that cannot be stored leaves no node behind. Fails when the table is full.
     NodeTexts::Ref storeChildText(int parentIndex, std::string_view text);
-    // Appends the node as child `row` of `parentIndex`; returns its index.
-    int link(int parentIndex, int row, NodeTexts::Ref text);
+    // Appends the node as child `row` of `parentIndex`; returns its index. In line: the walk calls it
+    // for every node.
+    int link(int parentIndex, int row, NodeTexts::Ref text) {
+        const auto node = static_cast<std::int32_t>(nodes_.size());
+        // Filled where it is kept: a node put together aside and copied in costs more than the rest.
+        Node& added = nodes_.emplace_back();
+        added.text = text;
+        added.parent = parentIndex;
+        added.row = row;
+        Node& parent = (*this)[parentIndex];
+        if (parent.lastChild == 0) {
+            added.next = node;
+        } else {
+            Node& last = (*this)[parent.lastChild];
+            added.next = last.next;
+            last.next = node;
+        }
+        parent.lastChild = node;
+        return node;
+    }
     // Fails when one more node would not have a 32-bit index.
     void checkRoom(std::size_t more = 1) const;
 
