@@ -106,7 +106,7 @@ CreateTableFacts tableFacts(const Value& sql) {
 
 // Below this many objects a second thread costs more than it saves.
 constexpr std::size_t kSerialBelow = 512;
-constexpr std::size_t kMostParts = 4;
+constexpr std::size_t kMostParts = 8;
 
 // How many parts to read `count` objects in: `asked`, or as many as help when 0.
 std::size_t partsOf(std::size_t asked, std::size_t count) {
@@ -145,7 +145,50 @@ class Reader {
         if (hasSequenceTable_) readSequences();
     }
     std::vector<ObjectRow>& objects() { return objects_; }
-    bool settleFromText(std::size_t i) { return !objects_[i].isView && fromText(objects_[i], indexesOf_[i]); }
+    bool settleFromText(std::size_t i) {
+        ObjectRow& object = objects_[i];
+        if (!object.isView) return fromText(object, indexesOf_[i]);
+        const std::optional<ViewText> text = viewText(object);
+        return text && viewFromText(object, text->select, text->tableSql);
+    }
+
+    // What reading a view itself needs: its select, and the CREATE text of the table of this schema
+    // it selects from, copied, as a read in parts lets go of the tables' rows meanwhile.
+    struct ViewText {
+        ViewSelect select;
+        std::string tableSql;
+    };
+    std::optional<ViewText> viewText(const ObjectRow& view) const {
+        // A temporary view may select from any schema.
+        const auto* sql = std::get_if<std::string>(&view.sql);
+        if (route_ != CatalogRoute::text || !sql || schema_ == "temp") return std::nullopt;
+        std::optional<ViewSelect> select = parseViewSelect(*sql);
+        if (!select) return std::nullopt;
+        // A view's names are found in its own schema, ignoring ASCII case as SQLite does.
+        const ObjectRow* table = find(select->table);
+        if (!table)
+            for (const ObjectRow& object : objects_)
+                if (sqlite3_stricmp(object.name.c_str(), select->table.c_str()) == 0) table = &object;
+        const auto* tableSql = table ? std::get_if<std::string>(&table->sql) : nullptr;
+        if (!tableSql || table->isView) return std::nullopt;
+        return ViewText{std::move(*select), *tableSql};
+    }
+    // The view's columns, as table_xinfo would give them; false when the texts do not settle them.
+    static bool viewFromText(ObjectRow& view, const ViewSelect& select, std::string_view tableSql) {
+        const std::optional<TableDefinition> table = parseTableDefinition(tableSql);
+        if (!table) return false;
+        const std::optional<std::vector<ViewColumn>> columns = viewColumns(select, *table);
+        if (!columns) return false;
+        view.columns.reserve(columns->size());
+        for (const ViewColumn& c : *columns) {
+            ColumnRow column;
+            column.name = c.name;
+            column.declaredType = c.declaredType;
+            column.defaultValue = Null{};
+            view.columns.push_back(std::move(column));
+        }
+        return true;
+    }
     void askSqlite(const std::vector<ObjectRow*>& objects) {
         if (objects.empty()) return;
         readThroughPragmas(objects);
@@ -168,6 +211,10 @@ class Reader {
                                                         : objects_.size();
     }
     ObjectRow* find(const std::string& name) {
+        const std::size_t at = indexOf(name);
+        return at < objects_.size() ? &objects_[at] : nullptr;
+    }
+    const ObjectRow* find(const std::string& name) const {
         const std::size_t at = indexOf(name);
         return at < objects_.size() ? &objects_[at] : nullptr;
     }
@@ -663,9 +710,17 @@ SchemaObjectList readSchemaObjectList(const SqliteDatabase& database, const std:
     std::vector<std::shared_ptr<Catalog>> catalogs(used + 1);
     std::vector<CatalogEntry> entries(count);
     std::vector<char> unsettled(count);
-    std::vector<ObjectRow*> views;
+    // The views are read on this thread while the parts run, from their texts where those settle
+    // them, else by SQLite.
+    std::vector<std::pair<ObjectRow*, std::optional<Reader::ViewText>>> views;
     for (ObjectRow& row : rows)
-        if (row.isView) views.push_back(&row);
+        if (row.isView) views.emplace_back(&row, reader.viewText(row));
+    const auto readViews = [&] {
+        std::vector<ObjectRow*> unsure;
+        for (auto& [view, text] : views)
+            if (!text || !Reader::viewFromText(*view, text->select, text->tableSql)) unsure.push_back(view);
+        reader.askSqlite(unsure);
+    };
     const auto fromTexts = [&](std::size_t first, std::size_t last, std::size_t part) {
         const auto catalog = Catalog::make();
         // The texts an object stores are parts of its CREATE texts, or made from such parts.
@@ -689,7 +744,7 @@ SchemaObjectList readSchemaObjectList(const SqliteDatabase& database, const std:
         }
         catalogs[part] = catalog;
     };
-    parallelFor(count, used, fromTexts, [&] { reader.askSqlite(views); });
+    parallelFor(count, used, fromTexts, readViews);
     std::vector<ObjectRow*> tables;
     for (std::size_t i = 0; i < count; ++i)
         if (unsettled[i]) tables.push_back(&rows[i]);

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "dbclient/sqlite/sqlite_sql_tokens.h"
@@ -519,6 +520,91 @@ std::optional<IndexDefinition> parseIndexDefinition(std::string_view sql, const 
     } catch (const Unsure&) {
         return std::nullopt;
     }
+}
+
+namespace {
+
+// A name as SQLite takes it for a column or table: quoted, or a word that is no keyword (a string
+// would be a value, CURRENT_TIME a function, NULL a value).
+std::string plainName(Cursor& in) {
+    const SqlToken& token = in.next();
+    require(token.kind == SqlToken::Quoted ||
+            (token.kind == SqlToken::Word &&
+             sqlite3_keyword_check(token.raw.data(), static_cast<int>(token.raw.size())) == 0));
+    return token.text();
+}
+
+// An item of the select list: a column by name, perhaps qualified, perhaps renamed with AS.
+ViewSelect::Item viewItem(Cursor& in, std::string& qualifier) {
+    ViewSelect::Item item;
+    item.column = plainName(in);
+    if (in.accept('.')) {
+        qualifier = std::move(item.column);
+        item.column = plainName(in);
+    }
+    if (in.accept("AS")) item.alias = plainName(in);
+    return item;
+}
+
+}  // namespace
+
+std::optional<ViewSelect> parseViewSelect(std::string_view sql) {
+    try {
+        const std::vector<SqlToken> tokens = tokenizeSql(sql);
+        Cursor in(tokens, 0, tokens.size());
+        in.expect("CREATE");
+        if (!in.accept("TEMP")) in.accept("TEMPORARY");
+        in.expect("VIEW");
+        skipCreatedName(in);
+        // A list of column names, WITH, DISTINCT, compound selects, joins: all for SQLite to tell.
+        in.expect("AS");
+        in.expect("SELECT");
+        in.accept("ALL");
+        ViewSelect view;
+        std::vector<std::string> qualifiers;
+        do {
+            std::string qualifier;
+            view.items.push_back(viewItem(in, qualifier));
+            if (!qualifier.empty()) qualifiers.push_back(std::move(qualifier));
+        } while (in.accept(','));
+        in.expect("FROM");
+        view.table = plainName(in);
+        require(!in.sees('.') && !in.sees('('));
+        std::string alias;
+        if (in.accept("AS")) {
+            alias = plainName(in);
+        } else if (!in.done() && in.peek().kind == SqlToken::Quoted) {
+            alias = in.next().text();
+        }
+        const std::string& own = alias.empty() ? view.table : alias;
+        for (const std::string& qualifier : qualifiers) require(sameName(qualifier, own));
+        // What may follow filters or orders rows and leaves the columns alone; anything else, and
+        // a second select anywhere after, is SQLite's to tell.
+        require(in.done() || in.sees("WHERE") || in.sees("ORDER") || in.sees("LIMIT"));
+        for (; !in.done(); in.next())
+            for (const std::string_view word : {"UNION"sv, "INTERSECT"sv, "EXCEPT"sv, "WINDOW"sv, "GROUP"sv})
+                require(!in.sees(word));
+        return view;
+    } catch (const Unsure&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::vector<ViewColumn>> viewColumns(const ViewSelect& view, const TableDefinition& table) {
+    std::vector<ViewColumn> columns;
+    columns.reserve(view.items.size());
+    for (const ViewSelect::Item& item : view.items) {
+        const auto source =
+            std::find_if(table.columns.begin(), table.columns.end(),
+                         [&](const ColumnDefinition& c) { return sameName(c.name, item.column); });
+        if (source == table.columns.end()) return std::nullopt;
+        // Without AS a column keeps the table's spelling of its name.
+        std::string name = item.alias ? *item.alias : source->name;
+        for (const ViewColumn& earlier : columns)
+            if (sameName(earlier.name, name)) return std::nullopt;
+        columns.push_back({std::move(name), source->declaredType});
+    }
+    return columns;
 }
 
 }  // namespace dbclient::sqlite

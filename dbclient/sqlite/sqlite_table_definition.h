@@ -48,4 +48,27 @@ struct IndexDefinition {
 
 std::optional<IndexDefinition> parseIndexDefinition(std::string_view sql, const TableDefinition& table);
 
+// A view that selects columns of one table, by name, each perhaps renamed: what SQLite would report
+// of its columns can be told from the table's definition.
+struct ViewSelect {
+    std::string table;  // as written
+    struct Item {
+        std::string column;  // as written
+        std::optional<std::string> alias;
+    };
+    std::vector<Item> items;
+};
+
+std::optional<ViewSelect> parseViewSelect(std::string_view sql);
+
+struct ViewColumn {
+    std::string name;
+    std::string declaredType;  // as table_xinfo spells it for the view
+};
+
+// The view's columns as table_xinfo reports them, `table` being the definition of the table it
+// selects from; nothing when a name would not be SQLite's (a column the table lacks, which may be the
+// rowid, or two columns of one name, which SQLite numbers).
+std::optional<std::vector<ViewColumn>> viewColumns(const ViewSelect& view, const TableDefinition& table);
+
 }  // namespace dbclient::sqlite

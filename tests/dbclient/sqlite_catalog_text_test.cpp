@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench/metadata/wide_sqlite.h"
@@ -76,6 +77,32 @@ CREATE INDEX s1 ON strexpr('a');
 CREATE VIEW pairs AS SELECT * FROM pair;
 CREATE VIRTUAL TABLE docs USING fts5(body);
 CREATE TRIGGER tr INSTEAD OF DELETE ON pairs BEGIN SELECT 1; END;
+CREATE VIEW vplain AS SELECT a, "b b" FROM pair;
+CREATE VIEW vrenamed AS SELECT x AS "The X", y AS why, Z FROM Keyed WHERE x > 0 ORDER BY y LIMIT 3;
+CREATE VIEW vqualified AS SELECT k.x, K.W AS w FROM keyed AS k;
+CREATE VIEW vtyped AS SELECT a, b, c, d, e, f, g FROM typed;
+CREATE VIEW IF NOT EXISTS main.vgen AS SELECT [a], `b`, "c" FROM gen;
+CREATE VIEW vstrict AS SELECT id, v, n, r FROM strictly;
+CREATE VIEW vspelled AS SELECT "Ünï", B, n AS "x:1" FROM SPELLED;
+CREATE VIEW vquoted AS SELECT a FROM "pair" "p";
+CREATE VIEW vexpr AS SELECT a + 1 FROM pair;
+CREATE VIEW vdup AS SELECT a, a FROM pair;
+CREATE VIEW vdupcase AS SELECT x AS n, y AS N FROM keyed;
+CREATE VIEW vrowid AS SELECT rowid, a FROM pair;
+CREATE VIEW vjoin AS SELECT a FROM pair, keyed;
+CREATE VIEW vunion AS SELECT a FROM pair UNION SELECT x FROM keyed;
+CREATE VIEW vcols (p, q) AS SELECT a, "b b" FROM pair;
+CREATE VIEW vview AS SELECT a FROM vplain;
+CREATE VIEW vvirtual AS SELECT body FROM docs;
+CREATE VIEW vkeyword AS SELECT current_time FROM pair;
+CREATE VIEW vstring AS SELECT 'a' FROM pair;
+CREATE VIEW vwith AS WITH w AS (SELECT a FROM pair) SELECT a FROM w;
+CREATE VIEW vdistinct AS SELECT DISTINCT a FROM pair;
+CREATE VIEW vgroup AS SELECT a FROM pair GROUP BY a;
+CREATE VIEW vwordalias AS SELECT p.a FROM pair p;
+CREATE VIEW vimplicit AS SELECT a x FROM pair;
+CREATE VIEW vunread AS SELECT x FROM descpk;
+CREATE VIEW vsub AS SELECT a FROM pair WHERE a IN (SELECT x FROM keyed UNION SELECT 1);
 )sql";
 
 // What the reader must follow itself, and what it must leave to SQLite.
@@ -84,6 +111,10 @@ const std::set<std::string> kReadFromText = {
     "w 6",      "typed", "gen",   "ctas", "grown up", "to rename", "strexpr", "spelled"};
 const std::set<std::string> kLeftToSqlite = {"descpk",  "descpk2", "twice", "quotedtype",
                                              "norowid", "checks",  "docs",  "signed"};
+
+// The views whose columns the reader tells from their texts and their tables'; the rest are SQLite's.
+const std::set<std::string> kViewsReadFromText = {"vplain", "vrenamed", "vqualified", "vtyped",
+                                                  "vgen",   "vstrict",  "vspelled",   "vquoted"};
 
 std::shared_ptr<SqliteDatabase> openPath(const std::string& path) {
     return std::dynamic_pointer_cast<SqliteDatabase>(
@@ -165,6 +196,23 @@ TEST(SqliteCatalogText, FormsAgreeWithThePragmas) {
         read += parsed ? 1 : 0;
     }
     EXPECT_EQ(read, 5);
+
+    // The views: those the reader reads must be the ones it should; the pragmas agreed above.
+    std::set<std::string> viewsRead;
+    std::vector<std::tuple<std::string, std::string>> viewTexts;
+    dbclient::sqlite::Statement allViews(*db, "SELECT name, sql FROM sqlite_schema WHERE type = 'view'");
+    while (allViews.step()) viewTexts.emplace_back(allViews.columnText(0), allViews.columnText(1));
+    for (const auto& [name, sql] : viewTexts) {
+        const auto select = dbclient::sqlite::parseViewSelect(sql);
+        if (!select) continue;
+        dbclient::sqlite::Statement table(
+            *db, "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
+        table.bindText(1, select->table);
+        if (!table.step()) continue;
+        const auto definition = dbclient::sqlite::parseTableDefinition(table.columnText(0));
+        if (definition && dbclient::sqlite::viewColumns(*select, *definition)) viewsRead.insert(name);
+    }
+    EXPECT_EQ(viewsRead, kViewsReadFromText);
 }
 
 TEST(SqliteCatalogText, DemoHostileAndWideSchemasAgreeWithThePragmas) {
