@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "dbclient/attribute_key.h"
+#include "failure/failure.h"
 
 namespace schema {
 
@@ -42,7 +43,9 @@ class TreeTarget {
     virtual std::unique_ptr<TreeTarget> branch() const { return nullptr; }
     // Adds the nodes of `branch`, made by branch(), as the last children of `parentIndex`, in their
     // order, and empties it.
-    virtual void join(int /*parentIndex*/, TreeTarget& /*branch*/) {}
+    virtual void join(int /*parentIndex*/, TreeTarget& /*branch*/) {
+        throw failures::component("this tree takes no branches");
+    }
 };
 
 }  // namespace schema

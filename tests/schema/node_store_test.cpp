@@ -434,6 +434,7 @@ TEST(NodeStore, JoinTakesOnlyItsOwnBranches) {
     foreign->addChild(0, "a");
     schematest::RecordingTree recording;
     EXPECT_THROW(store.join(root, recording), Failure);
+    EXPECT_THROW(recording.join(0, *foreign), Failure);  // a tree without branches joins none
     EXPECT_THROW(store.join(99, *other.branch()), Failure);
     store.join(root, *foreign);  // a branch of this kind joins, whichever store made it
     EXPECT_EQ(store.childrenOf(root).size(), 1u);
