@@ -44,16 +44,16 @@ std::optional<TreeObject> NodeTable::objectOf(int index) const {
                       identityText_.substr(at->at + at->schemaLength, at->nameLength)};
 }
 
-int NodeTable::join(int parentIndex, NodeTable&& part) {
-    const int rowsBefore = childCount(parentIndex);
+void NodeTable::join(int parentIndex, NodeTable&& part) {
     const int joined = part.nodeCount();
-    if (joined == 0) return rowsBefore;
+    if (joined == 0) return;
     checkRoom(static_cast<std::size_t>(joined));
     if (identityText_.size() + part.identityText_.size() > std::numeric_limits<std::uint32_t>::max())
         throw failures::overflow();
 
     // The part's node k becomes node k + offset; its entry 0 becomes the parent.
     const std::int32_t offset = nodeCount();
+    const int rowsBefore = childCount(parentIndex);
     const NodeTexts::Ref textBase = texts_.adopt(std::move(part.texts_));
     const Node top = part[0];
     // Entry 0 is the stand-in for the parent.
@@ -84,7 +84,6 @@ int NodeTable::join(int parentIndex, NodeTable&& part) {
         identities_.push_back(
             {identity.node + offset, identity.at + textOffset, identity.schemaLength, identity.nameLength});
     part = NodeTable(part.source());
-    return rowsBefore;
 }
 
 }  // namespace schema

@@ -84,9 +84,8 @@ class NodeTable {
     std::optional<TreeObject> objectOf(int index) const;
 
     // Moves the nodes of `part` in as the last children of `parentIndex` (part's entry 0 stands for
-    // it), in their order, with their texts and objects; `part` is left empty. Returns how many
-    // children `parentIndex` had before.
-    int join(int parentIndex, NodeTable&& part);
+    // it), in their order, with their texts and objects; `part` is left empty.
+    void join(int parentIndex, NodeTable&& part);
 
   private:
     struct Identity {

@@ -168,7 +168,10 @@ class Reader {
         const ObjectRow* table = find(select->table);
         if (!table)
             for (const ObjectRow& object : objects_)
-                if (sqlite3_stricmp(object.name.c_str(), select->table.c_str()) == 0) table = &object;
+                if (sqlite3_stricmp(object.name.c_str(), select->table.c_str()) == 0) {
+                    table = &object;
+                    break;
+                }
         const auto* tableSql = table ? std::get_if<std::string>(&table->sql) : nullptr;
         if (!tableSql || table->isView) return std::nullopt;
         return ViewText{std::move(*select), *tableSql};

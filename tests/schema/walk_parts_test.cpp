@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dbclient/sqlite/sqlite_connect.h"
@@ -60,8 +61,11 @@ class Poisoned final : public schema::TreeTarget {
     std::unique_ptr<schema::TreeTarget> branch() const override {
         auto within = owned_ ? nullptr : inner_.branch();
         if (!within) return nullptr;
+        ++branchesMade;
         return std::make_unique<Poisoned>(std::move(within), marker_, escape_);
     }
+
+    mutable int branchesMade = 0;  // asked for on the walk's own thread only
     void join(int parent, schema::TreeTarget& branch) override {
         inner_.join(parent, dynamic_cast<Poisoned&>(branch).inner_);
     }
@@ -85,6 +89,7 @@ struct Outcome {
     bool flag = false;
     std::string failure;  // what left the walk
     std::string currentError;
+    int branches = 0;  // parts walked beside the first
 };
 
 Outcome walk(const std::shared_ptr<dbclient::MetadataObject>& metadata, const Module1::WalkParts& parts,
@@ -103,6 +108,7 @@ Outcome walk(const std::shared_ptr<dbclient::MetadataObject>& metadata, const Mo
         }
     }
     outcome.currentError = CurrentError::text();
+    outcome.branches = tree.branchesMade;
     // By number, each with its place among its parent's children as the store lists them.
     std::vector<std::size_t> rows(static_cast<std::size_t>(store.nodeCount()) + 1);
     for (int node = 0; node <= store.nodeCount(); ++node) {
@@ -123,6 +129,11 @@ Outcome walk(const std::shared_ptr<dbclient::MetadataObject>& metadata, const Mo
 
 class WalkInParts : public ::testing::Test {
   protected:
+    // With one processor the walk stays in one part, and a comparison would compare it with itself.
+    void SetUp() override {
+        if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one processor: no walk in parts";
+    }
+
     const testsupport::TempSqlite file{schemaSql(), "parts.db"};
     const std::shared_ptr<dbclient::DbDatabase> db =
         dbclient::sqlite::open(file.path(), dbclient::DatabaseKind::SqlitePath);
@@ -139,6 +150,7 @@ TEST_F(WalkInParts, LeavesTheTreeAsTheWalkOfTheWhole) {
     ASSERT_NE(expected.currentError, "left from before");
     for (const std::size_t most : {2u, 3u, 7u, 64u}) {
         const Outcome inParts = walk(schema, {2, most});
+        EXPECT_GT(inParts.branches, 0) << most << " parts";
         EXPECT_EQ(inParts.nodes, expected.nodes) << most << " parts";
         EXPECT_EQ(inParts.flag, expected.flag);
         EXPECT_EQ(inParts.currentError, expected.currentError);
@@ -160,6 +172,7 @@ TEST_F(WalkInParts, FailuresInsideAPartAreHandledAsInTheWhole) {
                      [](const std::string& n) { return n.find("poisoned node t3") != std::string::npos; }),
         expected.nodes.end());
     const Outcome inParts = walk(schema, {2, 5}, "t3");
+    EXPECT_GT(inParts.branches, 0);
     EXPECT_EQ(inParts.nodes, expected.nodes);
     EXPECT_EQ(inParts.currentError, expected.currentError);
 }
@@ -170,6 +183,7 @@ TEST_F(WalkInParts, AFailureThatLeavesThePartEndsTheWalkWhereTheWholeWouldEnd) {
     ASSERT_FALSE(expected.failure.empty());
     for (const std::size_t most : {2u, 5u}) {
         const Outcome inParts = walk(schema, {2, most}, "t41", true);
+        EXPECT_GT(inParts.branches, 0);
         EXPECT_EQ(inParts.failure, expected.failure);
         EXPECT_EQ(inParts.nodes, expected.nodes);
         EXPECT_EQ(inParts.currentError, expected.currentError);
