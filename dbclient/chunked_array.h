@@ -58,26 +58,44 @@ class ChunkedArray {
     }
 
     // Appends the elements of `from` after its first `skip`, each as `change(element, out)` writes it
-    // in full, and leaves `from` empty. Its blocks serve as this array's new blocks once read, so
-    // moving a large array costs neither a second copy's memory nor fresh pages.
+    // in full, and leaves `from` empty. This array's last block is filled first; the rest stay in
+    // `from`'s blocks, moved forward in place, which become this array's. So moving a large array
+    // costs neither a second copy's memory nor fresh pages beyond that last block's.
     template <class Change>
     void appendFrom(ChunkedArray&& from, std::size_t skip, Change change) {
-        std::vector<Block> read;
-        for (std::size_t block = 0; block < from.blocks_.size(); ++block) {
-            const std::size_t count = std::min(kBlockSize, from.size_ - block * kBlockSize);
-            const T* const values = from.blocks_[block].get();
-            for (std::size_t i = block == 0 ? skip : 0; i < count; ++i) {
-                if (size_ == blocks_.size() * kBlockSize) {
-                    if (read.empty()) {
-                        addBlock();
-                    } else {
-                        blocks_.push_back(std::move(read.back()));
-                        read.pop_back();
-                    }
-                }
-                change(values[i], blocks_.back()[size_++ & kMask]);
+        const std::size_t total = from.size_;
+        std::size_t at = skip;
+        if (!blocks_.empty()) {
+            T* const last = blocks_.back().get();
+            for (; at < total && size_ < blocks_.size() * kBlockSize; ++at, ++size_) {
+                const T value = from[at];
+                change(value, last[size_ & kMask]);
             }
-            read.push_back(std::move(from.blocks_[block]));
+        }
+        // Block b of `from` now takes its elements from `at` on, which are never behind where they
+        // are written, so each is read before its place is overwritten.
+        const std::size_t shift = at;
+        for (std::size_t block = 0; block < from.blocks_.size(); ++block) {
+            const std::size_t first = block * kBlockSize + shift;
+            if (first >= total) break;
+            const std::size_t count = std::min(kBlockSize, total - first);
+            T* const out = from.blocks_[block].get();
+            std::size_t q = 0;
+            if (shift < kBlockSize) {
+                // Those still in this block, then those of the next.
+                const std::size_t here = std::min(count, kBlockSize - shift);
+                const T* const in = out + shift;
+                for (; q < here; ++q) {
+                    const T value = in[q];
+                    change(value, out[q]);
+                }
+            }
+            for (; q < count; ++q) {
+                const T value = from[first + q];
+                change(value, out[q]);
+            }
+            blocks_.push_back(std::move(from.blocks_[block]));
+            size_ += count;
         }
         from.blocks_.clear();
         from.size_ = 0;
