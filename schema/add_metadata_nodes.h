@@ -22,7 +22,7 @@ bool AddMetadataNodes(schema::TreeTarget& tree, const std::shared_ptr<dbclient::
 // their own walk side by side; the tree ends as one walk of the whole would leave it.
 struct WalkParts {
     std::size_t from = 1024;  // fewer attributes are walked in one part
-    std::size_t most = 6;     // 1: always in one part
+    std::size_t most = 12;    // 1: always in one part
 };
 bool AddMetadataNodes(schema::TreeTarget& tree, const std::shared_ptr<dbclient::MetadataObject>& metadata,
                       int parentIndex, int depth, const WalkParts& parts);
