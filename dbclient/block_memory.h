@@ -48,4 +48,18 @@ Block<T> allocateBlock(std::size_t count, BlockSource source) {
     return Block<T>(static_cast<T*>(block), BlockDeleter<T>{bytes});
 }
 
+// Room for `count` elements from the system, as zero bytes, every page made writable at once. For a
+// table read at random before it is written: a read of a page never written maps the shared zero
+// page, and the write after it costs a second fault and a flush of every thread's view of it.
+template <class T>
+Block<T> allocateZeroedBlock(std::size_t count) {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                  "elements live in the block as bytes");
+    const std::size_t bytes = count * sizeof(T);
+    void* const block =
+        mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (block == MAP_FAILED) throw std::bad_alloc();
+    return Block<T>(static_cast<T*>(block), BlockDeleter<T>{bytes});
+}
+
 }  // namespace dbclient

@@ -36,7 +36,7 @@ class TextSlots {
 
     void grow() {
         const std::size_t size = size_ == 0 ? firstSize_ : size_ * 2;
-        Block<Slot> grown = allocateBlock<Slot>(size, BlockSource::System);
+        Block<Slot> grown = allocateZeroedBlock<Slot>(size);
         const std::size_t mask = size - 1;
         for (std::size_t at = 0; at < size_; ++at) {
             const Slot& slot = slots_[at];
