@@ -724,7 +724,11 @@ SchemaObjectList readSchemaObjectList(const SqliteDatabase& database, const std:
             if (!text || !Reader::viewFromText(*view, text->select, text->tableSql)) unsure.push_back(view);
         reader.askSqlite(unsure);
     };
+    // The listing's texts were made on this thread and are let go of here, after the parts: letting
+    // go of them in the parts had them all wait for this thread's malloc arena.
+    std::vector<std::vector<std::pair<std::string, Value>>> listed(used);
     const auto fromTexts = [&](std::size_t first, std::size_t last, std::size_t part) {
+        listed[part].reserve(last - first);
         const auto catalog = Catalog::make();
         // The texts an object stores are parts of its CREATE texts, or made from such parts.
         std::size_t textRoom = 0;
@@ -742,7 +746,8 @@ SchemaObjectList readSchemaObjectList(const SqliteDatabase& database, const std:
                 continue;
             }
             entries[i] = {static_cast<std::uint32_t>(part), builder.build(rows[i])};
-            // Let go at once, so the next object's reading reuses this one's memory on this thread.
+            // Let go at once of what this thread made, so the next object's reading reuses its memory.
+            listed[part].emplace_back(std::move(rows[i].name), std::move(rows[i].sql));
             rows[i] = ObjectRow{};
         }
         catalogs[part] = catalog;
