@@ -33,6 +33,9 @@
 
 namespace {
 
+// Sign-ins and bounds taken in turn; the machine's quiet spells come and go within a few seconds.
+constexpr int kRounds = 5;
+
 // Paints what is due now, so a figure includes the layout and drawing the user waits for.
 void settle(QTreeView& view) {
     QApplication::processEvents();
@@ -77,7 +80,7 @@ void signOut(std::unique_ptr<frmMain_2>& window) {
 
 bool run(const std::string& name, const std::string& databaseName, const std::string& connectString,
          const std::string& schemaName, const std::function<bench::LowerBound(int)>& lowerBound) {
-    // The bound and the sign-in take turns, three rounds, and each figure is its best, so a busy
+    // The bound and the sign-in take turns, five rounds, and each figure is its best, so a busy
     // spell of the machine slows both alike. The bound goes first, so the tree's peak memory below is
     // the tree's; both read a file the system has cached.
     bench::LowerBound bound = lowerBound(1);
@@ -127,7 +130,7 @@ bool run(const std::string& name, const std::string& databaseName, const std::st
     bench::report(name, "scroll_last_root_ms", clock.seconds() * 1000, "ms");
     bench::report(name, "peak_rss_two_roots_mb", bench::peakRssMb(), "MB");
 
-    for (int round = 1; round < 3; ++round) {
+    for (int round = 1; round < kRounds; ++round) {
         signOut(window);
         boundAgain();
         const double again = signInAndShow(name, databaseName, connectString, schemaName, *boxes, window);
