@@ -124,9 +124,11 @@ class SchemaReader : public SchemaCatalog {
         const bool spread = !connection_.inTransaction();
         std::vector<PgPipeline::Query> list;
         if (spread) list.push_back({catalog_sql::kSpreadLargeRead, {{schema_}}, "cannot read the catalog"});
+        // The relations last of the three: the server takes longest over them, describing every
+        // view, and meanwhile the indexes are read here.
         list.push_back(read(catalog_sql::kColumns));
-        list.push_back(read(catalog_sql::kRelations));
         list.push_back(read(catalog_sql::kIndexes));
+        list.push_back(read(catalog_sql::kRelations));
         list.back().endsTransaction = spread;
         for (const char* sql : {catalog_sql::kTypes, catalog_sql::kRoutines, catalog_sql::kArguments})
             list.push_back(read(sql));
@@ -135,10 +137,10 @@ class SchemaReader : public SchemaCatalog {
         // The columns, the large read, are built row by row as they arrive.
         pipeline_->stream([this](const PGresult* r) { addColumn(r, 0); });
         sortColumns();
-        const PgResultPtr relations = query("tables and views");
         readIndexes();
         Objects objects;
-        readRelations(relations, objects);
+        // Built as they arrive, while the server still describes the views after them.
+        pipeline_->stream([&](const PGresult* r) { readRelation(r, 0, objects); });
         readTypes(objects);
         readRoutines(objects);
         std::stable_sort(objects.begin(), objects.end(),
@@ -289,46 +291,46 @@ class SchemaReader : public SchemaCatalog {
     }
 
     void readRelations(const PgResultPtr& result, Objects& out) const {
-        const PGresult* r = result.get();
-        for (int i = 0, rows = PQntuples(r); i < rows; ++i) {
-            const std::string name = text(r, i, 1);
-            const Catalog::Text nameText = c_.text(name);
-            const char kind = PQgetvalue(r, i, 2)[0];
-            if (kind == 'S') {
-                c_.begin(tc::kSequence, schemaText_, nameText);
-                c_.addText(c_.name(layout::kObjectName), nameText);
-                c_.addText(c_.name(layout::kSchemaName), schemaText_);
-                c_.put(layout::kDataType, textOrNull(r, i, 16))
-                    .put(layout::kStartValue, intOrNull(r, i, 10))
-                    .put(layout::kIncrement, intOrNull(r, i, 11))
-                    .put(layout::kMinValue, intOrNull(r, i, 12))
-                    .put(layout::kMaxValue, intOrNull(r, i, 13))
-                    .put(layout::kCycles, flag(r, i, 14))
-                    .put(layout::kLastValue, intOrNull(r, i, 15))
-                    .put(layout::kComment, textOrNull(r, i, 4));
+        for (int i = 0, rows = PQntuples(result.get()); i < rows; ++i) readRelation(result.get(), i, out);
+    }
+    void readRelation(const PGresult* r, int i, Objects& out) const {
+        const std::string name = text(r, i, 1);
+        const Catalog::Text nameText = c_.text(name);
+        const char kind = PQgetvalue(r, i, 2)[0];
+        if (kind == 'S') {
+            c_.begin(tc::kSequence, schemaText_, nameText);
+            c_.addText(c_.name(layout::kObjectName), nameText);
+            c_.addText(c_.name(layout::kSchemaName), schemaText_);
+            c_.put(layout::kDataType, textOrNull(r, i, 16))
+                .put(layout::kStartValue, intOrNull(r, i, 10))
+                .put(layout::kIncrement, intOrNull(r, i, 11))
+                .put(layout::kMinValue, intOrNull(r, i, 12))
+                .put(layout::kMaxValue, intOrNull(r, i, 13))
+                .put(layout::kCycles, flag(r, i, 14))
+                .put(layout::kLastValue, intOrNull(r, i, 15))
+                .put(layout::kComment, textOrNull(r, i, 4));
+        } else {
+            const bool view = kind == 'v' || kind == 'm';
+            std::int64_t count = 0;
+            const Catalog::ObjectId columns = columnList(text(r, i, 0), nameText, false, count);
+            c_.begin(view ? tc::kView : tc::kTable, schemaText_, nameText);
+            c_.addText(c_.name(layout::kObjectName), nameText);
+            c_.addText(c_.name(layout::kSchemaName), schemaText_);
+            c_.put(layout::kColumnCount, count).putObject(layout::kColumnList, columns);
+            if (view) {
+                c_.put(layout::kDefinition, textOrNull(r, i, 5))
+                    .put(layout::kIsUpdatable, flag(r, i, 6))
+                    .put(layout::kIsMaterialized, kind == 'm');
             } else {
-                const bool view = kind == 'v' || kind == 'm';
-                std::int64_t count = 0;
-                const Catalog::ObjectId columns = columnList(text(r, i, 0), nameText, false, count);
-                c_.begin(view ? tc::kView : tc::kTable, schemaText_, nameText);
-                c_.addText(c_.name(layout::kObjectName), nameText);
-                c_.addText(c_.name(layout::kSchemaName), schemaText_);
-                c_.put(layout::kColumnCount, count).putObject(layout::kColumnList, columns);
-                if (view) {
-                    c_.put(layout::kDefinition, textOrNull(r, i, 5))
-                        .put(layout::kIsUpdatable, flag(r, i, 6))
-                        .put(layout::kIsMaterialized, kind == 'm');
-                } else {
-                    const unsigned long oid = std::strtoul(PQgetvalue(r, i, 0), nullptr, 10);
-                    c_.put(layout::kPrimaryKey, lookup(primaryKeys_, oid))
-                        .put(layout::kIsTemporary, flag(r, i, 3))
-                        .put(layout::kIndexes, lookup(indexes_, oid))
-                        .put(layout::kForeignKeys, textOrNull(r, i, 9));
-                }
-                c_.put(layout::kComment, textOrNull(r, i, 4));
+                const unsigned long oid = std::strtoul(PQgetvalue(r, i, 0), nullptr, 10);
+                c_.put(layout::kPrimaryKey, lookup(primaryKeys_, oid))
+                    .put(layout::kIsTemporary, flag(r, i, 3))
+                    .put(layout::kIndexes, lookup(indexes_, oid))
+                    .put(layout::kForeignKeys, textOrNull(r, i, 9));
             }
-            out.emplace_back(name, c_.end());
+            c_.put(layout::kComment, textOrNull(r, i, 4));
         }
+        out.emplace_back(name, c_.end());
     }
 
     void readTypes(Objects& out) const {
