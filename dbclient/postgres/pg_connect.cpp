@@ -6,8 +6,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "dbclient/postgres/pg_connect_steps.h"
 #include "dbclient/postgres/pg_connection.h"
 #include "dbclient/postgres/pg_database.h"
 #include "dbclient/postgres/pg_errors.h"
@@ -27,30 +31,6 @@ int effectiveTimeout(PGconn* conn) {
     return 0;
 }
 
-// Drives a started connection to its end. Polling ourselves, rather than PQconnectdbParams, lets the
-// verbose error form carry the SQLSTATE of a refused sign-in out of the start-up exchange.
-bool finishConnect(PGconn* conn) {
-    const int timeout = effectiveTimeout(conn);
-    const auto deadline = Clock::now() + std::chrono::seconds(timeout);
-    PostgresPollingStatusType status = PGRES_POLLING_WRITING;
-    for (;;) {
-        if (status == PGRES_POLLING_OK) return true;
-        if (status == PGRES_POLLING_FAILED) return false;
-        pollfd fd{PQsocket(conn), static_cast<short>(status == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
-        if (fd.fd < 0) return false;
-        int waitMs = -1;
-        if (timeout > 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0) return false;
-            waitMs = static_cast<int>(left.count());
-        }
-        const int ready = ::poll(&fd, 1, waitMs);
-        if (ready == 0) return false;
-        if (ready < 0 && errno != EINTR) return false;
-        if (ready > 0) status = PQconnectPoll(conn);
-    }
-}
-
 // A root certificate named without an sslmode would leave libpq at "prefer", which on a failed
 // verification quietly connects without TLS. Naming the CA asks for the server to be checked
 // against it, so that is what happens: verify-full, unless an sslmode is given.
@@ -68,6 +48,65 @@ bool wantsVerifiedTls(const std::string& conninfo) {
 }
 
 }  // namespace
+
+// Drives a started connection to its end. Polling ourselves, rather than PQconnectdbParams, lets the
+// verbose error form carry the SQLSTATE of a refused sign-in out of the start-up exchange.
+bool finishConnect(PGconn* conn, const std::function<bool()>& stop) {
+    const int timeout = effectiveTimeout(conn);
+    const auto deadline = Clock::now() + std::chrono::seconds(timeout);
+    // With a reason to stop, it is looked at this often while the server is silent.
+    constexpr int kStopCheckMs = 100;
+    PostgresPollingStatusType status = PGRES_POLLING_WRITING;
+    for (;;) {
+        if (status == PGRES_POLLING_OK) return true;
+        if (status == PGRES_POLLING_FAILED) return false;
+        if (stop && stop()) return false;
+        pollfd fd{PQsocket(conn), static_cast<short>(status == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        if (fd.fd < 0) return false;
+        int waitMs = -1;
+        if (timeout > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) return false;
+            waitMs = static_cast<int>(left.count());
+        }
+        if (stop && (waitMs < 0 || waitMs > kStopCheckMs)) waitMs = kStopCheckMs;
+        const int ready = ::poll(&fd, 1, waitMs);
+        if (ready == 0 && !stop) return false;
+        if (ready < 0 && errno != EINTR) return false;
+        if (ready > 0) status = PQconnectPoll(conn);
+    }
+}
+
+PgConnPtr connectBeside(PGconn* live, const std::function<bool()>& stop) {
+    // The server in use, by the address reached, so the session is on the same one even when the
+    // sign-in named several; the rest (user, password, TLS, timeouts) as libpq holds them.
+    const std::string host = PQhost(live) ? PQhost(live) : "";
+    const std::string address = PQhostaddr(live) ? PQhostaddr(live) : "";
+    const std::string port = PQport(live) ? PQport(live) : "";
+    PgConninfoPtr options(PQconninfo(live));
+    if (!options) return nullptr;
+    std::vector<const char*> keys, values;
+    for (const PQconninfoOption* o = options.get(); o && o->keyword; ++o) {
+        const std::string_view keyword(o->keyword);
+        if (!o->val || !*o->val || keyword == "host" || keyword == "hostaddr" || keyword == "port" ||
+            keyword == "target_session_attrs" || keyword == "load_balance_hosts")
+            continue;
+        keys.push_back(o->keyword);
+        values.push_back(o->val);
+    }
+    for (const auto& [keyword, value] :
+         {std::pair{"host", &host}, std::pair{"hostaddr", &address}, std::pair{"port", &port}})
+        if (!value->empty()) {
+            keys.push_back(keyword);
+            values.push_back(value->c_str());
+        }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PgConnPtr conn(PQconnectStartParams(keys.data(), values.data(), 0));
+    if (!conn || PQstatus(conn.get()) == CONNECTION_BAD) return nullptr;
+    if (!finishConnect(conn.get(), stop) || PQstatus(conn.get()) != CONNECTION_OK) return nullptr;
+    return conn;
+}
 
 std::shared_ptr<DbDatabase> open(const std::string& conninfo, const Credentials& credentials,
                                  int& serverErrorCode) {

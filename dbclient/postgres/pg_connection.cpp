@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "dbclient/lost_connection.h"
+#include "dbclient/postgres/pg_connect_steps.h"
 #include "dbclient/postgres/pg_errors.h"
 #include "dbclient/postgres/pg_server_role.h"
 #include "failure/failure.h"
@@ -52,10 +53,14 @@ void PgConnection::takeCancelKey() const {
 void PgConnection::cancel() const {
     cancelRequested_ = true;
     std::shared_ptr<PGcancel> key;
+    std::vector<std::shared_ptr<const PgConnection>> beside;
     {
         const std::lock_guard lock(cancelMutex_);
         key = cancelKey_;
+        for (const auto& weak : beside_)
+            if (auto other = weak.lock()) beside.push_back(std::move(other));
     }
+    for (const auto& other : beside) other->cancel();
     if (!key) return;
     // The request is a connection of its own to the server, which a dead link holds up: the
     // caller does not wait for it.
@@ -63,6 +68,20 @@ void PgConnection::cancel() const {
         char reason[256];
         PQcancel(key.get(), reason, sizeof reason);
     }).detach();
+}
+
+std::shared_ptr<PgConnection> PgConnection::openBeside() const {
+    PgConnPtr conn = connectBeside(conn_.get(), [this] { return cancelRequested_.load(); });
+    if (!conn) return nullptr;
+    auto other = std::make_shared<PgConnection>(std::move(conn));
+    {
+        const std::lock_guard lock(cancelMutex_);
+        std::erase_if(beside_, [](const auto& weak) { return weak.expired(); });
+        beside_.push_back(other);
+    }
+    // A cancel that came while it connected reaches it as well.
+    if (cancelRequested_) other->cancel();
+    return other;
 }
 
 void PgConnection::throwIfCancelled(const std::string& what) const {

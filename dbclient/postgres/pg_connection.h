@@ -70,6 +70,11 @@ class PgConnection {
     void throwIfCancelled(const std::string& what) const;
     bool cancelRequested() const { return cancelRequested_; }
 
+    // A second session on the same server, signed in as this one, for a read beside this
+    // connection's; null when the server takes none. While it lives, cancelling this connection
+    // cancels it too.
+    std::shared_ptr<PgConnection> openBeside() const;
+
     std::string quoteIdentifier(const std::string& name) const;
     bool inTransaction() const;
     bool inFailedTransaction() const;
@@ -99,6 +104,7 @@ class PgConnection {
     mutable std::mutex cancelMutex_;
     mutable std::shared_ptr<PGcancel> cancelKey_;
     mutable std::atomic<bool> cancelRequested_{false};
+    mutable std::vector<std::weak_ptr<const PgConnection>> beside_;  // under cancelMutex_
     // The server's own view of the transaction is gone with a lost connection; this one stays.
     mutable TransactionTracker transaction_;
     mutable std::uint64_t sessions_ = 0;

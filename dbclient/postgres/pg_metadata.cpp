@@ -119,23 +119,28 @@ class SchemaReader : public SchemaCatalog {
         // Settings that let a large schema's columns, relations and indexes spread over the
         // server's parallel workers last until the sync point after them, the end of their
         // implicit transaction; the small reads after it would only wait for workers to start.
-        // Inside the user's transaction the settings would outlast the read, so there it stays on
-        // one worker.
+        // Inside the user's transaction the settings would outlast the read, and the read must see
+        // what the transaction changed, so there it stays on one worker of this session.
         const bool spread = !connection_.inTransaction();
-        std::vector<PgPipeline::Query> list;
-        if (spread) list.push_back({catalog_sql::kSpreadLargeRead, {{schema_}}, "cannot read the catalog"});
-        // The relations last of the three: the server takes longest over them, describing every
-        // view, and meanwhile the indexes are read here.
-        list.push_back(read(catalog_sql::kColumns));
-        list.push_back(read(catalog_sql::kIndexes));
-        list.push_back(read(catalog_sql::kRelations));
-        list.back().endsTransaction = spread;
-        for (const char* sql : {catalog_sql::kTypes, catalog_sql::kRoutines, catalog_sql::kArguments})
-            list.push_back(read(sql));
-        pipeline_ = std::make_unique<PgPipeline>(connection_, std::move(list));
-        if (spread) query("the catalog's settings");
-        // The columns, the large read, are built row by row as they arrive.
-        pipeline_->stream([this](const PGresult* r) { addColumn(r, 0); });
+        if (spread) {
+            // The columns, the large read, here; the rest meanwhile on a session beside this one,
+            // or here after the columns when the server takes no second session.
+            {
+                PgPipeline columns(connection_, {spreadLargeRead(), read(catalog_sql::kColumns)});
+                beside_ = connection_.openBeside();
+                if (beside_) pipeline_ = std::make_unique<PgPipeline>(*beside_, rest(true));
+                columns.next();
+                columns.stream([this](const PGresult* r) { addColumn(r, 0); });
+            }
+            if (!pipeline_) pipeline_ = std::make_unique<PgPipeline>(connection_, rest(true));
+            query("the catalog's settings");
+        } else {
+            std::vector<PgPipeline::Query> list{read(catalog_sql::kColumns)};
+            for (PgPipeline::Query& query : rest(false)) list.push_back(std::move(query));
+            pipeline_ = std::make_unique<PgPipeline>(connection_, std::move(list));
+            // Built row by row as they arrive.
+            pipeline_->stream([this](const PGresult* r) { addColumn(r, 0); });
+        }
         sortColumns();
         readIndexes();
         Objects objects;
@@ -173,6 +178,21 @@ class SchemaReader : public SchemaCatalog {
     }
 
   private:
+    PgPipeline::Query spreadLargeRead() const {
+        return {catalog_sql::kSpreadLargeRead, {{schema_}}, "cannot read the catalog"};
+    }
+    // What follows the columns. The relations come last of the large reads: the server takes
+    // longest over them, describing every view, and meanwhile the indexes are read here.
+    std::vector<PgPipeline::Query> rest(bool spread) const {
+        std::vector<PgPipeline::Query> list;
+        if (spread) list.push_back(spreadLargeRead());
+        list.push_back(read(catalog_sql::kIndexes));
+        list.push_back(read(catalog_sql::kRelations));
+        list.back().endsTransaction = spread;
+        for (const char* sql : {catalog_sql::kTypes, catalog_sql::kRoutines, catalog_sql::kArguments})
+            list.push_back(read(sql));
+        return list;
+    }
     PgPipeline::Query read(const char* sql) const {
         return {sql,
                 {{schema_}, {oid_}},
@@ -423,6 +443,7 @@ class SchemaReader : public SchemaCatalog {
     const PgConnection& connection_;
     const std::string schema_;
     const std::optional<std::string> oid_;
+    std::shared_ptr<PgConnection> beside_;  // outlives the pipeline on it
     std::unique_ptr<PgPipeline> pipeline_;
     std::unordered_map<unsigned long, std::vector<BuiltColumn>> columns_;  // by relation oid
     const ColumnBuilder columnBuilder_{c_};

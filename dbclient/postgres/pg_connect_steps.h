@@ -1,0 +1,18 @@
+// The steps of opening a PostgreSQL session that more than the sign-in takes.
+#pragma once
+
+#include <functional>
+
+#include "dbclient/postgres/pg_handles.h"
+
+namespace dbclient::postgres {
+
+// Drives a started connection to its end within its connect_timeout; false when it failed, or
+// when `stop` (looked at a few times a second) said to give up.
+bool finishConnect(PGconn* conn, const std::function<bool()>& stop = {});
+
+// A second session on the server `live` is connected to, signed in as it is; null when the server
+// does not take one (a connection limit, say) or `stop` said to give up.
+PgConnPtr connectBeside(PGconn* live, const std::function<bool()>& stop);
+
+}  // namespace dbclient::postgres

@@ -1,0 +1,222 @@
+// A schema's catalog read outside a transaction: the columns on the user's session, the rest on a
+// second session beside it. The second session reads what one session would, is cancelled with
+// the first, is gone after the read, and a server that takes no second session still gets read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dbclient/postgres/pg_connect.h"
+#include "failure/failure.h"
+#include "tests/dbclient/pg_test_support.h"
+#include "tests/support/pg_fixture.h"
+
+namespace {
+
+using dbclient::MetadataObject;
+using namespace std::chrono_literals;
+
+// Every attribute below `object`, as "path = value" lines, the way a deep walk reads them.
+void walk(const MetadataObject& object, const std::string& path, int depth, std::vector<std::string>& out) {
+    for (int i = 0; i < object.AttributeCount(); ++i) {
+        const auto a = object.Attribute(i);
+        if (a->IsMetadataObject()) {
+            const auto nested = std::get<std::shared_ptr<MetadataObject>>(a->Value());
+            out.push_back(path + a->Name() + " (" + std::to_string(nested->TypeCode()) + ")");
+            if (depth > 1) walk(*nested, path + a->Name() + "/", depth - 1, out);
+        } else {
+            out.push_back(path + a->Name() + " = " + dbclient::toText(std::get<dbclient::Value>(a->Value())));
+        }
+    }
+}
+
+std::vector<std::string> walked(dbclient::DbDatabase& db, const std::string& name) {
+    std::vector<std::string> lines;
+    walk(*db.GetMetadata(name), "", 10, lines);
+    return lines;
+}
+
+constexpr char kApplication[] = "kv_beside_test";
+
+std::shared_ptr<dbclient::DbDatabase> signIn(const std::string& user, const std::string& password) {
+    const auto& f = testsupport::pgFixture();
+    int code = -1;
+    return dbclient::postgres::open(f.uri() + "?application_name=" + kApplication, {user, password}, code);
+}
+
+class PgCatalogBeside : public testing::Test {
+  protected:
+    void SetUp() override {
+        scratch.other().exec(
+            "CREATE TABLE kv_beside.dept (deptno int PRIMARY KEY, dname text NOT NULL DEFAULT 'new');"
+            "CREATE TABLE kv_beside.emp (empno int PRIMARY KEY, ename varchar(20), "
+            "  deptno int REFERENCES kv_beside.dept, pay numeric(8,2));"
+            "CREATE INDEX emp_ename ON kv_beside.emp (ename);"
+            "COMMENT ON TABLE kv_beside.emp IS 'people';"
+            "CREATE VIEW kv_beside.staff AS SELECT e.ename, d.dname FROM kv_beside.emp e "
+            "  JOIN kv_beside.dept d USING (deptno);"
+            "CREATE VIEW kv_beside.names AS SELECT ename FROM kv_beside.emp;"
+            "CREATE SEQUENCE kv_beside.ids START 5;"
+            "CREATE TYPE kv_beside.mood AS ENUM ('calm', 'busy');"
+            "CREATE TYPE kv_beside.pair AS (a int, b text);"
+            "CREATE FUNCTION kv_beside.twice(n int) RETURNS int LANGUAGE sql AS 'SELECT 2 * n';");
+    }
+
+    // The sessions of this test's sign-ins, and how many of them wait for a lock.
+    int sessions(const char* where = "true") const {
+        return std::stoi(
+            watcher.scalar(std::string("SELECT count(*) FROM pg_stat_activity WHERE application_name = '") +
+                           kApplication + "' AND " + where));
+    }
+    // Until `done` holds or five seconds passed.
+    template <class Done>
+    bool eventually(Done done) const {
+        for (int i = 0; i < 500; ++i) {
+            if (done()) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return done();
+    }
+
+    pgtest::ScratchSchema scratch{"kv_beside"};
+    pgtest::OtherUser watcher{true};
+};
+
+TEST_F(PgCatalogBeside, ReadsWhatOneSessionInATransactionReads) {
+    const auto& f = testsupport::pgFixture();
+    const auto db = signIn(f.user, f.password);
+    const std::vector<std::string> beside = walked(*db, "kv_beside");
+    db->BeginTrans();
+    const std::vector<std::string> alone = walked(*db, "kv_beside");
+    db->Rollback();
+    EXPECT_EQ(beside, alone);
+    // What the second session reads is there: views described, indexes, sequences, types, routines.
+    const auto has = [&](const std::string& start, const std::string& part = {}) {
+        return std::any_of(beside.begin(), beside.end(), [&](const std::string& line) {
+            return line.starts_with(start) && line.find(part) != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(has("ObjectList/emp/Indexes = emp_ename (ename); emp_pkey PRIMARY KEY (empno)"));
+    EXPECT_TRUE(has("ObjectList/emp/ForeignKeys = ", "REFERENCES kv_beside.dept(deptno)"));
+    EXPECT_TRUE(has("ObjectList/emp/Comment = people"));
+    EXPECT_TRUE(has("ObjectList/names/Definition = ", "FROM kv_beside.emp"));
+    EXPECT_TRUE(has("ObjectList/ids/StartValue = 5"));
+    EXPECT_TRUE(has("ObjectList/mood/Labels = calm, busy"));
+    EXPECT_TRUE(has("ObjectList/twice/ArgumentCount = 1"));
+    EXPECT_EQ(sessions(), 1);
+}
+
+// Another session holds a lock on a view until release() or the end of the scope: describing the
+// view waits for it.
+class LockedView {
+  public:
+    explicit LockedView(const std::string& view) {
+        locker_.exec("BEGIN; LOCK TABLE " + view + " IN ACCESS EXCLUSIVE MODE");
+    }
+    ~LockedView() { release(); }
+    LockedView(const LockedView&) = delete;
+    LockedView& operator=(const LockedView&) = delete;
+    void release() {
+        if (held_) locker_.exec("ROLLBACK");
+        held_ = false;
+    }
+
+  private:
+    pgtest::OtherUser locker_;
+    bool held_ = true;
+};
+
+TEST_F(PgCatalogBeside, TheSecondSessionIsThereWhileItReadsAndGoneAfter) {
+    const auto& f = testsupport::pgFixture();
+    const auto db = signIn(f.user, f.password);
+    // Let go of before the read is waited for, whatever fails.
+    std::optional<LockedView> locked;
+    locked.emplace("kv_beside.names");
+    auto read = std::async(std::launch::async, [&] { return walked(*db, "kv_beside"); });
+    const bool waited = eventually([&] { return sessions("wait_event_type = 'Lock'") == 1; });
+    // The user's session is done with the columns; the second one waits for the lock.
+    const int during = sessions();
+    locked.reset();
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(during, 2);
+    ASSERT_EQ(read.wait_for(10s), std::future_status::ready);
+    const std::vector<std::string> lines = read.get();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "ObjectList/names/IsUpdatable = True"), lines.end());
+    EXPECT_TRUE(eventually([&] { return sessions() == 1; }));
+}
+
+TEST_F(PgCatalogBeside, CancellingTheSessionCancelsTheReadBesideIt) {
+    const auto& f = testsupport::pgFixture();
+    const auto db = signIn(f.user, f.password);
+    std::optional<LockedView> locked;
+    locked.emplace("kv_beside.names");
+    auto read = std::async(std::launch::async, [&] { return walked(*db, "kv_beside"); });
+    const bool waited = eventually([&] { return sessions("wait_event_type = 'Lock'") == 1; });
+    db->cancel();
+    // Ended while the lock is still held, else once it is let go.
+    const bool ended = read.wait_for(10s) == std::future_status::ready;
+    locked.reset();
+    EXPECT_TRUE(waited);
+    EXPECT_TRUE(ended) << "the read waited for the lock";
+    try {
+        read.get();
+        ADD_FAILURE() << "the cancelled read went on";
+    } catch (const Failure& failure) {
+        EXPECT_NE(failure.message.find("canceling statement due to user request"), std::string::npos)
+            << failure.message;
+    }
+    EXPECT_TRUE(eventually([&] { return sessions() == 1; }));
+    // The session goes on, and reads the schema whole.
+    db->clearCancel();
+    EXPECT_EQ(walked(*db, "kv_beside"), walked(*signIn(f.user, f.password), "kv_beside"));
+}
+
+// A role allowed one session: the rest of the catalog is read on it, after the columns.
+TEST_F(PgCatalogBeside, ARoleAllowedOneSessionIsReadOnIt) {
+    const auto& f = testsupport::pgFixture();
+    const std::string role = "kv_beside_one";
+    // Left over from a run that stopped half way, it goes first.
+    watcher.exec("DO $$ BEGIN IF EXISTS (SELECT FROM pg_roles WHERE rolname = '" + role +
+                 "') THEN "
+                 "EXECUTE 'REVOKE ALL ON DATABASE " +
+                 f.dbname + " FROM " + role +
+                 "'; "
+                 "EXECUTE 'DROP ROLE " +
+                 role +
+                 "'; END IF; END $$;"
+                 "CREATE ROLE " +
+                 role +
+                 " LOGIN PASSWORD 'one-session-only' CONNECTION LIMIT 1;"
+                 "GRANT CONNECT ON DATABASE " +
+                 f.dbname + " TO " + role);
+    scratch.other().exec("GRANT USAGE ON SCHEMA kv_beside TO " + role +
+                         ";"
+                         "GRANT SELECT ON ALL TABLES IN SCHEMA kv_beside TO " +
+                         role +
+                         ";"
+                         "GRANT SELECT, USAGE ON ALL SEQUENCES IN SCHEMA kv_beside TO " +
+                         role);
+    std::vector<std::string> one, two;
+    {
+        const auto db = signIn(role, "one-session-only");
+        one = walked(*db, "kv_beside");
+        EXPECT_EQ(sessions(), 1);
+    }
+    two = walked(*signIn(f.user, f.password), "kv_beside");
+    EXPECT_EQ(one, two);
+    scratch.other().exec("REVOKE ALL ON ALL TABLES IN SCHEMA kv_beside FROM " + role +
+                         ";"
+                         "REVOKE ALL ON ALL SEQUENCES IN SCHEMA kv_beside FROM " +
+                         role +
+                         ";"
+                         "REVOKE USAGE ON SCHEMA kv_beside FROM " +
+                         role);
+    watcher.exec("REVOKE CONNECT ON DATABASE " + f.dbname + " FROM " + role + "; DROP ROLE " + role);
+}
+
+}  // namespace
