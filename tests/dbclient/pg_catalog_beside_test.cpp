@@ -21,23 +21,9 @@ namespace {
 using dbclient::MetadataObject;
 using namespace std::chrono_literals;
 
-// Every attribute below `object`, as "path = value" lines, the way a deep walk reads them.
-void walk(const MetadataObject& object, const std::string& path, int depth, std::vector<std::string>& out) {
-    for (int i = 0; i < object.AttributeCount(); ++i) {
-        const auto a = object.Attribute(i);
-        if (a->IsMetadataObject()) {
-            const auto nested = std::get<std::shared_ptr<MetadataObject>>(a->Value());
-            out.push_back(path + a->Name() + " (" + std::to_string(nested->TypeCode()) + ")");
-            if (depth > 1) walk(*nested, path + a->Name() + "/", depth - 1, out);
-        } else {
-            out.push_back(path + a->Name() + " = " + dbclient::toText(std::get<dbclient::Value>(a->Value())));
-        }
-    }
-}
-
 std::vector<std::string> walked(dbclient::DbDatabase& db, const std::string& name) {
     std::vector<std::string> lines;
-    walk(*db.GetMetadata(name), "", 10, lines);
+    pgtest::walk(*db.GetMetadata(name), "", 10, lines);
     return lines;
 }
 
@@ -131,21 +117,30 @@ class LockedView {
     bool held_ = true;
 };
 
+// A read of the schema started while another session holds a lock on one of its views, which
+// holds up the description of that view.
+struct HeldUpRead {
+    explicit HeldUpRead(dbclient::DbDatabase& db) {
+        locked.emplace("kv_beside.names");
+        read = std::async(std::launch::async, [&db] { return walked(db, "kv_beside"); });
+    }
+    std::future<std::vector<std::string>> read;
+    // Let go of before the read is waited for, whatever fails.
+    std::optional<LockedView> locked;
+};
+
 TEST_F(PgCatalogBeside, TheSecondSessionIsThereWhileItReadsAndGoneAfter) {
     const auto& f = testsupport::pgFixture();
     const auto db = signIn(f.user, f.password);
-    // Let go of before the read is waited for, whatever fails.
-    std::optional<LockedView> locked;
-    locked.emplace("kv_beside.names");
-    auto read = std::async(std::launch::async, [&] { return walked(*db, "kv_beside"); });
+    HeldUpRead held(*db);
     const bool waited = eventually([&] { return sessions("wait_event_type = 'Lock'") == 1; });
     // The user's session is done with the columns; the second one waits for the lock.
     const int during = sessions();
-    locked.reset();
+    held.locked.reset();
     EXPECT_TRUE(waited);
     EXPECT_EQ(during, 2);
-    ASSERT_EQ(read.wait_for(10s), std::future_status::ready);
-    const std::vector<std::string> lines = read.get();
+    ASSERT_EQ(held.read.wait_for(10s), std::future_status::ready);
+    const std::vector<std::string> lines = held.read.get();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "ObjectList/names/IsUpdatable = True"), lines.end());
     EXPECT_TRUE(eventually([&] { return sessions() == 1; }));
 }
@@ -153,18 +148,16 @@ TEST_F(PgCatalogBeside, TheSecondSessionIsThereWhileItReadsAndGoneAfter) {
 TEST_F(PgCatalogBeside, CancellingTheSessionCancelsTheReadBesideIt) {
     const auto& f = testsupport::pgFixture();
     const auto db = signIn(f.user, f.password);
-    std::optional<LockedView> locked;
-    locked.emplace("kv_beside.names");
-    auto read = std::async(std::launch::async, [&] { return walked(*db, "kv_beside"); });
+    HeldUpRead held(*db);
     const bool waited = eventually([&] { return sessions("wait_event_type = 'Lock'") == 1; });
     db->cancel();
     // Ended while the lock is still held, else once it is let go.
-    const bool ended = read.wait_for(10s) == std::future_status::ready;
-    locked.reset();
+    const bool ended = held.read.wait_for(10s) == std::future_status::ready;
+    held.locked.reset();
     EXPECT_TRUE(waited);
     EXPECT_TRUE(ended) << "the read waited for the lock";
     try {
-        read.get();
+        held.read.get();
         ADD_FAILURE() << "the cancelled read went on";
     } catch (const Failure& failure) {
         EXPECT_NE(failure.message.find("canceling statement due to user request"), std::string::npos)

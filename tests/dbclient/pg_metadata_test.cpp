@@ -17,20 +17,6 @@ std::shared_ptr<MetadataObject> columnOf(const MetadataObject& table, const std:
     return child(*child(table, "ColumnList"), column);
 }
 
-// Every attribute below `object`, as "path = value" lines, the way a deep walk reads them.
-void walk(const MetadataObject& object, const std::string& path, int depth, std::vector<std::string>& out) {
-    for (int i = 0; i < object.AttributeCount(); ++i) {
-        const auto a = object.Attribute(i);
-        if (a->IsMetadataObject()) {
-            const auto nested = std::get<std::shared_ptr<MetadataObject>>(a->Value());
-            out.push_back(path + a->Name() + " (" + std::to_string(nested->TypeCode()) + ")");
-            if (depth > 1) walk(*nested, path + a->Name() + "/", depth - 1, out);
-        } else {
-            out.push_back(path + a->Name() + " = " + dbclient::toText(std::get<dbclient::Value>(a->Value())));
-        }
-    }
-}
-
 class PgMetadata : public testing::Test {
   protected:
     std::shared_ptr<dbclient::DbDatabase> db = openKolva();

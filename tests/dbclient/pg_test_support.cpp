@@ -91,4 +91,18 @@ std::vector<std::string> attributeNames(const dbclient::MetadataObject& object) 
     return names;
 }
 
+void walk(const dbclient::MetadataObject& object, const std::string& path, int depth,
+          std::vector<std::string>& out) {
+    for (int i = 0; i < object.AttributeCount(); ++i) {
+        const auto a = object.Attribute(i);
+        if (a->IsMetadataObject()) {
+            const auto nested = std::get<std::shared_ptr<dbclient::MetadataObject>>(a->Value());
+            out.push_back(path + a->Name() + " (" + std::to_string(nested->TypeCode()) + ")");
+            if (depth > 1) walk(*nested, path + a->Name() + "/", depth - 1, out);
+        } else {
+            out.push_back(path + a->Name() + " = " + dbclient::toText(std::get<dbclient::Value>(a->Value())));
+        }
+    }
+}
+
 }  // namespace pgtest

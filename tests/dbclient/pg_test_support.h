@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dbclient/db_session.h"
 #include "dbclient/metadata.h"
@@ -47,5 +48,8 @@ std::shared_ptr<dbclient::MetadataObject> child(const dbclient::MetadataObject& 
                                                 const std::string& name);
 std::string textOf(const dbclient::MetadataObject& object, const std::string& name);
 std::vector<std::string> attributeNames(const dbclient::MetadataObject& object);
+// Every attribute below `object`, as "path = value" lines, the way a deep walk reads them.
+void walk(const dbclient::MetadataObject& object, const std::string& path, int depth,
+          std::vector<std::string>& out);
 
 }  // namespace pgtest
