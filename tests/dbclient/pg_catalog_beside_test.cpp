@@ -18,7 +18,6 @@
 
 namespace {
 
-using dbclient::MetadataObject;
 using namespace std::chrono_literals;
 
 std::vector<std::string> walked(dbclient::DbDatabase& db, const std::string& name) {
@@ -97,24 +96,18 @@ TEST_F(PgCatalogBeside, ReadsWhatOneSessionInATransactionReads) {
     EXPECT_EQ(sessions(), 1);
 }
 
-// Another session holds a lock on a view until release() or the end of the scope: describing the
-// view waits for it.
+// Another session holds a lock on a view for the life of this: describing the view waits for it.
 class LockedView {
   public:
     explicit LockedView(const std::string& view) {
         locker_.exec("BEGIN; LOCK TABLE " + view + " IN ACCESS EXCLUSIVE MODE");
     }
-    ~LockedView() { release(); }
+    ~LockedView() { locker_.exec("ROLLBACK"); }
     LockedView(const LockedView&) = delete;
     LockedView& operator=(const LockedView&) = delete;
-    void release() {
-        if (held_) locker_.exec("ROLLBACK");
-        held_ = false;
-    }
 
   private:
     pgtest::OtherUser locker_;
-    bool held_ = true;
 };
 
 // A read of the schema started while another session holds a lock on one of its views, which
