@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "app/wiring.h"
 #include "dbclient/sqlite/sqlite_connect.h"
 #include "dbclient/threaded/waiter.h"

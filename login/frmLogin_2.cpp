@@ -10,7 +10,7 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "dbclient/db_session.h"
 #include "failure/current_error.h"
 #include "failure/failure.h"

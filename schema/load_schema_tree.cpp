@@ -3,7 +3,7 @@
 #include <QTreeView>
 #include <memory>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "failure/current_error.h"
 #include "failure/failure.h"
 #include "mainwindow/frmMain_2.h"

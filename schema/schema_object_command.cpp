@@ -2,7 +2,7 @@
 
 #include <QAction>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "failure/current_error.h"
 #include "failure/failure.h"
 #include "mainwindow/frmMain_2.h"

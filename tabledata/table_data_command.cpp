@@ -3,7 +3,7 @@
 #include <QTableView>
 #include <QTreeView>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "failure/current_error.h"
 #include "grid/data_control.h"
 #include "grid/record_grid.h"

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "bench/support/bench_support.h"
 #include "dbclient/db_session.h"
 #include "grid/data_control.h"

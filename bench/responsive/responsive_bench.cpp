@@ -19,7 +19,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "bench/metadata_pg/pg_wide_schema.h"
 #include "bench/support/bench_support.h"
 #include "dbclient/postgres/pg_handles.h"

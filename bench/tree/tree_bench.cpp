@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "bench/metadata_pg/pg_wide_schema.h"
 #include "bench/support/bench_support.h"
 #include "bench/tree/lower_bound.h"

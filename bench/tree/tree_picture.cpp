@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "dbclient/db_session.h"
 #include "failure/failure.h"
 #include "mainwindow/frmMain_2.h"

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "app/module1_main.h"
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "tests/login/login_harness.h"
 
 namespace apptest {

@@ -10,7 +10,7 @@
 
 #include "app/command_line.h"
 #include "app/module1_main.h"
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "failure/failure.h"
 #include "mainwindow/frmMain_2.h"
 #include "tests/app/main_harness.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "tests/cluster/cluster_fixture.h"
 #include "tests/login/login_harness.h"
 

@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QTreeView>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "grid/data_control.h"
 #include "grid/record_set_model.h"
 #include "mainwindow/frmMain_2.h"

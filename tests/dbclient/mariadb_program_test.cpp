@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QTreeView>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "failure/current_error.h"
 #include "grid/data_control.h"
 #include "grid/record_set_model.h"

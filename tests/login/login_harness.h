@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "login/default_password.h"
 #include "login/frmLogin_2.h"
 #include "platform/dialogs.h"

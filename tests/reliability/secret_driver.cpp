@@ -16,7 +16,7 @@
 #include <string>
 
 #include "app/module1_main.h"
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "grid/data_control.h"
 #include "grid/record_set_model.h"
 #include "login/frmLogin_2.h"

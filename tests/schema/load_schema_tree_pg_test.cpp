@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "dbclient/db_session.h"
 #include "failure/failure.h"
 #include "mainwindow/frmMain_2.h"

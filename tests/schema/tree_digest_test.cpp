@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "bench/metadata/wide_sqlite.h"
 #include "dbclient/db_session.h"
 #include "dbclient/sqlite/sqlite_database.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "dbclient/db_session.h"
 #include "grid/data_control.h"
 #include "grid/record_set_model.h"

@@ -16,7 +16,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "grid/data_control.h"
 #include "grid/long_line_edit.h"
 #include "grid/record_set_model.h"

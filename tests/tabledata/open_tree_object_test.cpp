@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "dbclient/db_session.h"
 #include "dbclient/sqlite/sqlite_database.h"
 #include "grid/data_control.h"

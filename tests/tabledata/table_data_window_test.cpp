@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QTreeView>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "dbclient/db_session.h"
 #include "grid/data_control.h"
 #include "grid/record_set_model.h"
