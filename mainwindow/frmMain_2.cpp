@@ -166,9 +166,13 @@ void frmMain_2::createMenus() {
     menuBar()->setAccessibleName(QStringLiteral("Menu bar"));
     mnuFile = menu("mnuFile", "&File");
     mnuFileClose = item(mnuFile, "mnuFileClose", "&Close");
+    // The commands on the rows live in two menus of their own, so the File, View and Help menus
+    // keep their items and access keys.
+    mnuEdit = menu("mnuEdit", "&Edit");
     mnuView = menu("mnuView", "&View");
     SchemaObject = item(mnuView, "SchemaObject", "&Schema Object...");
     mnuTableData = item(mnuView, "mnuTableData", "&Table Data...");
+    mnuData = menu("mnuData", "&Data");
     mnuHelp = menu("mnuHelp", "&Help");
     mnuHelpAbout = item(mnuHelp, "mnuHelpAbout", "&About kestrivane...");
 

@@ -56,9 +56,11 @@ class frmMain_2 : public QMainWindow {
 
     QMenu* mnuFile = nullptr;
     QAction* mnuFileClose = nullptr;
+    QMenu* mnuEdit = nullptr;  // the commands on the rows: copy, paste, find
     QMenu* mnuView = nullptr;
     QAction* SchemaObject = nullptr;
     QAction* mnuTableData = nullptr;
+    QMenu* mnuData = nullptr;  // sort, filter, export and other work on the open rows
     QMenu* mnuHelp = nullptr;
     QAction* mnuHelpAbout = nullptr;
 

@@ -164,7 +164,9 @@ TEST_F(MainFormTest, FocusChainFollowsTheTabOrder) {
     }
 }
 
-TEST_F(MainFormTest, MenusWithTheirCaptionsAndNothingElse) {
+// The Parts' menus keep their items, texts and order; the commands added beside them live in Edit
+// and Data, which sit between the Parts' menus and never take one of their access keys.
+TEST_F(MainFormTest, MenusWithTheirCaptions) {
     const struct {
         QMenu* menu;
         const char* name;
@@ -172,11 +174,13 @@ TEST_F(MainFormTest, MenusWithTheirCaptionsAndNothingElse) {
         std::vector<std::pair<QAction*, std::pair<const char*, const char*>>> items;
     } menus[] = {
         {window.mnuFile, "mnuFile", "&File", {{window.mnuFileClose, {"mnuFileClose", "&Close"}}}},
+        {window.mnuEdit, "mnuEdit", "&Edit", {}},
         {window.mnuView,
          "mnuView",
          "&View",
          {{window.SchemaObject, {"SchemaObject", "&Schema Object..."}},
           {window.mnuTableData, {"mnuTableData", "&Table Data..."}}}},
+        {window.mnuData, "mnuData", "&Data", {}},
         {window.mnuHelp,
          "mnuHelp",
          "&Help",
@@ -189,7 +193,7 @@ TEST_F(MainFormTest, MenusWithTheirCaptionsAndNothingElse) {
         EXPECT_EQ(m.menu->objectName(), m.name);
         EXPECT_EQ(m.menu->title(), m.caption);
         bar << m.menu->menuAction();
-        QList<QAction*> items;
+        qsizetype last = -1;
         for (const auto& [action, text] : m.items) {
             ASSERT_NE(action, nullptr);
             EXPECT_EQ(action->objectName(), text.first);
@@ -198,11 +202,36 @@ TEST_F(MainFormTest, MenusWithTheirCaptionsAndNothingElse) {
             EXPECT_FALSE(action->isCheckable());
             EXPECT_TRUE(action->isEnabled());
             EXPECT_TRUE(action->isVisible());
-            items << action;
+            const qsizetype at = m.menu->actions().indexOf(action);
+            EXPECT_GT(at, last) << "the Parts' items keep their order";
+            last = at;
         }
-        EXPECT_EQ(m.menu->actions(), items);
     }
     EXPECT_EQ(window.menuBar()->actions(), bar);
+}
+
+// Within the bar and within each menu no two entries share an access key, so an added command never
+// takes a key from one of the Parts' entries.
+TEST_F(MainFormTest, NoTwoEntriesShareAnAccessKey) {
+    const auto keyOf = [](const QString& text) -> QChar {
+        const qsizetype at = text.indexOf(QLatin1Char('&'));
+        return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toLower() : QChar();
+    };
+    const auto distinct = [&](const QList<QAction*>& actions, const QString& where) {
+        QSet<QChar> seen;
+        for (QAction* action : actions) {
+            if (action->isSeparator()) continue;
+            const QChar key = keyOf(action->text());
+            if (key.isNull()) continue;
+            EXPECT_FALSE(seen.contains(key)) << where.toStdString() << ": " << action->text().toStdString();
+            seen.insert(key);
+        }
+    };
+    distinct(window.menuBar()->actions(), QStringLiteral("menu bar"));
+    for (QMenu* menu : {window.mnuFile, window.mnuEdit, window.mnuView, window.mnuData, window.mnuHelp})
+        distinct(menu->actions(), menu->objectName());
+    EXPECT_EQ(keyOf(window.mnuEdit->title()), QLatin1Char('e'));
+    EXPECT_EQ(keyOf(window.mnuData->title()), QLatin1Char('d'));
 }
 
 // Alt with the menu's letter opens it; the item's letter then chooses the item.
