@@ -166,6 +166,8 @@ void frmMain_2::createMenus() {
     menuBar()->setAccessibleName(QStringLiteral("Menu bar"));
     mnuFile = menu("mnuFile", "&File");
     mnuFileClose = item(mnuFile, "mnuFileClose", "&Close");
+    // Beside its access key, the key people expect for leaving a program.
+    mnuFileClose->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     // The commands on the rows live in two menus of their own, so the File, View and Help menus
     // keep their items and access keys.
     mnuEdit = menu("mnuEdit", "&Edit");

@@ -258,6 +258,25 @@ TEST_F(PlacementTest, FileCloseWithNoOtherWindowAndAWindowThatRefuses) {
     EXPECT_EQ(stored(), textsOf(window->frameGeometry()));
 }
 
+// Ctrl+Q is File > Close: the other windows go first, then the placement is saved.
+TEST_F(PlacementTest, CtrlQClosesAsFileCloseDoesAndSavesThePlacement) {
+    auto window = open();
+    window->move(window->x() + 45, window->y() + 15);
+    const QRect moved = window->frameGeometry();
+    QStringList closed;
+    OtherWindow other("other", [&](OtherWindow& w) { closed << w.objectName(); });
+    other.show();
+    EXPECT_EQ(window->mnuFileClose->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    EXPECT_EQ(window->mnuFileClose->text(), "&Close") << "the access key stays";
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    QTRY_VERIFY(!window->isVisible());
+    EXPECT_EQ(closed, QStringList({"other"}));
+    EXPECT_FALSE(other.isVisible());
+    EXPECT_EQ(stored(), textsOf(moved));
+}
+
 TEST_F(PlacementTest, AStoreThatCannotBeWrittenIsReportedAndTheWindowStillCloses) {
     auto dialogs = std::make_shared<platform::ScriptedDialogs>();
     platform::installDialogs(dialogs);
