@@ -2,6 +2,7 @@
 
 #include "about/about_command.h"
 #include "mainwindow/frmMain_2.h"
+#include "opening/connect_commands.h"
 #include "schema/schema_object_command.h"
 #include "tabledata/connect_commands.h"
 
@@ -9,4 +10,5 @@ void wireMainWindow(frmMain_2& window) {
     schema::connectCommands(window);
     tabledata::connectCommands(window);
     about::connectCommands(window);
+    opening::connectCommands(window);
 }

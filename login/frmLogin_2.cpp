@@ -1,24 +1,30 @@
 #include "login/frmLogin_2.h"
 
+#include <QCompleter>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringListModel>
 #include <QTimer>
 
-#include "state/shared_state.h"
 #include "dbclient/db_session.h"
 #include "failure/current_error.h"
 #include "failure/failure.h"
 #include "login/connect_string.h"
 #include "login/default_password.h"
+#include "login/recent_databases.h"
 #include "platform/app_title.h"
 #include "platform/dialogs.h"
 #include "platform/twips.h"
+#include "state/shared_state.h"
 
 namespace {
 
@@ -72,6 +78,8 @@ frmLogin_2::frmLogin_2(QWidget* parent) : QDialog(parent) {
     setFixedSize(platform::toPixelsX(4515), platform::toPixelsY(3165));
     placeControls();
     offerDefaultPassword();
+    offerRecentDatabases();
+    setAcceptDrops(true);
 }
 
 frmLogin_2::~frmLogin_2() = default;
@@ -139,6 +147,49 @@ void frmLogin_2::waitForDefaultPassword() {
     passwordAnswered_ = true;
 }
 
+void frmLogin_2::offerRecentDatabases() {
+    const std::vector<login::RecentDatabase> recent = login::recentDatabases();
+    QStringList names;
+    for (const login::RecentDatabase& entry : recent) names << entry.database;
+    auto* completer = new QCompleter(new QStringListModel(names, this), this);
+    completer->setObjectName(QStringLiteral("recentDatabases"));
+    completer->setCaseSensitivity(Qt::CaseSensitive);
+    completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    txtDbname->setCompleter(completer);
+    // A recent database comes with the user who signed in to it.
+    connect(completer, qOverload<const QString&>(&QCompleter::activated), this,
+            [this, recent](const QString& name) {
+                for (const login::RecentDatabase& entry : recent)
+                    if (entry.database == name) {
+                        txtUserName->setText(entry.userName);
+                        return;
+                    }
+            });
+}
+
+namespace {
+
+QString droppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls()) return {};
+    const QList<QUrl> urls = data->urls();
+    return urls.size() == 1 && urls.front().isLocalFile() ? urls.front().toLocalFile() : QString();
+}
+
+}  // namespace
+
+void frmLogin_2::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void frmLogin_2::dropEvent(QDropEvent* event) {
+    const QString path = droppedFile(event->mimeData());
+    if (path.isEmpty()) return;
+    txtDbname->setText(path);
+    txtSchemaName->setText(QStringLiteral("main"));
+    event->acceptProposedAction();
+    txtDbname->setFocus();
+}
+
 void frmLogin_2::setVisible(bool visible) {
     const bool firstShow = visible && !loaded_;
     if (firstShow) {
@@ -204,6 +255,13 @@ void frmLogin_2::cmdOK_Click() {
         return;
     }
     LoginAccepted = true;
+    const login::RecentDatabase signIn{txtDbname->text(), txtUserName->text()};
+    login::setCurrentSignIn(signIn);
+    try {
+        login::rememberDatabase(signIn.database, signIn.userName);
+    } catch (const Failure&) {
+        // The list only saves typing; a store that cannot be written must not stand in the way.
+    }
     hide();
 }
 

@@ -49,12 +49,16 @@ class frmLogin_2 : public QDialog {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // A file dropped on the dialog names the database: its path, schema object "main".
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void placeControls();
     void centreOnScreen();
     void offerDefaultPassword();
     void waitForDefaultPassword();
+    void offerRecentDatabases();
 
     bool loaded_ = false;
     bool passwordAnswered_ = false;
