@@ -78,11 +78,11 @@ void connectCommands(frmMain_2& window) {
     openFileItem->setObjectName(QStringLiteral("mnuFileOpenFile"));
     auto* recent = new QMenu(QStringLiteral("&Recent Databases"), file);
     recent->setObjectName(QStringLiteral("mnuFileRecent"));
+    recent->setAccessibleName(QStringLiteral("Recent Databases"));
 
     file->insertAction(close, openDatabase);
     file->insertAction(close, openFileItem);
     file->insertMenu(close, recent);
-    file->insertSeparator(close);
     fillRecent(window, recent);
 
     QObject::connect(openDatabase, &QAction::triggered, &window, [&window] { OpenDatabase_Click(window); });

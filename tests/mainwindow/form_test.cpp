@@ -198,7 +198,10 @@ TEST_F(MainFormTest, MenusWithTheirCaptions) {
             ASSERT_NE(action, nullptr);
             EXPECT_EQ(action->objectName(), text.first);
             EXPECT_EQ(action->text(), text.second);
-            EXPECT_TRUE(action->shortcut().isEmpty());
+            // Ctrl+Q is the one key added beside a Part's item; the access keys stay as they are.
+            EXPECT_EQ(action->shortcut(), action == window.mnuFileClose
+                                              ? QKeySequence(QStringLiteral("Ctrl+Q"))
+                                              : QKeySequence());
             EXPECT_FALSE(action->isCheckable());
             EXPECT_TRUE(action->isEnabled());
             EXPECT_TRUE(action->isVisible());

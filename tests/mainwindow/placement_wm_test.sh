@@ -53,9 +53,11 @@ frame_pixels() {
 
 expected_pixels() {
     local left=1000 top=1000 width=6500 height=6500
+    # The file may hold other sections (the recent databases) before any placement was saved.
     if [[ -f $settings ]]; then
         left=$(sed -n 's/^MainLeft=//p' "$settings"); top=$(sed -n 's/^MainTop=//p' "$settings")
         width=$(sed -n 's/^MainWidth=//p' "$settings"); height=$(sed -n 's/^MainHeight=//p' "$settings")
+        left=${left:-1000} top=${top:-1000} width=${width:-6500} height=${height:-6500}
     fi
     local v out=
     for v in "$left" "$top" "$width" "$height"; do out+="$(( (v * 2 + 15) / 30 )) "; done
