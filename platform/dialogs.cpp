@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QInputDialog>
-#include <QMessageBox>
-#include <QStringList>
+
+#include "platform/message_box.h"
 
 namespace platform {
 
@@ -13,27 +13,10 @@ QString titleOrDefault(const std::string& title) {
     return QString::fromStdString(title.empty() ? std::string(kApplicationTitle) : title);
 }
 
-// A line wider than this is elided in the middle, so that a long name in a failure neither widens
-// the box past the screen nor costs seconds of text layout.
-constexpr int kWidestLine = 480;
-
-QString boxPrompt(const std::string& prompt, const QFontMetrics& metrics) {
-    // Characters kept at each end before measuring, far more than fit the line.
-    constexpr qsizetype kKept = 400;
-    QStringList lines = QString::fromStdString(prompt).split(QLatin1Char('\n'));
-    for (QString& line : lines) {
-        if (line.size() > 2 * kKept) line = line.left(kKept) + QChar(0x2026) + line.right(kKept);
-        line = metrics.elidedText(line, Qt::ElideMiddle, kWidestLine);
-    }
-    return lines.join(QLatin1Char('\n'));
-}
-
 class QtDialogs : public Dialogs {
   public:
     void messageBox(const std::string& prompt, const std::string& title) override {
-        QMessageBox box(QMessageBox::NoIcon, titleOrDefault(title), QString(), QMessageBox::Ok,
-                        QApplication::activeWindow());
-        box.setText(boxPrompt(prompt, box.fontMetrics()));
+        PromptBox box(QString::fromStdString(prompt), titleOrDefault(title), QApplication::activeWindow());
         box.exec();
     }
 
