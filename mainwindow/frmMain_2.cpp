@@ -73,7 +73,7 @@ void frmMain_2::createControls() {
     setCentralWidget(inner_);
 
     // Created first, so that everything else lies above them: the two empty boxes never hide the
-    // tree's nodes, and the splitter image stays beneath the tree's scroll bar.
+    // tree's nodes.
     dlgCommonDialog = pictureBox(inner_, "dlgCommonDialog", 1740, 1350, 1200, 480);
     auto* icons = pictureBox(inner_, "imlIcons", 1740, 1350, 1200, 480);
     icons->setBackgroundRole(QPalette::Base);
@@ -125,7 +125,9 @@ void frmMain_2::createControls() {
 
     sbStatusBar = pictureBox(inner_, "sbStatusBar", 0, 6855, 10275, 270);
 
-    // The drag bar is drawn over everything while it is visible.
+    // The splitter image covers the tree's last columns and the grid's first ones; above both, its
+    // whole width takes the mouse. The drag bar is drawn over everything while it is visible.
+    imgSplitter->raise();
     auto* bar = pictureBox(inner_, "picSplitter", 4200, 840, 64, 4800, false);
     QPalette grey = bar->palette();
     grey.setColor(QPalette::Window, QColor(128, 128, 128));
@@ -145,7 +147,9 @@ void frmMain_2::createControls() {
         {imgSplitter, "Splitter"}};
     for (const auto& [control, name] : spokenNames) control->setAccessibleName(QString::fromLatin1(name));
 
-    connect(imgSplitter, &SplitterImage::mouseDown, this, [this] { imgSplitter_MouseDown(); });
+    connect(imgSplitter, &SplitterImage::mouseDown, this,
+            [this](Qt::MouseButton, Qt::KeyboardModifiers, float x, float) { imgSplitter_MouseDown(x); });
+    bar->installEventFilter(this);
     connect(imgSplitter, &SplitterImage::mouseMove, this,
             [this](Qt::MouseButtons, Qt::KeyboardModifiers, float x, float) { imgSplitter_MouseMove(x); });
     connect(imgSplitter, &SplitterImage::mouseUp, this, [this] { imgSplitter_MouseUp(); });
@@ -174,11 +178,13 @@ void frmMain_2::createMenus() {
     mnuView = menu("mnuView", "&View");
     SchemaObject = item(mnuView, "SchemaObject", "&Schema Object...");
     mnuTableData = item(mnuView, "mnuTableData", "&Table Data...");
+    mnuViewMoveSplitter = item(mnuView, "mnuViewMoveSplitter", "Move S&plitter");
     mnuData = menu("mnuData", "&Data");
     mnuHelp = menu("mnuHelp", "&Help");
     mnuHelpAbout = item(mnuHelp, "mnuHelpAbout", "&About kestrivane...");
 
     connect(mnuFileClose, &QAction::triggered, this, [this] { close(); });
+    connect(mnuViewMoveSplitter, &QAction::triggered, this, [this] { startSplitterKeys(); });
 }
 
 // The empty picture boxes take no focus (there is nothing in them to use), so only the controls that

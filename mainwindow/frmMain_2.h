@@ -60,6 +60,7 @@ class frmMain_2 : public QMainWindow {
     QMenu* mnuView = nullptr;
     QAction* SchemaObject = nullptr;
     QAction* mnuTableData = nullptr;
+    QAction* mnuViewMoveSplitter = nullptr;  // moves the split from the keyboard
     QMenu* mnuData = nullptr;  // sort, filter, export and other work on the open rows
     QMenu* mnuHelp = nullptr;
     QAction* mnuHelpAbout = nullptr;
@@ -88,11 +89,17 @@ class frmMain_2 : public QMainWindow {
     void writeEditsBeforeClosing();
     void closeOtherWindows();
     void correctForFrame();
-    void imgSplitter_MouseDown();
+    void imgSplitter_MouseDown(float x);
     void imgSplitter_MouseMove(float x);
     void imgSplitter_MouseUp();
+    void startSplitterKeys();
+    void endSplitterKeys(bool place);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     QWidget* inner_ = nullptr;
+    float splitterGrab_ = 0;  // where on the image the drag began, so the grab itself moves nothing
+    bool splitterKeys_ = false;
+    QWidget* focusBeforeSplitterKeys_ = nullptr;
     bool loaded_ = false;               // the load handling runs before the first showing only
     std::optional<QPoint> placedAt_;    // where the load handling put the frame, until the window shows
     std::optional<QRect> placedOuter_;  // the outer rectangle loaded, until the window's frame is known

@@ -1,4 +1,6 @@
 // The main window's resize handling, SizeControls and the splitter's mouse handling.
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QTableView>
@@ -36,8 +38,10 @@ void frmMain_2::SizeControls(double requested) {
     PaneInput input;
     input.x = static_cast<float>(requested);
     input.outerWidth = outerWidth(*this);
-    input.outerHeight = outerHeight(*this);
+    input.innerWidth = widthOf(*inner_);
     input.innerHeight = innerHeight(*this);
+    input.gridLeft = leftOf(*DBGrid1);
+    input.gridTop = topOf(*DBGrid1);
     input.titlesTop = topOf(*picTitles);
     input.titlesHeight = heightOf(*picTitles);
     input.statusHeight = heightOf(*sbStatusBar);
@@ -58,7 +62,8 @@ void frmMain_2::SizeControls(double requested) {
 }
 
 // The mouse handlers have no failure handling of their own: a step that cannot be done is skipped.
-void frmMain_2::imgSplitter_MouseDown() {
+void frmMain_2::imgSplitter_MouseDown(float x) {
+    splitterGrab_ = x;
     SkipOnFailure skip;
     skip.step([this] {
         const BarRect bar = dragBarStart(leftOf(*imgSplitter), topOf(*imgSplitter), widthOf(*imgSplitter),
@@ -72,11 +77,72 @@ void frmMain_2::imgSplitter_MouseDown() {
 void frmMain_2::imgSplitter_MouseMove(float x) {
     if (!SplitterMoving) return;
     SkipOnFailure skip;
-    skip.step([this, x] { setLeft(*picSplitter, dragBarLeft(leftOf(*imgSplitter), x, outerWidth(*this))); });
+    // Measured from where the image was grabbed, so the bar follows the pointer without a jump.
+    skip.step([this, x] {
+        setLeft(*picSplitter, dragBarLeft(leftOf(*imgSplitter), x - splitterGrab_, outerWidth(*this)));
+    });
 }
 
 void frmMain_2::imgSplitter_MouseUp() {
     SizeControls(leftOf(*picSplitter));
     picSplitter->hide();
     SplitterMoving = false;
+}
+
+// The keyboard's way to the split: the bar appears over the image, the arrows move it by the
+// image's width, Enter places it as a release would, and Escape (or leaving the bar) drops it.
+void frmMain_2::startSplitterKeys() {
+    if (SplitterMoving) return;
+    focusBeforeSplitterKeys_ = QApplication::focusWidget();
+    imgSplitter_MouseDown(0);
+    splitterKeys_ = true;
+    picSplitter->setFocus(Qt::OtherFocusReason);
+}
+
+void frmMain_2::endSplitterKeys(bool place) {
+    if (!splitterKeys_) return;
+    splitterKeys_ = false;
+    if (place) {
+        imgSplitter_MouseUp();
+    } else {
+        picSplitter->hide();
+        SplitterMoving = false;
+    }
+    if (focusBeforeSplitterKeys_ && focusBeforeSplitterKeys_->isVisible())
+        focusBeforeSplitterKeys_->setFocus(Qt::OtherFocusReason);
+    focusBeforeSplitterKeys_ = nullptr;
+}
+
+bool frmMain_2::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != picSplitter || !splitterKeys_) return QMainWindow::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusOut) {
+        endSplitterKeys(false);
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return QMainWindow::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const float step = widthOf(*imgSplitter);
+    const float offset = leftOf(*picSplitter) - leftOf(*imgSplitter);
+    const bool press = event->type() == QEvent::KeyPress;
+    switch (key->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            if (press) {
+                imgSplitter_MouseMove(splitterGrab_ + offset + (key->key() == Qt::Key_Left ? -step : step));
+            }
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (press) endSplitterKeys(true);
+            break;
+        case Qt::Key_Escape:
+            if (press) endSplitterKeys(false);
+            break;
+        default:
+            // Every other key is swallowed while the bar moves, Tab included.
+            break;
+    }
+    event->accept();
+    return true;
 }

@@ -18,8 +18,8 @@ float limitSplit(float x, float outerWidth) {
 PaneSizes paneSizes(const PaneInput& input) {
     PaneSizes sizes;
     sizes.split = limitSplit(input.x, input.outerWidth);
-    sizes.gridWidth = input.outerWidth - sizes.split;
-    sizes.gridHeight = input.outerHeight;
+    sizes.gridWidth = input.innerWidth - input.gridLeft;
+    sizes.gridHeight = input.innerHeight - input.statusHeight - input.gridTop;
     sizes.treeTop = input.titlesHeight;
     sizes.treeHeight = input.innerHeight - (input.titlesTop + input.titlesHeight + input.statusHeight);
     return sizes;

@@ -18,17 +18,22 @@ float limitSplit(float x, float outerWidth);
 struct PaneInput {
     float x = 0;  // the requested split position
     float outerWidth = 0;
-    float outerHeight = 0;
+    float innerWidth = 0;
     float innerHeight = 0;
+    float gridLeft = 0;
+    float gridTop = 0;
     float titlesTop = 0;
     float titlesHeight = 0;
     float statusHeight = 0;
 };
 
 struct PaneSizes {
-    float split = 0;       // tree width and the splitter image's left edge
-    float gridWidth = 0;   // applied only while the grid is visible
-    float gridHeight = 0;  // likewise
+    float split = 0;  // tree width and the splitter image's left edge
+    // The grid ends at the inner area's right edge and at the top of the status strip, so its scroll
+    // bars and its current row stay on screen. Applied only while the grid is visible; negative when
+    // the inner area is too small, and then not applied.
+    float gridWidth = 0;
+    float gridHeight = 0;
     float treeTop = 0;
     float treeHeight = 0;  // negative when the inner area is too low: then it is not applied
 };

@@ -179,7 +179,8 @@ TEST_F(MainFormTest, MenusWithTheirCaptions) {
          "mnuView",
          "&View",
          {{window.SchemaObject, {"SchemaObject", "&Schema Object..."}},
-          {window.mnuTableData, {"mnuTableData", "&Table Data..."}}}},
+          {window.mnuTableData, {"mnuTableData", "&Table Data..."}},
+          {window.mnuViewMoveSplitter, {"mnuViewMoveSplitter", "Move S&plitter"}}}},
         {window.mnuData, "mnuData", "&Data", {}},
         {window.mnuHelp,
          "mnuHelp",
@@ -249,6 +250,7 @@ TEST_F(MainFormTest, AccessKeysOpenTheMenusAndChooseTheItems) {
     } cases[] = {
         {Qt::Key_V, window.mnuView, Qt::Key_S, window.SchemaObject},
         {Qt::Key_V, window.mnuView, Qt::Key_T, window.mnuTableData},
+        {Qt::Key_V, window.mnuView, Qt::Key_P, window.mnuViewMoveSplitter},
         {Qt::Key_H, window.mnuHelp, Qt::Key_A, window.mnuHelpAbout},
         {Qt::Key_F, window.mnuFile, Qt::Key_C, window.mnuFileClose},  // last: it closes the window
     };
@@ -260,6 +262,9 @@ TEST_F(MainFormTest, AccessKeysOpenTheMenusAndChooseTheItems) {
         QTest::keyClick(c.menu, c.itemKey);
         QTRY_COMPARE(chosen.count(), 1);
         QTRY_VERIFY(!c.menu->isVisible());
+        // Moving the split holds the keys until it is left.
+        if (window.SplitterMoving) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(window.SplitterMoving);
     }
     EXPECT_FALSE(window.isVisible());
 }

@@ -36,40 +36,50 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"a minimized window's tiny width", 4320, 1000, -500},
                       SplitCase{"a wide window keeps a right-hand split", 9000, 12000, 9000}));
 
-TEST(PaneSizesTest, GridTakesTheRestOfTheOuterWidthAndTheWholeOuterHeight) {
+TEST(PaneSizesTest, GridEndsAtTheInnerWidthAndAtTheTopOfTheStatusStrip) {
     PaneInput input;
     input.x = 4320;
     input.outerWidth = 6500;
-    input.outerHeight = 6500;
+    input.innerWidth = 6380;
     input.innerHeight = 5700;
+    input.gridLeft = 4440;
+    input.gridTop = 2520;
     input.titlesTop = 0;
     input.titlesHeight = 300;
     input.statusHeight = 270;
     const PaneSizes sizes = paneSizes(input);
     EXPECT_FLOAT_EQ(sizes.split, 4320);
-    EXPECT_FLOAT_EQ(sizes.gridWidth, 2180);
-    EXPECT_FLOAT_EQ(sizes.gridHeight, 6500);
+    EXPECT_FLOAT_EQ(sizes.gridWidth, 1940);
+    EXPECT_FLOAT_EQ(sizes.gridHeight, 2910);
     EXPECT_FLOAT_EQ(sizes.treeTop, 300);
     EXPECT_FLOAT_EQ(sizes.treeHeight, 5700 - 570);
 
-    // The grid is measured from the limited split, not the requested one.
+    // The split does not move the grid's right edge.
     input.x = 6400;
-    EXPECT_FLOAT_EQ(paneSizes(input).gridWidth, 1500);
+    EXPECT_FLOAT_EQ(paneSizes(input).gridWidth, 1940);
+    EXPECT_FLOAT_EQ(paneSizes(input).split, 5000);
+
+    // Too small an inner area gives negative sizes, which the grid refuses.
+    input.innerWidth = 4000;
+    input.innerHeight = 2600;
+    EXPECT_FLOAT_EQ(paneSizes(input).gridWidth, -440);
+    EXPECT_FLOAT_EQ(paneSizes(input).gridHeight, -190);
 }
 
 TEST(PaneSizesTest, TooLowAnInnerAreaGivesANegativeTreeHeight) {
     PaneInput input;
     input.x = 4320;
     input.outerWidth = 2400;
-    input.outerHeight = 450;
+    input.innerWidth = 2280;
     input.innerHeight = 0;
+    input.gridLeft = 4440;
     input.titlesTop = 0;
     input.titlesHeight = 300;
     input.statusHeight = 270;
     const PaneSizes sizes = paneSizes(input);
     EXPECT_FLOAT_EQ(sizes.split, 900);
     EXPECT_FLOAT_EQ(sizes.treeHeight, -570);
-    EXPECT_FLOAT_EQ(sizes.gridWidth, 1500);
+    EXPECT_FLOAT_EQ(sizes.gridWidth, -2160);
 }
 
 TEST(MinimumWidthTest, OnlyWidthsBelowTheMinimumAreRaised) {

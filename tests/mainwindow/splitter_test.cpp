@@ -2,6 +2,8 @@
 // the mouse through the window, as a user would.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QTableView>
@@ -113,12 +115,11 @@ TEST_F(SplitterTest, TheGridIsLaidOutOnlyWhileVisible) {
     window->DBGrid1->show();
     EXPECT_EQ(window->DBGrid1->geometry(), design);
     setOuterWidthPixels(*window, px(9000));
-    const float outer = outerTwips(window->frameGeometry().width());
-    const float split = static_cast<float>(platform::toTwipsX(window->imgSplitter->x()));
+    // It ends at the inner area's right edge and where the status strip begins.
     EXPECT_EQ(window->DBGrid1->x(), px(4440));
     EXPECT_EQ(window->DBGrid1->y(), pxY(2520));
-    EXPECT_EQ(window->DBGrid1->width(), px(outer - split));
-    EXPECT_EQ(window->DBGrid1->height(), window->frameGeometry().height());
+    EXPECT_EQ(window->DBGrid1->geometry().right(), window->inner()->width() - 1);
+    EXPECT_EQ(window->DBGrid1->geometry().bottom(), window->sbStatusBar->y() - 1);
 }
 
 TEST_F(SplitterTest, DragsStopAtTheDragMarginsAndTheReleaseLaysOutWithinTheLayoutMargins) {
@@ -175,7 +176,8 @@ TEST_F(SplitterTest, ReleaseWithoutMovingChangesNothingAndMovingWithoutPressingD
 
 TEST_F(SplitterTest, TheBarFollowsThePointerBetweenTheMargins) {
     auto* image = window->imgSplitter;
-    emit image->mouseDown(Qt::LeftButton, {}, 75, 0);
+    // Grabbed at its left edge, so the bar's left edge is the pointer's.
+    emit image->mouseDown(Qt::LeftButton, {}, 0, 0);
     const float left = static_cast<float>(platform::toTwipsX(image->x()));
     const float outer = outerTwips(window->frameGeometry().width());
     const struct {
@@ -191,6 +193,107 @@ TEST_F(SplitterTest, TheBarFollowsThePointerBetweenTheMargins) {
     }
     emit image->mouseUp(Qt::LeftButton, {}, 0, 0);
     expectLaidOutAt(px(outer - 1500.0f));
+}
+
+// Every column of the splitter image, over the tree or over the grid, is the image's: it shows the
+// west-east pointer and starts the drag.
+TEST_F(SplitterTest, TheImagesWholeWidthTakesTheMouseAboveTheTreeAndTheGrid) {
+    window->DBGrid1->show();
+    window->SizeControls(4320);
+    auto* image = window->imgSplitter;
+    ASSERT_EQ(image->width(), px(150));
+    ASSERT_TRUE(image->geometry().intersects(window->DBGrid1->geometry()))
+        << "the grid's design left edge lies under the image";
+    const int y = image->height() / 2;
+    for (int x = 0; x < image->width(); ++x) {
+        SCOPED_TRACE(x);
+        const QPoint point = image->mapTo(window->inner(), QPoint(x, y));
+        QWidget* under = window->inner()->childAt(point);
+        EXPECT_EQ(under, image) << (under ? under->objectName().toStdString() : "nothing");
+        EXPECT_EQ(image->cursor().shape(), Qt::SizeHorCursor);
+    }
+    for (const int x : {0, image->width() / 2, image->width() - 1}) {
+        SCOPED_TRACE(x);
+        const QPoint point = image->mapTo(window.get(), QPoint(x, y));
+        QTest::mousePress(handle(), Qt::LeftButton, {}, point);
+        EXPECT_TRUE(window->SplitterMoving);
+        EXPECT_TRUE(window->picSplitter->isVisible());
+        QTest::mouseRelease(handle(), Qt::LeftButton, {}, point);
+        EXPECT_FALSE(window->SplitterMoving);
+        expectLaidOutAt(px(4320));
+    }
+}
+
+// Wherever the image is grabbed, the split moves by exactly as far as the pointer does.
+TEST_F(SplitterTest, AGrabMovesTheSplitOnlyAsFarAsThePointer) {
+    auto* image = window->imgSplitter;
+    const int y = image->height() / 2;
+    int split = px(4320);
+    for (const int grab : {0, 4, 8, image->width() - 1}) {
+        for (const int by : {3, -5}) {
+            SCOPED_TRACE(std::to_string(grab) + " by " + std::to_string(by));
+            const QPoint start = image->mapTo(window.get(), QPoint(grab, y));
+            QTest::mousePress(handle(), Qt::LeftButton, {}, start);
+            QTest::mouseMove(handle(), start + QPoint(by, 0));
+            EXPECT_EQ(window->picSplitter->x(), split + by) << "the bar jumps on the grab";
+            QTest::mouseRelease(handle(), Qt::LeftButton, {}, start + QPoint(by, 0));
+            split += by;
+            expectLaidOutAt(split);
+        }
+    }
+}
+
+// View > Move Splitter: the arrows move the bar, Enter places it, Escape leaves it where it was.
+TEST_F(SplitterTest, TheSplitMovesFromTheKeyboard) {
+    QAction* move = window->findChild<QAction*>(QStringLiteral("mnuViewMoveSplitter"));
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->text(), QStringLiteral("Move S&plitter"));
+    // Its access key is its own among the View menu's items.
+    QStringList keys;
+    for (const QAction* item : window->mnuView->actions()) {
+        const QString text = item->text();
+        const qsizetype amp = text.indexOf(QLatin1Char('&'));
+        if (amp >= 0 && amp + 1 < text.size()) keys << text.at(amp + 1).toLower();
+    }
+    EXPECT_EQ(keys.removeDuplicates(), 0) << keys.join(QLatin1Char(',')).toStdString();
+
+    QWidget* bar = window->picSplitter;
+    const int split = px(4320);
+    const int step = px(150);
+
+    move->trigger();
+    EXPECT_TRUE(window->SplitterMoving);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->x(), split);
+    QTRY_VERIFY(QApplication::focusWidget() == bar);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    EXPECT_EQ(bar->x(), split + step);
+    EXPECT_EQ(window->tvTreeView->width(), split) << "nothing moves before Enter";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(window->SplitterMoving);
+    EXPECT_FALSE(bar->isVisible());
+    expectLaidOutAt(split + step);
+    EXPECT_EQ(QApplication::focusWidget(), window->tvTreeView) << "the focus goes back where it was";
+
+    // Escape leaves the split where it was.
+    move->trigger();
+    QTRY_VERIFY(QApplication::focusWidget() == bar);
+    for (int i = 0; i < 5; ++i) QTest::keyClick(bar, Qt::Key_Left);
+    EXPECT_EQ(bar->x(), split + step - 5 * step);
+    QTest::keyClick(bar, Qt::Key_Escape);
+    EXPECT_FALSE(window->SplitterMoving);
+    EXPECT_FALSE(bar->isVisible());
+    expectLaidOutAt(split + step);
+
+    // The bar stops at the drag margins; placed there, the layout margins hold.
+    move->trigger();
+    QTRY_VERIFY(QApplication::focusWidget() == bar);
+    for (int i = 0; i < 100; ++i) QTest::keyClick(bar, Qt::Key_Left);
+    EXPECT_EQ(bar->x(), px(500));
+    QTest::keyClick(bar, Qt::Key_Enter);
+    expectLaidOutAt(px(1500));
 }
 
 TEST_F(SplitterTest, TooLowAnInnerAreaLeavesTheTreeItsHeight) {

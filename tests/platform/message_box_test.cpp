@@ -56,7 +56,8 @@ void expectNothingClipped(QMessageBox& box, const QLabel& label) {
         EXPECT_LE(label.fontMetrics().horizontalAdvance(line), room) << line.toStdString();
     const QRect screen = box.screen()->availableGeometry();
     EXPECT_LE(box.frameGeometry().width(), screen.width());
-    EXPECT_TRUE(box.rect().contains(label.geometry().translated(label.parentWidget()->mapTo(&box, QPoint()))));
+    EXPECT_TRUE(
+        box.rect().contains(label.geometry().translated(label.parentWidget()->mapTo(&box, QPoint()))));
 }
 
 class MessageBoxTest : public ::testing::Test {
@@ -77,8 +78,10 @@ TEST_F(MessageBoxTest, LongReasonsWrapAtWordsAndLoseNoWord) {
     const std::string prompts[] = {
         "cannot commit the transaction: the connection to the server was lost (it closed unexpectedly); "
         "connected again, now to 127.0.0.1:30517, and nothing of the transaction was committed",
-        "the server 127.0.0.1:30412 is read-only (a hot standby): the change was not made, and nothing was sent",
-        "connection to server at \"127.0.0.1\", port 30517 failed: FATAL:  password authentication failed for "
+        "the server 127.0.0.1:30412 is read-only (a hot standby): the change was not made, and nothing was "
+        "sent",
+        "connection to server at \"127.0.0.1\", port 30517 failed: FATAL:  password authentication failed "
+        "for "
         "user \"scott\"",
         "Invalid Schema: no schema, table, view or other object called \"payroll\" in the database, and no "
         "object of that name in any schema on the search path",
@@ -98,7 +101,8 @@ TEST_F(MessageBoxTest, LongReasonsWrapAtWordsAndLoseNoWord) {
 }
 
 TEST_F(MessageBoxTest, OnlyALongUnbrokenRunIsShortenedAndTheWholeTextIsInTheDetails) {
-    const std::string path = "/home/someone/data/" + std::string(150, 'x') + "/archive-2026/kolva-copy.sqlite3";
+    const std::string path =
+        "/home/someone/data/" + std::string(150, 'x') + "/archive-2026/kolva-copy.sqlite3";
     const std::string prompt = "cannot open SQLite database \"" + path +
                                "\": unable to open database file (the folder does not exist)";
     show(prompt, [&](QMessageBox& box) {
