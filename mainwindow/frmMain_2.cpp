@@ -113,6 +113,11 @@ void frmMain_2::createControls() {
     tvTreeViewNodes = new schema::NodeStore(imageList, tvTreeView);
     tvTreeViewNodes->setObjectName(QStringLiteral("tvTreeViewNodes"));
     tvTreeView->setModel(tvTreeViewNodes);
+    // A node wider than the tree is scrolled to sideways, not cut: the one column is as wide as the
+    // widest node on show.
+    tvTreeView->header()->setStretchLastSection(false);
+    tvTreeView->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    tvTreeView->installEventFilter(this);
 
     tbToolBar = pictureBox(inner_, "tbToolBar", 0, 300, 10275, 420);
     tbToolBar->hide();

@@ -61,7 +61,7 @@ class frmMain_2 : public QMainWindow {
     QAction* SchemaObject = nullptr;
     QAction* mnuTableData = nullptr;
     QAction* mnuViewMoveSplitter = nullptr;  // moves the split from the keyboard
-    QMenu* mnuData = nullptr;  // sort, filter, export and other work on the open rows
+    QMenu* mnuData = nullptr;                // sort, filter, export and other work on the open rows
     QMenu* mnuHelp = nullptr;
     QAction* mnuHelpAbout = nullptr;
 
@@ -95,6 +95,7 @@ class frmMain_2 : public QMainWindow {
     void startSplitterKeys();
     void endSplitterKeys(bool place);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool treeArrowSelects(QEvent* event);
 
     QWidget* inner_ = nullptr;
     float splitterGrab_ = 0;  // where on the image the drag began, so the grab itself moves nothing

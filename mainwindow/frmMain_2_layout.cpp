@@ -1,5 +1,6 @@
 // The main window's resize handling, SizeControls and the splitter's mouse handling.
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QResizeEvent>
@@ -113,7 +114,21 @@ void frmMain_2::endSplitterKeys(bool place) {
     focusBeforeSplitterKeys_ = nullptr;
 }
 
+// The tree takes the focus with its first node current but not selected, where an arrow that
+// finds nothing to move to (a lone root) would leave it so: the first arrow selects it instead.
+bool frmMain_2::treeArrowSelects(QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Up && key != Qt::Key_Down && key != Qt::Key_Left && key != Qt::Key_Right) return false;
+    QItemSelectionModel* selection = tvTreeView->selectionModel();
+    const QModelIndex current = tvTreeView->currentIndex();
+    if (!selection || !current.isValid() || selection->hasSelection()) return false;
+    selection->select(current, QItemSelectionModel::ClearAndSelect);
+    return true;
+}
+
 bool frmMain_2::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tvTreeView) return treeArrowSelects(event) || QMainWindow::eventFilter(watched, event);
     if (watched != picSplitter || !splitterKeys_) return QMainWindow::eventFilter(watched, event);
     if (event->type() == QEvent::FocusOut) {
         endSplitterKeys(false);

@@ -246,6 +246,7 @@ QVariant NodeStore::data(const QModelIndex& index, int role) const {
     const NodeTable::Node& stored = table_[node];
     switch (role) {
         case Qt::DisplayRole:
+        case Qt::ToolTipRole:  // the whole text, however wide the node
             return table_.textOf(node);
         case Qt::DecorationRole: {
             QIcon shown = icon(stored.image, stored.selectedImage);

@@ -14,6 +14,12 @@ NodeName nameFromNodeText(const std::string& text) {
     return {NodeName::Kind::Name, text.substr(0, first)};
 }
 
+NodeName nameFromRootText(const std::string& text) {
+    if (text == "kolva") return {};
+    if (text.empty()) return {NodeName::Kind::Ask, {}};
+    return {NodeName::Kind::Name, text};
+}
+
 std::string nameOfObject(const dbclient::DbDatabase& database, const schema::TreeObject& object) {
     std::string name;
     if (!object.schemaName.empty()) name = database.quoteIdentifier(object.schemaName) + ".";

@@ -24,6 +24,10 @@ struct NodeName {
 // taken whole: a root node named after the schema object signed in with.
 NodeName nameFromNodeText(const std::string& text);
 
+// A root node's text is the schema object signed in with, so it is taken whole, spaces and all;
+// "kolva" still gives nothing and an empty text asks.
+NodeName nameFromRootText(const std::string& text);
+
 // The name by which `database` finds exactly the object a node was made for: its schema and name,
 // each quoted as the database quotes identifiers.
 std::string nameOfObject(const dbclient::DbDatabase& database, const schema::TreeObject& object);

@@ -3,13 +3,13 @@
 #include <QTableView>
 #include <QTreeView>
 
-#include "state/shared_state.h"
 #include "failure/current_error.h"
 #include "grid/data_control.h"
 #include "grid/record_grid.h"
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
 #include "schema/node_store.h"
+#include "state/shared_state.h"
 #include "tabledata/is_table_or_view.h"
 #include "tabledata/node_name.h"
 
@@ -29,7 +29,11 @@ std::string nameToOpen(const frmMain_2& window) {
         if (const auto object = window.tvTreeViewNodes->objectOf(
                 window.tvTreeViewNodes->nodeOf(window.tvTreeView->currentIndex())))
             return nameOfObject(*Module1::CurrentDatabase, *object);
-    const NodeName cut = nameFromNodeText(selectedNodeText(window));
+    const schema::NodeStore* nodes = window.tvTreeViewNodes;
+    const int node = nodes ? nodes->nodeOf(window.tvTreeView->currentIndex()) : 0;
+    const bool root = node != 0 && nodes->parentOf(node) == 0;
+    const std::string text = selectedNodeText(window);
+    const NodeName cut = root ? nameFromRootText(text) : nameFromNodeText(text);
     switch (cut.kind) {
         case NodeName::Kind::Name:
             return cut.name;

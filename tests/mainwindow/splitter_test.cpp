@@ -265,7 +265,7 @@ TEST_F(SplitterTest, TheSplitMovesFromTheKeyboard) {
     EXPECT_TRUE(window->SplitterMoving);
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->x(), split);
-    QTRY_VERIFY(QApplication::focusWidget() == bar);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == bar; }));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
@@ -279,7 +279,7 @@ TEST_F(SplitterTest, TheSplitMovesFromTheKeyboard) {
 
     // Escape leaves the split where it was.
     move->trigger();
-    QTRY_VERIFY(QApplication::focusWidget() == bar);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == bar; }));
     for (int i = 0; i < 5; ++i) QTest::keyClick(bar, Qt::Key_Left);
     EXPECT_EQ(bar->x(), split + step - 5 * step);
     QTest::keyClick(bar, Qt::Key_Escape);
@@ -289,7 +289,7 @@ TEST_F(SplitterTest, TheSplitMovesFromTheKeyboard) {
 
     // The bar stops at the drag margins; placed there, the layout margins hold.
     move->trigger();
-    QTRY_VERIFY(QApplication::focusWidget() == bar);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == bar; }));
     for (int i = 0; i < 100; ++i) QTest::keyClick(bar, Qt::Key_Left);
     EXPECT_EQ(bar->x(), px(500));
     QTest::keyClick(bar, Qt::Key_Enter);

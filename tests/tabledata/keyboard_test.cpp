@@ -10,7 +10,6 @@
 #include <QTest>
 #include <QTreeView>
 
-#include "state/shared_state.h"
 #include "grid/data_control.h"
 #include "grid/record_set_model.h"
 #include "mainwindow/frmMain_2.h"
@@ -18,6 +17,7 @@
 #include "schema/load_schema_tree.h"
 #include "schema/node_store.h"
 #include "schema/tree_store.h"
+#include "state/shared_state.h"
 #include "tabledata/connect_commands.h"
 #include "tests/support/temp_sqlite.h"
 
@@ -87,6 +87,31 @@ TEST_F(KeyboardTest, TheTreeHasTheFocusAtStartSoASpaceRollsNothingBack) {
     EXPECT_EQ(QApplication::focusWidget(), window->tvTreeView);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
+}
+
+// The tree takes the focus with its root current but nothing selected; whichever arrow comes first,
+// it selects the root node, and the next ones move from there.
+TEST_F(KeyboardTest, TheFirstArrowKeySelectsTheRootNode) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTreeView& tree = *window->tvTreeView;
+    const QModelIndex root = tree.model()->index(0, 0);
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Right, Qt::Key_Left}) {
+        SCOPED_TRACE(key);
+        tree.collapseAll();
+        window->CMD_Ref->setFocus();
+        tree.selectionModel()->clear();
+        tree.setFocus();
+        ASSERT_EQ(tree.currentIndex(), root) << "as the focus leaves it after sign-in";
+        ASSERT_TRUE(tree.selectionModel()->selectedIndexes().isEmpty());
+        QTest::keyClick(&tree, key);
+        EXPECT_EQ(tree.currentIndex(), root);
+        EXPECT_EQ(tree.selectionModel()->selectedIndexes(), QModelIndexList({root}));
+    }
+    tree.expand(root);
+    QTest::keyClick(&tree, Qt::Key_Down);
+    const QModelIndex first = tree.model()->index(0, 0, root);
+    EXPECT_EQ(tree.currentIndex(), first) << "then the arrows move as ever";
+    EXPECT_EQ(tree.selectionModel()->selectedIndexes(), QModelIndexList({first}));
 }
 
 TEST_F(KeyboardTest, TabLeavesTheGridAndTheCellPointerDoesNotWrap) {

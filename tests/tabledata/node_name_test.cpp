@@ -39,4 +39,27 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a tab is not a space", "EMP\t(Table)", {Kind::Name, "EMP\t(Table)"}}),
     [](const ::testing::TestParamInfo<Case>& info) { return "case" + std::to_string(info.index); });
 
+struct RootCase {
+    const char* what;
+    std::string text;
+    NodeName expected;
+};
+
+class RootNameTest : public ::testing::TestWithParam<RootCase> {};
+
+TEST_P(RootNameTest, TakesTheSchemaObjectsNameWhole) {
+    const RootCase& c = GetParam();
+    EXPECT_EQ(tabledata::nameFromRootText(c.text), c.expected) << c.what << ": [" << c.text << "]";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, RootNameTest,
+    ::testing::Values(RootCase{"a name with a space", "order items", {Kind::Name, "order items"}},
+                      RootCase{"three spaces are part of it", "EMP   (Table)", {Kind::Name, "EMP   (Table)"}},
+                      RootCase{"no space", "scott", {Kind::Name, "scott"}},
+                      RootCase{"a leading space is kept", " emp", {Kind::Name, " emp"}},
+                      RootCase{"the demo root", "kolva", {}},
+                      RootCase{"empty text asks", "", {Kind::Ask, {}}}),
+    [](const ::testing::TestParamInfo<RootCase>& info) { return "case" + std::to_string(info.index); });
+
 }  // namespace

@@ -11,7 +11,6 @@
 #include <QTest>
 #include <QTreeView>
 
-#include "state/shared_state.h"
 #include "dbclient/db_session.h"
 #include "grid/data_control.h"
 #include "grid/record_set_model.h"
@@ -20,6 +19,7 @@
 #include "schema/load_schema_tree.h"
 #include "schema/node_store.h"
 #include "schema/tree_store.h"
+#include "state/shared_state.h"
 #include "tabledata/connect_commands.h"
 #include "tabledata/is_table_or_view.h"
 #include "tests/support/signed_in_window.h"
@@ -55,6 +55,10 @@ class TableDataWindowTest : public ::testing::Test, public testsupport::SignedIn
 
     void selectNewRoot(const std::string& text) {
         window->tvTreeView->setCurrentIndex(store().indexOf(store().addRoot(text)));
+    }
+    // A node below a root, read by the rules for object, value and error nodes.
+    void selectNewNode(const std::string& text) {
+        window->tvTreeView->setCurrentIndex(store().indexOf(store().addChild(store().addRoot("kv"), text)));
     }
     void tableData() { window->mnuTableData->trigger(); }
     // As the window system delivers one: press, release, double-click, release.
@@ -116,13 +120,36 @@ TEST_F(TableDataWindowTest, AViewOpensAndADoubleClickRunsTheCommand) {
 }
 
 TEST_F(TableDataWindowTest, NodesThatNameNothingDoNothing) {
+    const int root = store().addRoot("kv");
     for (const std::string text : {"kolva", "EMP no such object here", " EMP   (Table)"}) {
-        selectNewRoot(text);
+        // The demo root, an error node and a node starting with a space.
+        const int node = text == "kolva" ? store().addRoot(text) : store().addChild(root, text);
+        window->tvTreeView->setCurrentIndex(store().indexOf(node));
         tableData();
         EXPECT_TRUE(dialogs->shown().empty()) << text;
         EXPECT_FALSE(shown()) << text;
         EXPECT_EQ(Module1::CurrentRecordSet, nullptr) << text;
     }
+}
+
+// A root node is the schema object signed in with, named whole, spaces and all.
+TEST_F(TableDataWindowTest, ARootNodeWithASpaceOpensItsObject) {
+    load("order items");
+    const QModelIndex root = store().index(store().rowCount() - 1, 0);
+    ASSERT_EQ(root.data().toString(), QStringLiteral("order items"));
+    window->tvTreeView->setCurrentIndex(root);
+    tableData();
+    EXPECT_TRUE(dialogs->shown().empty()) << dialogs->messages().front();
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(column(1), QStringList({"spanner"}));
+
+    // A root that names no table or view says so, with the whole name.
+    selectNewRoot("no such thing");
+    tableData();
+    ASSERT_EQ(dialogs->messages().size(), 1u);
+    EXPECT_NE(dialogs->messages().front().find("no such thing"), std::string::npos)
+        << dialogs->messages().front();
+    EXPECT_EQ(column(1), QStringList({"spanner"})) << "what was shown stays";
 }
 
 TEST_F(TableDataWindowTest, AValueNodeSubmitsItsAttributesName) {
@@ -133,7 +160,7 @@ TEST_F(TableDataWindowTest, AValueNodeSubmitsItsAttributesName) {
     EXPECT_FALSE(shown());
 
     dialogs->clear();
-    selectNewRoot("DEPT   12");
+    selectNewNode("DEPT   12");
     tableData();
     EXPECT_TRUE(dialogs->shown().empty());
     EXPECT_EQ(headers(), QStringList({"DEPTNO", "DNAME", "LOC"}));
@@ -222,7 +249,7 @@ TEST_F(TableDataWindowTest, ASecondTableReplacesTheFirstAndAFailedThirdChangesNo
 
     // A view whose table has gone: the check passes, the open fails and is reported.
     file.exec("create view BROKEN as select * from GONE");
-    selectNewRoot("BROKEN   (View)");
+    selectNewNode("BROKEN   (View)");
     tableData();
     ASSERT_EQ(dialogs->messages().size(), 1u);
     EXPECT_NE(dialogs->messages().front().find("GONE"), std::string::npos) << dialogs->messages().front();
