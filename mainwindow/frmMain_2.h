@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <array>
@@ -78,6 +79,7 @@ class frmMain_2 : public QMainWindow {
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
   private:
     void createControls();
@@ -89,6 +91,8 @@ class frmMain_2 : public QMainWindow {
     void writeEditsBeforeClosing();
     void closeOtherWindows();
     void correctForFrame();
+    void noteGeometry();
+    void applyOuter(const QRect& wanted);
     void imgSplitter_MouseDown(float x);
     void imgSplitter_MouseMove(float x);
     void imgSplitter_MouseUp();
@@ -111,4 +115,9 @@ class frmMain_2 : public QMainWindow {
     std::optional<Loaded> loadedPlacement_;
     int frameChecks_ = 0;
     int stableChecks_ = 0;
+    // Told apart from the window manager adding its frame: a change of the window's rectangle with
+    // the frame's widths unchanged, which the program did not ask for, is the user's.
+    QRect placedClient_;
+    QMargins frameWidths_;
+    bool userPlaced_ = false;
 };

@@ -26,6 +26,7 @@ void frmMain_2::alignStrips() {
 
 void frmMain_2::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
+    noteGeometry();
     alignStrips();
     SkipOnFailure skip;
     // Raising the width resizes the window again; that nested handling runs to its end right here.

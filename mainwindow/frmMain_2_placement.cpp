@@ -1,6 +1,7 @@
 // The main window's load and unload handling: the saved placement, closing the other windows, and
 // the Close command's effect.
 #include <QCloseEvent>
+#include <QMoveEvent>
 #include <QPointer>
 #include <QShowEvent>
 #include <QTimer>
@@ -52,6 +53,45 @@ void frmMain_2::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
 }
 
+void frmMain_2::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    noteGeometry();
+}
+
+namespace {
+
+QMargins widthsOf(const QWidget& window) {
+    const QRect frame = window.frameGeometry();
+    const QRect client = window.geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
+}
+
+}  // namespace
+
+void frmMain_2::noteGeometry() {
+    if (!loadedPlacement_ || userPlaced_ || !isVisible()) return;
+    const QMargins widths = widthsOf(*this);
+    if (widths != frameWidths_) {
+        // The frame came or changed: the window manager's doing, not the user's.
+        frameWidths_ = widths;
+        placedClient_ = geometry();
+        return;
+    }
+    if (geometry() == placedClient_ || windowState() != Qt::WindowNoState) return;
+    userPlaced_ = true;
+    placedOuter_.reset();  // nothing to watch for any more: the user has placed the window
+}
+
+// Moves the window so that its frame stands at `wanted`, as the user will not have done.
+void frmMain_2::applyOuter(const QRect& wanted) {
+    const QMargins widths = widthsOf(*this);
+    placedClient_ = wanted.marginsRemoved(widths);
+    frameWidths_ = widths;
+    resize(placedClient_.size());
+    move(wanted.topLeft());
+}
+
 void frmMain_2::setVisible(bool visible) {
     QMainWindow::setVisible(visible);
     if (visible && placedAt_) {
@@ -60,7 +100,14 @@ void frmMain_2::setVisible(bool visible) {
         // Some platforms nudge a window that starts partly off the screen; the saved place wins. The
         // window handle knows where the platform put it before the widget hears of it.
         QWindow* const handle = windowHandle();
-        if (handle && handle->framePosition() != wanted) handle->setFramePosition(wanted);
+        if (handle && handle->framePosition() != wanted) {
+            // Where the window will stand once the frame has moved there.
+            placedClient_ = QRect(geometry().topLeft() + (wanted - handle->framePosition()), size());
+            handle->setFramePosition(wanted);
+        } else {
+            placedClient_ = geometry();
+        }
+        frameWidths_ = widthsOf(*this);
         if (placedOuter_) QTimer::singleShot(0, this, &frmMain_2::correctForFrame);
     }
 }
@@ -86,9 +133,7 @@ void frmMain_2::correctForFrame() {
             ++stableChecks_;
         } else {
             stableChecks_ = 0;
-            resize(std::max(0, wanted.width() - (frame.width() - width())),
-                   std::max(0, wanted.height() - (frame.height() - height())));
-            move(wanted.topLeft());
+            applyOuter(wanted);
         }
     }
     if (stableChecks_ >= kStableChecks || ++frameChecks_ > kMostChecks) {
@@ -143,7 +188,7 @@ void frmMain_2::savePlacement() {
     // Not moved or sized since it was loaded (or closed before the window manager had settled its
     // frame): the window still stands where the loaded values put it, and saving what it measures
     // would round them through whole pixels.
-    if (loadedPlacement_ && windowState() == Qt::WindowNoState &&
+    if (loadedPlacement_ && !userPlaced_ && windowState() == Qt::WindowNoState &&
         (placedOuter_ || frameGeometry() == loadedPlacement_->outer)) {
         for (std::size_t i = 0; i < std::size(kPlacement); ++i)
             platform::saveSetting(kApplicationTitle, kSection, kPlacement[i].key,

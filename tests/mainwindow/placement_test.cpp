@@ -99,6 +99,35 @@ TEST_F(PlacementTest, AnUnmovedWindowSavesWhatItWasLoadedWithAndAMovedOneWhatItM
     EXPECT_EQ(stored()[2], textsOf(loaded)[2]) << "the width it measures";
 }
 
+// Where the platform tells of no frame, the window is watched for one for a while after it opens;
+// a move or resize by the user in that while is what is saved.
+TEST_F(PlacementTest, AMoveOrResizeRightAfterOpeningIsSaved) {
+    const QStringList seeded{"1230", "990", "6510", "5010"};
+    const struct {
+        const char* what;
+        QPoint by;
+        QSize grow;
+    } cases[] = {{"moved", {30, -12}, {0, 0}}, {"resized", {0, 0}, {45, 20}}, {"both", {-7, 9}, {-30, 11}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        seed(seeded);
+        auto window = std::make_unique<frmMain_2>();
+        window->setWindowFlag(Qt::FramelessWindowHint);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        const QRect loaded = window->frameGeometry();
+        ASSERT_EQ(loaded, outerPixels(1230, 990, 6510, 5010));
+        QTest::qWait(50);  // a moment, well inside the watch
+        window->move(loaded.topLeft() + c.by);
+        window->resize(window->size() + c.grow);
+        QTest::qWait(100);
+        const QRect wanted(loaded.topLeft() + c.by, loaded.size() + c.grow);
+        EXPECT_EQ(window->frameGeometry(), wanted) << "the window keeps where the user put it";
+        window->close();
+        EXPECT_EQ(stored(), textsOf(wanted));
+    }
+}
+
 TEST_F(PlacementTest, ReopensWithExactlyTheRectangleItWasClosedWith) {
     const QRect cases[] = {
         {-80, -30, 480, 340},  // partly off the screen, negative coordinates
