@@ -16,13 +16,18 @@ namespace {
 class ServerEnvironment : public ::testing::Environment {
   public:
     void TearDown() override {
-        if (started) PgServer::script("stop", KV_PG_FAULTS_DIR);
+        if (started) PgServer::script("stop", faultsDir());
     }
     bool started = false;
 };
 
 ServerEnvironment* const environment =
     static_cast<ServerEnvironment*>(::testing::AddGlobalTestEnvironment(new ServerEnvironment));
+
+std::string faultsDir() {
+    const char* servers = std::getenv("KV_TEST_SERVERS_DIR");
+    return std::string(servers ? servers : "/tmp") + "/pgfaults";
+}
 
 struct Result {
     void operator()(PGresult* r) const { PQclear(r); }
@@ -48,7 +53,7 @@ std::string PgServer::conninfo(const std::string& applicationName) const {
 const PgServer& pgServer() {
     static const PgServer server = [] {
         PgServer s;
-        s.dir = KV_PG_FAULTS_DIR;
+        s.dir = faultsDir();
         PgServer::script("start", s.dir);
         environment->started = true;
         std::ifstream in(s.dir + "/fixture.env");
