@@ -62,8 +62,9 @@ bool Main(const login::LoginDefaults& defaults) {
             login.reset();
 
             createMainWindow();
-            MainWindow->show();
-            wireMainWindow(*MainWindow);
+            frmMain_2& window = *mainWindowOwner();
+            window.show();
+            wireMainWindow(window);
             LoadSchemaTree();
             runEventLoop = true;
         },
@@ -73,6 +74,8 @@ bool Main(const login::LoginDefaults& defaults) {
         });
     return runEventLoop;
 }
+
+frmMain_2* MainForm() { return mainWindowOwner().get(); }
 
 void DestroyMainWindow() {
     mainWindowOwner().reset();

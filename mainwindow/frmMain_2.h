@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/image_list.h"
+#include "state/main_window.h"
 
 class QAction;
 class QLabel;
@@ -23,7 +24,7 @@ namespace schema {
 class NodeStore;
 }
 
-class frmMain_2 : public QMainWindow {
+class frmMain_2 : public QMainWindow, public state::MainWindow {
     Q_OBJECT
 
   public:
@@ -71,6 +72,9 @@ class frmMain_2 : public QMainWindow {
     // Showing runs the load handling first; a platform that moves the window while it first shows it
     // is overruled.
     void setVisible(bool visible) override;
+
+    QTreeView* schemaTree() const override { return tvTreeView; }
+    QAction* schemaObjectCommand() const override { return SchemaObject; }
 
     // The client area in which the controls are placed ("inner area").
     QWidget* inner() const { return inner_; }

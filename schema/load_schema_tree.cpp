@@ -6,7 +6,6 @@
 #include "state/shared_state.h"
 #include "failure/current_error.h"
 #include "failure/failure.h"
-#include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
 #include "schema/add_metadata_nodes.h"
 #include "schema/node_store.h"
@@ -27,8 +26,8 @@ dbclient::DbDatabase& need(const std::shared_ptr<dbclient::DbDatabase>& database
 
 void LoadSchemaTree() {
     if (!MainWindow) throw failures::missingObject();
-    frmMain_2& window = *MainWindow;
-    schema::NodeStore& tree = schema::treeStore(window);
+    QTreeView* const view = MainWindow->schemaTree();
+    schema::NodeStore& tree = schema::treeStore(*MainWindow);
     const int root = tree.addRoot(SchemaObjectName);
     tree.setImage(root, 1);
     tree.setSelectedImage(root, 2);
@@ -41,9 +40,9 @@ void LoadSchemaTree() {
         skip.step([&] { metadata = need(database).GetMetadata(SchemaObjectName); });
         if (skip.condition([&] { return need(database).ServerErrorCode() != 0; })) {
             skip.step([&] { platform::dialogs().messageBox("Invalid Schema: " + CurrentError::text()); });
-            skip.step([&] { window.tvTreeView->hide(); });
+            skip.step([&] { view->hide(); });
         } else {
-            skip.step([&] { window.tvTreeView->show(); });
+            skip.step([&] { view->show(); });
         }
     }
 

@@ -5,7 +5,6 @@
 #include "state/shared_state.h"
 #include "failure/current_error.h"
 #include "failure/failure.h"
-#include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
 #include "schema/load_schema_tree.h"
 
@@ -24,9 +23,10 @@ void SchemaObject_Click() {
     }
 }
 
-void connectCommands(frmMain_2& window) {
-    if (!window.SchemaObject) return;
-    QObject::connect(window.SchemaObject, &QAction::triggered, &window, [] { SchemaObject_Click(); });
+void connectCommands(const state::MainWindow& window) {
+    QAction* const command = window.schemaObjectCommand();
+    if (!command) return;
+    QObject::connect(command, &QAction::triggered, command, [] { SchemaObject_Click(); });
 }
 
 }  // namespace schema

@@ -1,7 +1,9 @@
 // The View menu's Schema Object command: ask for a name and load it as another root.
 #pragma once
 
-class frmMain_2;
+namespace state {
+class MainWindow;
+}
 
 namespace schema {
 
@@ -9,7 +11,7 @@ namespace schema {
 // A failure that leaves the load is shown with its text.
 void SchemaObject_Click();
 
-// Connects window.SchemaObject to the command.
-void connectCommands(frmMain_2& window);
+// Connects the window's Schema Object menu entry to the command.
+void connectCommands(const state::MainWindow& window);
 
 }  // namespace schema

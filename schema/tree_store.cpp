@@ -3,16 +3,17 @@
 #include <QTreeView>
 
 #include "failure/failure.h"
-#include "mainwindow/frmMain_2.h"
 #include "schema/node_store.h"
+#include "state/main_window.h"
 
 namespace schema {
 
-NodeStore& treeStore(frmMain_2& window) {
+NodeStore& treeStore(const state::MainWindow& window) {
     // The window makes the store; a window whose tree is gone has nothing to load into.
-    if (!window.tvTreeView || !window.tvTreeViewNodes || window.tvTreeView->model() != window.tvTreeViewNodes)
-        throw failures::missingObject();
-    return *window.tvTreeViewNodes;
+    QTreeView* const view = window.schemaTree();
+    auto* const store = view ? qobject_cast<NodeStore*>(view->model()) : nullptr;
+    if (!store) throw failures::missingObject();
+    return *store;
 }
 
 }  // namespace schema

@@ -1,13 +1,15 @@
 // The node store behind the main window's tree view.
 #pragma once
 
-class frmMain_2;
+namespace state {
+class MainWindow;
+}
 
 namespace schema {
 
 class NodeStore;
 
-// The model of window.tvTreeView, which the window made and set on the view.
-NodeStore& treeStore(frmMain_2& window);
+// The model of the window's schema tree, which the window made and set on the view.
+NodeStore& treeStore(const state::MainWindow& window);
 
 }  // namespace schema

@@ -6,6 +6,6 @@ std::shared_ptr<dbclient::DbSession> CurrentSession;
 std::shared_ptr<dbclient::DbDatabase> CurrentDatabase;
 std::shared_ptr<dbclient::RecordSet> CurrentRecordSet;
 std::string SchemaObjectName;
-frmMain_2* MainWindow = nullptr;
+state::MainWindow* MainWindow = nullptr;
 
 }  // namespace Module1

@@ -6,8 +6,7 @@
 #include <string>
 
 #include "dbclient/db_session.h"
-
-class frmMain_2;
+#include "state/main_window.h"
 
 namespace Module1 {
 
@@ -15,6 +14,6 @@ extern std::shared_ptr<dbclient::DbSession> CurrentSession;
 extern std::shared_ptr<dbclient::DbDatabase> CurrentDatabase;
 extern std::shared_ptr<dbclient::RecordSet> CurrentRecordSet;
 extern std::string SchemaObjectName;
-extern frmMain_2* MainWindow;
+extern state::MainWindow* MainWindow;
 
 }  // namespace Module1

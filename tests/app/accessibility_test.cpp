@@ -8,6 +8,7 @@
 #include <QTreeView>
 
 #include "about/frmAbout.h"
+#include "app/module1_main.h"
 #include "mainwindow/frmMain_2.h"
 #include "tests/app/main_harness.h"
 #include "tests/support/temp_sqlite.h"
@@ -60,7 +61,7 @@ class AccessibilityTest : public apptest::MainTest {
             QTest::mouseClick(d.cmdOK, Qt::LeftButton);
         });
         EXPECT_TRUE(Module1::Main());
-        frmMain_2& window = *Module1::MainWindow;
+        frmMain_2& window = *Module1::MainForm();
         window.tvTreeView->setCurrentIndex(window.tvTreeView->model()->index(0, 0));
         window.mnuTableData->trigger();
         EXPECT_TRUE(boxes->shown().empty()) << boxes->messages().front();

@@ -5,6 +5,7 @@
 #include <QTreeView>
 
 #include "app/command_line.h"
+#include "app/module1_main.h"
 #include "mainwindow/frmMain_2.h"
 #include "tests/app/main_harness.h"
 #include "tests/support/pg_fixture.h"
@@ -56,7 +57,7 @@ TEST_F(ServiceTest, TheServiceFilesUserSignsInWhenTheCommandLineNamesNoUser) {
     EXPECT_EQ(userShown, QString());
     EXPECT_TRUE(boxes->shown().empty()) << boxes->messages().front();
     ASSERT_NE(Module1::MainWindow, nullptr);
-    EXPECT_EQ(Module1::MainWindow->tvTreeView->model()->index(0, 0).data().toString(), "public");
+    EXPECT_EQ(Module1::MainWindow->schemaTree()->model()->index(0, 0).data().toString(), "public");
 }
 
 TEST_F(ServiceTest, AUserNamedOnTheCommandLineWinsOverTheServiceFile) {

@@ -53,11 +53,11 @@ TEST_F(MainTest, AcceptedLoginOpensTheMainWindowWithTheSchemaTreeLoaded) {
     EXPECT_TRUE(boxes->shown().empty()) << boxes->messages().front();
 
     ASSERT_NE(Module1::MainWindow, nullptr);
-    EXPECT_TRUE(Module1::MainWindow->isVisible());
+    EXPECT_TRUE(Module1::MainForm()->isVisible());
     EXPECT_EQ(countTopLevel<frmLogin_2>(), 0) << "the dialog is destroyed before the main window opens";
     EXPECT_EQ(countTopLevel<frmMain_2>(), 1);
 
-    const QAbstractItemModel* tree = Module1::MainWindow->tvTreeView->model();
+    const QAbstractItemModel* tree = Module1::MainWindow->schemaTree()->model();
     ASSERT_NE(tree, nullptr);
     ASSERT_EQ(tree->rowCount(), 1);
     const QModelIndex root = tree->index(0, 0);
@@ -79,7 +79,7 @@ TEST_F(MainTest, FailedSignInThenASuccessfulOneOpensTheMainWindowAfterOneDialog)
     ASSERT_EQ(boxes->messages().size(), 1u);
     EXPECT_EQ(boxes->messages().front().rfind("Error: ", 0), 0u) << boxes->messages().front();
     ASSERT_NE(Module1::MainWindow, nullptr);
-    EXPECT_TRUE(Module1::MainWindow->isVisible());
+    EXPECT_TRUE(Module1::MainForm()->isVisible());
 }
 
 TEST_F(MainTest, MainWindowIsWiredToItsCommands) {
@@ -90,7 +90,7 @@ TEST_F(MainTest, MainWindowIsWiredToItsCommands) {
     });
     ASSERT_TRUE(Module1::Main());
     ASSERT_NE(Module1::MainWindow, nullptr);
-    frmMain_2& window = *Module1::MainWindow;
+    frmMain_2& window = *Module1::MainForm();
 
     // View > Schema Object asks for a name and loads it as a second root.
     boxes->answer("emp");
@@ -127,7 +127,7 @@ TEST_F(MainTest, PrefilledLoginOpensTheDemoDatabaseInTheDataFolder) {
     EXPECT_TRUE(boxes->shown().empty()) << boxes->messages().front();
     EXPECT_TRUE(QFileInfo::exists(demo)) << demo.toStdString();
     ASSERT_NE(Module1::MainWindow, nullptr);
-    const QAbstractItemModel* tree = Module1::MainWindow->tvTreeView->model();
+    const QAbstractItemModel* tree = Module1::MainWindow->schemaTree()->model();
     ASSERT_EQ(tree->rowCount(), 1);
     EXPECT_EQ(tree->index(0, 0).data().toString(), "kolva");
     EXPECT_GT(tree->rowCount(tree->index(0, 0)), 0);
@@ -165,8 +165,8 @@ TEST_F(MainTest, FailureEscapingTheTreeLoadIsFatalAndTheMainWindowStaysOpen) {
     EXPECT_EQ(failing->messages().back(), "Fatal Error : Out of memory while showing the box");
     EXPECT_EQ(failing->shown().back().title, "kestrivane");
     ASSERT_NE(Module1::MainWindow, nullptr);
-    EXPECT_TRUE(Module1::MainWindow->isVisible());
-    EXPECT_EQ(Module1::MainWindow->tvTreeView->model()->rowCount(), 1) << "the tree keeps its root";
+    EXPECT_TRUE(Module1::MainForm()->isVisible());
+    EXPECT_EQ(Module1::MainWindow->schemaTree()->model()->rowCount(), 1) << "the tree keeps its root";
 }
 
 }  // namespace
@@ -189,10 +189,10 @@ TEST_F(MainTest, AnSqliteFileFromTheCommandLineIsSignedIntoWithOkAlone) {
                                        QStringLiteral("main")}));
     EXPECT_TRUE(boxes->shown().empty()) << boxes->messages().front();
     ASSERT_NE(Module1::MainWindow, nullptr);
-    const QAbstractItemModel* tree = Module1::MainWindow->tvTreeView->model();
+    const QAbstractItemModel* tree = Module1::MainWindow->schemaTree()->model();
     ASSERT_EQ(tree->rowCount(), 1);
     EXPECT_EQ(tree->index(0, 0).data().toString(), "main");
-    EXPECT_TRUE(Module1::MainWindow->tvTreeView->isVisible()) << "the schema was found";
+    EXPECT_TRUE(Module1::MainWindow->schemaTree()->isVisible()) << "the schema was found";
     EXPECT_GT(tree->rowCount(tree->index(0, 0)), 0);
 }
 

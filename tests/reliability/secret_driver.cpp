@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
         std::cout << "the program ended at sign-in" << std::endl;
         return 1;
     }
-    frmMain_2& window = *Module1::MainWindow;
+    frmMain_2& window = *Module1::MainForm();
     schema::NodeStore& store = schema::treeStore(window);
     const QModelIndexList found =
         store.match(store.index(0, 0), Qt::DisplayRole, QStringLiteral("emp   (Table)"), 1,
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     window.mnuFileClose->trigger();
     QCoreApplication::processEvents();
     std::cout << "main window "
-              << (Module1::MainWindow && Module1::MainWindow->isVisible() ? "open" : "closed") << std::endl;
+              << (Module1::MainForm() && Module1::MainForm()->isVisible() ? "open" : "closed") << std::endl;
     Module1::DestroyMainWindow();
     Module1::CurrentRecordSet.reset();
     Module1::CurrentDatabase.reset();
