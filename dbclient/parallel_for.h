@@ -1,15 +1,18 @@
-// Runs a loop over [0, count) in up to `parts` contiguous ranges at once, each on a thread of its
-// own. Returns when all are done; the first failure, in range order, passes to the caller.
+// Runs a loop over [0, count) in up to `parts` contiguous ranges at once, on the threads of the one
+// pool. Returns when all are done; the first failure, in range order, passes to the caller.
 #pragma once
 
-#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <memory>
-#include <system_error>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "dbclient/work_pool.h"
 
 namespace dbclient {
 
@@ -27,8 +30,63 @@ inline std::pair<std::size_t, std::size_t> partRange(std::size_t count, std::siz
     return {count * part / parts, count * (part + 1) / parts};
 }
 
-// The same, the calling thread doing `alongside` meanwhile; every part has a thread of its own, and
-// one that cannot be started runs on the calling thread before `alongside`.
+// The parts of a loop over [0, count), each run on the pool, to be taken in order as each ends
+// while later ones still run. The body is kept here, and the destructor waits for every part, so
+// `body` may refer to what outlives this.
+class PartsInOrder {
+  public:
+    using Body = std::function<void(std::size_t first, std::size_t last, std::size_t part)>;
+
+    PartsInOrder(std::size_t count, std::size_t parts, Body body)
+        : state_(std::make_shared<State>(std::move(body), parts)) {
+        for (std::size_t part = 0; part < parts; ++part) {
+            const auto [first, last] = partRange(count, parts, part);
+            // The task holds the state, so its last touch of it is safe however soon this goes.
+            runInPool([state = state_, first, last, part] {
+                std::exception_ptr failure;
+                try {
+                    state->body(first, last, part);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                const std::lock_guard lock(state->mutex);
+                state->failures[part] = failure;
+                state->done[part] = true;
+                state->changed.notify_all();
+            });
+        }
+    }
+    PartsInOrder(const PartsInOrder&) = delete;
+    PartsInOrder& operator=(const PartsInOrder&) = delete;
+    ~PartsInOrder() {
+        for (std::size_t part = 0; part < state_->done.size(); ++part) waitFor(part);
+    }
+
+    // Until `part` has ended; its failure passes to the caller.
+    void wait(std::size_t part) {
+        waitFor(part);
+        if (state_->failures[part]) std::rethrow_exception(state_->failures[part]);
+    }
+
+  private:
+    struct State {
+        State(Body b, std::size_t parts) : body(std::move(b)), failures(parts), done(parts) {}
+        const Body body;
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<std::exception_ptr> failures;
+        std::vector<char> done;
+    };
+
+    void waitFor(std::size_t part) {
+        std::unique_lock lock(state_->mutex);
+        state_->changed.wait(lock, [&] { return state_->done[part] != 0; });
+    }
+
+    std::shared_ptr<State> state_;
+};
+
+// The same, the calling thread doing `alongside` meanwhile.
 template <class Body, class Alongside>
 void parallelFor(std::size_t count, std::size_t parts, const Body& body, const Alongside& alongside) {
     if (parts <= 1 || count <= 1) {
@@ -36,77 +94,26 @@ void parallelFor(std::size_t count, std::size_t parts, const Body& body, const A
         body(std::size_t{0}, count, std::size_t{0});
         return;
     }
-    std::vector<std::exception_ptr> failures(parts + 1);
-    const auto run = [&](std::size_t part) {
-        const auto [first, last] = partRange(count, parts, part);
-        try {
-            body(first, last, part);
-        } catch (...) {
-            failures[part] = std::current_exception();
-        }
-    };
+    std::exception_ptr failure;
     {
-        std::vector<std::jthread> helpers;
-        helpers.reserve(parts);
-        for (std::size_t part = 0; part < parts; ++part) {
-            // Without a thread to spare the part still runs, here.
-            try {
-                helpers.emplace_back(run, part);
-            } catch (const std::system_error&) {
-                run(part);
-            }
-        }
+        PartsInOrder running(count, parts, std::cref(body));
+        std::exception_ptr besides;
         try {
             alongside();
         } catch (...) {
-            failures[parts] = std::current_exception();
+            besides = std::current_exception();
         }
-    }
-    for (const auto& failure : failures)
-        if (failure) std::rethrow_exception(failure);
-}
-
-// The parts of a loop over [0, count), each started on a thread of its own, to be taken in order as
-// each ends while later ones still run. A part that cannot be started runs at once, here. The
-// destructor waits for every part, so `body` may refer to what outlives this.
-class PartsInOrder {
-  public:
-    template <class Body>
-    PartsInOrder(std::size_t count, std::size_t parts, const Body& body)
-        : failures_(parts), done_(std::make_unique<std::atomic<bool>[]>(parts)) {
-        helpers_.reserve(parts);
         for (std::size_t part = 0; part < parts; ++part) {
-            const auto run = [this, &body, count, parts, part] {
-                const auto [first, last] = partRange(count, parts, part);
-                try {
-                    body(first, last, part);
-                } catch (...) {
-                    failures_[part] = std::current_exception();
-                }
-                done_[part].store(true, std::memory_order_release);
-                done_[part].notify_one();
-            };
             try {
-                helpers_.emplace_back(run);
-            } catch (const std::system_error&) {
-                run();
+                running.wait(part);
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
             }
         }
+        if (!failure) failure = besides;
     }
-    PartsInOrder(const PartsInOrder&) = delete;
-    PartsInOrder& operator=(const PartsInOrder&) = delete;
-
-    // Until `part` has ended; its failure passes to the caller.
-    void wait(std::size_t part) {
-        done_[part].wait(false, std::memory_order_acquire);
-        if (failures_[part]) std::rethrow_exception(failures_[part]);
-    }
-
-  private:
-    std::vector<std::exception_ptr> failures_;
-    std::unique_ptr<std::atomic<bool>[]> done_;
-    std::vector<std::jthread> helpers_;  // last: joined before the rest goes
-};
+    if (failure) std::rethrow_exception(failure);
+}
 
 template <class Body>
 void parallelFor(std::size_t count, std::size_t parts, const Body& body) {
