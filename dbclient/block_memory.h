@@ -6,6 +6,7 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
@@ -16,13 +17,23 @@ namespace dbclient {
 
 enum class BlockSource { Heap, System };
 
+// The bytes of every block made here and not yet let go of, from either source: what the memory
+// tests count, since these blocks never pass through operator new.
+inline std::atomic<long long> blockBytesHeld{0};
+
+namespace detail {
+inline void countBlock(long long bytes) { blockBytesHeld.fetch_add(bytes, std::memory_order_relaxed); }
+}  // namespace detail
+
 template <class T>
 struct BlockDeleter {
-    std::size_t systemBytes = 0;  // 0 for a block from the heap
+    std::size_t bytes = 0;
+    bool fromSystem = false;
     void operator()(T* block) const {
         if (!block) return;
-        if (systemBytes != 0)
-            munmap(block, systemBytes);
+        detail::countBlock(-static_cast<long long>(bytes));
+        if (fromSystem)
+            munmap(block, bytes);
         else
             std::free(block);
     }
@@ -41,11 +52,13 @@ Block<T> allocateBlock(std::size_t count, BlockSource source) {
     if (source == BlockSource::Heap) {
         void* const block = std::malloc(bytes);
         if (!block) throw std::bad_alloc();
-        return Block<T>(static_cast<T*>(block), BlockDeleter<T>{0});
+        detail::countBlock(static_cast<long long>(bytes));
+        return Block<T>(static_cast<T*>(block), BlockDeleter<T>{bytes, false});
     }
     void* const block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED) throw std::bad_alloc();
-    return Block<T>(static_cast<T*>(block), BlockDeleter<T>{bytes});
+    detail::countBlock(static_cast<long long>(bytes));
+    return Block<T>(static_cast<T*>(block), BlockDeleter<T>{bytes, true});
 }
 
 // Room for `count` elements from the system, as zero bytes, every page made writable at once. For a
@@ -59,7 +72,8 @@ Block<T> allocateZeroedBlock(std::size_t count) {
     void* const block =
         mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (block == MAP_FAILED) throw std::bad_alloc();
-    return Block<T>(static_cast<T*>(block), BlockDeleter<T>{bytes});
+    detail::countBlock(static_cast<long long>(bytes));
+    return Block<T>(static_cast<T*>(block), BlockDeleter<T>{bytes, true});
 }
 
 }  // namespace dbclient

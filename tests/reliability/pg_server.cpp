@@ -13,6 +13,12 @@ namespace reliability {
 
 namespace {
 
+// The server's folder, in the run's own folder of test servers.
+std::string faultsDir() {
+    const char* servers = std::getenv("KV_TEST_SERVERS_DIR");
+    return std::string(servers ? servers : "/tmp") + "/pgfaults";
+}
+
 class ServerEnvironment : public ::testing::Environment {
   public:
     void TearDown() override {
@@ -23,11 +29,6 @@ class ServerEnvironment : public ::testing::Environment {
 
 ServerEnvironment* const environment =
     static_cast<ServerEnvironment*>(::testing::AddGlobalTestEnvironment(new ServerEnvironment));
-
-std::string faultsDir() {
-    const char* servers = std::getenv("KV_TEST_SERVERS_DIR");
-    return std::string(servers ? servers : "/tmp") + "/pgfaults";
-}
 
 struct Result {
     void operator()(PGresult* r) const { PQclear(r); }

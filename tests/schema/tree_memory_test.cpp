@@ -1,6 +1,7 @@
-// The memory the tree and the metadata behind it keep, per table, does not grow with the number of
-// tables: the live heap after LoadSchemaTree of the wide schema at two sizes, counted by this test's
-// own allocation functions (SQLite's own memory is not counted: it does not go through them).
+// The memory the tree and the metadata behind it keep, per table: what LoadSchemaTree of the wide
+// schema leaves held, counted by this test's own allocation functions and by the block source's
+// count of its blocks (the node and text tables' blocks never pass through operator new). SQLite's
+// own memory is not counted: it goes through neither.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "bench/metadata/wide_sqlite.h"
+#include "dbclient/block_memory.h"
 #include "tests/support/signed_in_window.h"
 
 namespace {
@@ -51,6 +53,10 @@ void operator delete[](void* p, std::size_t) noexcept {
 
 namespace {
 
+constexpr double kBoundPerTable = 0;  // set from today's figure
+
+long long held() { return liveBytes + dbclient::blockBytesHeld.load(); }
+
 struct Kept {
     long long bytes;
     int nodes;
@@ -63,10 +69,10 @@ Kept keptByTree(int tables) {
     EXPECT_TRUE(bench::makeWideSqlite(path, tables, tables / 20));
     testsupport::SignedInWindow app;
     app.signIn(path, "");
-    const long long before = liveBytes;
+    const long long before = held();
     app.load("main");
     EXPECT_TRUE(app.dialogs->messages().empty());
-    return {liveBytes - before, app.store().nodeCount()};
+    return {held() - before, app.store().nodeCount()};
 }
 
 TEST(TreeMemory, PerTableDoesNotGrowWithTheSchema) {
@@ -82,6 +88,17 @@ TEST(TreeMemory, PerTableDoesNotGrowWithTheSchema) {
     // Arrays that grow by doubling may stand anywhere up to twice their fill; beyond that, a cost per
     // table would be growing with the schema.
     EXPECT_LT(largePerTable, smallPerTable * 1.5);
+}
+
+TEST(TreeMemory, PerTableStaysWithinItsBound) {
+    if (!KV_COUNTS_ALLOCATIONS) GTEST_SKIP() << "allocations are the sanitizer's to count";
+    const Kept kept = keptByTree(1600);
+    const double perTable = static_cast<double>(kept.bytes) / 1600;
+    std::printf("kept per table: %.0f bytes at 1600 tables, %d nodes\n", perTable, kept.nodes);
+    // What the tree and its metadata hold today, with room for a block's worth of rounding; twice it
+    // would be a regression.
+    EXPECT_LT(perTable, kBoundPerTable);
+    EXPECT_GT(perTable, kBoundPerTable / 4) << "the count no longer sees the tree's memory";
 }
 
 }  // namespace
