@@ -53,7 +53,7 @@ void operator delete[](void* p, std::size_t) noexcept {
 
 namespace {
 
-constexpr double kBoundPerTable = 0;  // set from today's figure
+constexpr double kBoundPerTable = 8000;
 
 long long held() { return liveBytes + dbclient::blockBytesHeld.load(); }
 
@@ -75,30 +75,25 @@ Kept keptByTree(int tables) {
     return {held() - before, app.store().nodeCount()};
 }
 
-TEST(TreeMemory, PerTableDoesNotGrowWithTheSchema) {
+TEST(TreeMemory, PerTableDoesNotGrowAndStaysWithinItsBound) {
     if (!KV_COUNTS_ALLOCATIONS) GTEST_SKIP() << "allocations are the sanitizer's to count";
-    const Kept small = keptByTree(400);
-    const Kept large = keptByTree(1600);
+    // Both sizes are walked in parts, each part filling blocks of its own.
+    const Kept small = keptByTree(2000);
+    const Kept large = keptByTree(8000);
     ASSERT_GT(small.bytes, 0);
     // Four times the tables, four times the nodes: the walk is the same per table.
     EXPECT_NEAR(static_cast<double>(large.nodes) / small.nodes, 4.0, 0.01);
-    const double smallPerTable = static_cast<double>(small.bytes) / 400;
-    const double largePerTable = static_cast<double>(large.bytes) / 1600;
-    std::printf("kept per table: %.0f bytes at 400 tables, %.0f at 1600\n", smallPerTable, largePerTable);
+    const double smallPerTable = static_cast<double>(small.bytes) / 2000;
+    const double largePerTable = static_cast<double>(large.bytes) / 8000;
+    std::printf("kept per table: %.0f bytes at 2000 tables, %.0f at 8000 (%d nodes)\n", smallPerTable,
+                largePerTable, large.nodes);
     // Arrays that grow by doubling may stand anywhere up to twice their fill; beyond that, a cost per
     // table would be growing with the schema.
     EXPECT_LT(largePerTable, smallPerTable * 1.5);
-}
-
-TEST(TreeMemory, PerTableStaysWithinItsBound) {
-    if (!KV_COUNTS_ALLOCATIONS) GTEST_SKIP() << "allocations are the sanitizer's to count";
-    const Kept kept = keptByTree(1600);
-    const double perTable = static_cast<double>(kept.bytes) / 1600;
-    std::printf("kept per table: %.0f bytes at 1600 tables, %d nodes\n", perTable, kept.nodes);
-    // What the tree and its metadata hold today, with room for a block's worth of rounding; twice it
-    // would be a regression.
-    EXPECT_LT(perTable, kBoundPerTable);
-    EXPECT_GT(perTable, kBoundPerTable / 4) << "the count no longer sees the tree's memory";
+    // What the tree and its metadata hold today (about 6,200 bytes a table), with room for a block's
+    // worth of rounding; twice it would be a regression.
+    EXPECT_LT(largePerTable, kBoundPerTable);
+    EXPECT_GT(largePerTable, kBoundPerTable / 4) << "the count no longer sees the tree's memory";
 }
 
 }  // namespace
