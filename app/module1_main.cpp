@@ -5,7 +5,6 @@
 #include <QWidget>
 #include <memory>
 
-#include "state/shared_state.h"
 #include "app/wiring.h"
 #include "dbclient/sqlite/sqlite_connect.h"
 #include "dbclient/threaded/waiter.h"
@@ -15,6 +14,7 @@
 #include "platform/app_title.h"
 #include "platform/dialogs.h"
 #include "schema/load_schema_tree.h"
+#include "state/shared_state.h"
 #include "waiting/event_loop_waiter.h"
 
 namespace Module1 {
@@ -75,7 +75,9 @@ bool Main(const login::LoginDefaults& defaults) {
     return runEventLoop;
 }
 
-frmMain_2* MainForm() { return mainWindowOwner().get(); }
+frmMain_2* MainForm() {
+    return mainWindowOwner().get();
+}
 
 void DestroyMainWindow() {
     mainWindowOwner().reset();

@@ -22,7 +22,9 @@ enum class BlockSource { Heap, System };
 inline std::atomic<long long> blockBytesHeld{0};
 
 namespace detail {
-inline void countBlock(long long bytes) { blockBytesHeld.fetch_add(bytes, std::memory_order_relaxed); }
+inline void countBlock(long long bytes) {
+    blockBytesHeld.fetch_add(bytes, std::memory_order_relaxed);
+}
 }  // namespace detail
 
 template <class T>

@@ -33,15 +33,17 @@ tbb::task_arena& arena() {
     // No slot is kept for a calling thread: every one of them is a worker, so a task enqueued from
     // any thread starts without waiting for that thread to join.
     static tbb::task_arena pool(
-        static_cast<int>(std::clamp<std::size_t>(static_cast<std::size_t>(tbb::info::default_concurrency()), 1,
-                                                 kPoolThreadsMost)),
+        static_cast<int>(std::clamp<std::size_t>(static_cast<std::size_t>(tbb::info::default_concurrency()),
+                                                 1, kPoolThreadsMost)),
         0);
     return pool;
 }
 
 }  // namespace
 
-std::size_t poolThreads() { return static_cast<std::size_t>(arena().max_concurrency()); }
+std::size_t poolThreads() {
+    return static_cast<std::size_t>(arena().max_concurrency());
+}
 
 void runInPool(std::function<void()> task) {
     if (onPoolThread) {

@@ -3,13 +3,13 @@
 #include <QTreeView>
 #include <memory>
 
-#include "state/shared_state.h"
 #include "failure/current_error.h"
 #include "failure/failure.h"
 #include "platform/dialogs.h"
 #include "schema/add_metadata_nodes.h"
 #include "schema/node_store.h"
 #include "schema/tree_store.h"
+#include "state/shared_state.h"
 
 namespace Module1 {
 

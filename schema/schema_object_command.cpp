@@ -2,11 +2,11 @@
 
 #include <QAction>
 
-#include "state/shared_state.h"
 #include "failure/current_error.h"
 #include "failure/failure.h"
 #include "platform/dialogs.h"
 #include "schema/load_schema_tree.h"
+#include "state/shared_state.h"
 
 namespace schema {
 

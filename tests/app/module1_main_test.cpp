@@ -10,9 +10,9 @@
 
 #include "app/command_line.h"
 #include "app/module1_main.h"
-#include "state/shared_state.h"
 #include "failure/failure.h"
 #include "mainwindow/frmMain_2.h"
+#include "state/shared_state.h"
 #include "tests/app/main_harness.h"
 #include "tests/support/temp_sqlite.h"
 

@@ -108,12 +108,14 @@ TEST(PartsInOrder, KeepsItsBodyAfterItsMaker) {
     std::atomic<bool> go = false;
     std::vector<long> sums(3);
     {
-        dbclient::PartsInOrder running(
-            300, 3, [&go, &sums, values = std::vector<long>(300, 7)](std::size_t first, std::size_t last, std::size_t part) {
-                while (!go) std::this_thread::yield();
-                sums[part] = std::accumulate(values.begin() + static_cast<long>(first),
-                                             values.begin() + static_cast<long>(last), 0L);
-            });
+        dbclient::PartsInOrder running(300, 3,
+                                       [&go, &sums, values = std::vector<long>(300, 7)](
+                                           std::size_t first, std::size_t last, std::size_t part) {
+                                           while (!go) std::this_thread::yield();
+                                           sums[part] =
+                                               std::accumulate(values.begin() + static_cast<long>(first),
+                                                               values.begin() + static_cast<long>(last), 0L);
+                                       });
         go = true;
         for (std::size_t part = 0; part < 3; ++part) running.wait(part);
     }

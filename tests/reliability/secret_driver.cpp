@@ -16,7 +16,6 @@
 #include <string>
 
 #include "app/module1_main.h"
-#include "state/shared_state.h"
 #include "grid/data_control.h"
 #include "grid/record_set_model.h"
 #include "login/frmLogin_2.h"
@@ -24,6 +23,7 @@
 #include "platform/dialogs.h"
 #include "schema/node_store.h"
 #include "schema/tree_store.h"
+#include "state/shared_state.h"
 
 namespace {
 

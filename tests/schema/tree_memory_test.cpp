@@ -55,7 +55,9 @@ namespace {
 
 constexpr double kBoundPerTable = 8000;
 
-long long held() { return liveBytes + dbclient::blockBytesHeld.load(); }
+long long held() {
+    return liveBytes + dbclient::blockBytesHeld.load();
+}
 
 struct Kept {
     long long bytes;

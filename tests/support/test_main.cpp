@@ -2,13 +2,13 @@
 // of Qt's test mode, message boxes scripted.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QApplication>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 extern char** environ;
