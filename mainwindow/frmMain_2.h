@@ -119,8 +119,8 @@ class frmMain_2 : public QMainWindow, public state::MainWindow {
     std::optional<Loaded> loadedPlacement_;
     int frameChecks_ = 0;
     int stableChecks_ = 0;
-    // Told apart from the window manager adding its frame: a change of the window's rectangle with
-    // the frame's widths unchanged, which the program did not ask for, is the user's.
+    // While no frame is known, a change of the window's rectangle the program did not ask for is the
+    // user's; the window manager's adding a frame is told by the frame's widths changing.
     QRect placedClient_;
     QMargins frameWidths_;
     bool userPlaced_ = false;

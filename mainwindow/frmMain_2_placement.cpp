@@ -69,18 +69,20 @@ QMargins widthsOf(const QWidget& window) {
 
 }  // namespace
 
+// Only while no frame is known: the watch for one keeps the loaded values, so a change then is
+// noted as the user's. Once a frame is known the watch itself tells its settling from a move.
 void frmMain_2::noteGeometry() {
-    if (!loadedPlacement_ || userPlaced_ || !isVisible()) return;
+    if (!loadedPlacement_ || !isVisible()) return;
     const QMargins widths = widthsOf(*this);
     if (widths != frameWidths_) {
-        // The frame came or changed: the window manager's doing, not the user's.
+        // The frame came or changed: the window manager's doing, and what came before it too.
         frameWidths_ = widths;
         placedClient_ = geometry();
+        userPlaced_ = false;
         return;
     }
-    if (geometry() == placedClient_ || windowState() != Qt::WindowNoState) return;
-    userPlaced_ = true;
-    placedOuter_.reset();  // nothing to watch for any more: the user has placed the window
+    if (widths.isNull() && windowState() == Qt::WindowNoState && geometry() != placedClient_)
+        userPlaced_ = true;
 }
 
 // Moves the window so that its frame stands at `wanted`, as the user will not have done.
