@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QPointer>
 #include <algorithm>
 #include <functional>
@@ -9,6 +11,7 @@
 
 #include "grid/cell_text.h"
 #include "grid/value_edit.h"
+#include "platform/contrast.h"
 
 namespace {
 
@@ -282,6 +285,20 @@ int RecordSetModel::columnCount(const QModelIndex& parent) const {
     return static_cast<int>(recordSet_->fields().size());
 }
 
+namespace {
+
+// Dimmer than a value, halfway to the base, yet readable on it whatever the style's palette.
+QColor nullColour() {
+    const QPalette palette = QGuiApplication::palette();
+    const QColor text = palette.color(QPalette::Text);
+    const QColor base = palette.color(QPalette::Base);
+    const QColor halfway((text.red() + base.red()) / 2, (text.green() + base.green()) / 2,
+                         (text.blue() + base.blue()) / 2);
+    return platform::readableOn(halfway, base);
+}
+
+}  // namespace
+
 QVariant RecordSetModel::data(const QModelIndex& index, int role) const {
     if (!recordSet_ || !isShown(index)) return {};
     switch (role) {
@@ -314,7 +331,7 @@ QVariant RecordSetModel::data(const QModelIndex& index, int role) const {
             // The editor starts empty on a NULL cell, so that leaving it empty keeps the NULL.
             return null ? QString() : gridtext::editText(value);
         case Qt::ForegroundRole:
-            if (null) return QColor(Qt::gray);
+            if (null) return nullColour();
             return {};
         case Qt::FontRole:
             if (null) {

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QStringListModel>
 #include <QTimer>
+#include <algorithm>
 
 #include "dbclient/db_session.h"
 #include "failure/current_error.h"
@@ -22,6 +23,7 @@
 #include "login/default_password.h"
 #include "login/recent_databases.h"
 #include "platform/app_title.h"
+#include "platform/contrast.h"
 #include "platform/dialogs.h"
 #include "platform/twips.h"
 #include "state/shared_state.h"
@@ -50,7 +52,12 @@ QLineEdit* makeTextBox(QWidget* parent, const char* name, const char* text, doub
                        double width, double height) {
     auto* box = new QLineEdit(QString::fromUtf8(text), parent);
     box->setObjectName(QString::fromLatin1(name));
-    box->setGeometry(platform::toPixels(left, top, width, height));
+    QRect place = platform::toPixels(left, top, width, height);
+    // A style with roomier frames than the design's would cut the letters' descenders off: the box
+    // grows downwards to the style's own height for a line of text.
+    place.setHeight(std::max(place.height(), box->sizeHint().height()));
+    box->setGeometry(place);
+    platform::keepTextReadable(*box);
     return box;
 }
 

@@ -17,6 +17,7 @@
 #include "mainwindow/node_pictures.h"
 #include "mainwindow/splitter_image.h"
 #include "platform/app_title.h"
+#include "platform/contrast.h"
 #include "platform/open_windows.h"
 #include "platform/twips.h"
 #include "schema/node_store.h"
@@ -118,6 +119,9 @@ void frmMain_2::createControls() {
     tvTreeView->header()->setStretchLastSection(false);
     tvTreeView->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     tvTreeView->installEventFilter(this);
+    // A dark style may leave its text a little dim on its base.
+    platform::keepTextReadable(*tvTreeView);
+    platform::keepTextReadable(*DBGrid1);
 
     tbToolBar = pictureBox(inner_, "tbToolBar", 0, 300, 10275, 420);
     tbToolBar->hide();

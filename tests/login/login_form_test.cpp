@@ -46,7 +46,16 @@ TEST_F(LoginTest, EveryControlHasItsNamePlaceSizeAndText) {
         ASSERT_NE(widget, nullptr);
         EXPECT_TRUE(widget->inherits(c.className));
         EXPECT_EQ(widget->parentWidget(), &dialog);
-        EXPECT_EQ(widget->geometry(), platform::toPixels(c.left, c.top, c.width, c.height));
+        const QRect design = platform::toPixels(c.left, c.top, c.width, c.height);
+        if (qobject_cast<const QLineEdit*>(widget)) {
+            // A text box keeps its place and width and grows downwards only as far as the style
+            // needs for a whole line of text.
+            EXPECT_EQ(widget->pos(), design.topLeft());
+            EXPECT_EQ(widget->width(), design.width());
+            EXPECT_EQ(widget->height(), std::max(design.height(), widget->sizeHint().height()));
+        } else {
+            EXPECT_EQ(widget->geometry(), design);
+        }
         EXPECT_EQ(textOf(widget), QString::fromUtf8(c.text));
     }
     EXPECT_EQ(dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(),
