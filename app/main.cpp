@@ -5,6 +5,7 @@
 #include "app/application_look.h"
 #include "app/command_line.h"
 #include "app/module1_main.h"
+#include "platform/guarded_application.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
     }
     // The arguments were read above; the window system is not to take any of them as its own.
     int programOnly = 1;
-    QApplication application(programOnly, argv);
+    platform::GuardedApplication application(programOnly, argv);
     app::setUpApplicationLook();
     const bool run = Module1::Main(commandLine.defaults);
     const int status = run ? QApplication::exec() : 0;

@@ -316,10 +316,16 @@ QVariant RecordSetModel::data(const QModelIndex& index, int role) const {
         // Painting never waits: a row on its way shows blank until it comes.
         const std::vector<dbclient::Value>* row = recordSet_->rowIfHeld(recordRow(index.row()));
         if (!row) return {};
+        // A row read after the table's columns changed, before the model heard of it.
+        if (static_cast<std::size_t>(index.column()) >= row->size()) return {};
         // Not copied (a value may be megabytes); valid until the record set's next call.
-        cell = &row->at(static_cast<std::size_t>(index.column()));
+        cell = &(*row)[static_cast<std::size_t>(index.column())];
     } catch (const Failure& failure) {
         report(failure);
+        return {};
+    } catch (const std::exception& error) {
+        // Nothing may leave a paint; the view's owner shows it.
+        report(Failure(failures::kComponent, error.what()));
         return {};
     }
     const dbclient::Value& value = *cell;
@@ -386,6 +392,9 @@ bool RecordSetModel::setData(const QModelIndex& index, const QVariant& value, in
         recordSet_->setField(index.column(), edited);
     } catch (const Failure& failure) {
         report(failure);
+        return false;
+    } catch (const std::exception& error) {
+        report(Failure(failures::kComponent, error.what()));
         return false;
     }
     emit dataChanged(index, index);

@@ -37,6 +37,8 @@ void resolveTestRun() {
 
 }  // namespace
 
+#include "platform/guarded_application.h"
+
 int main(int argc, char** argv) {
     resolveTestRun();
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -45,7 +47,8 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8().constData(), 1);
     setenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8().constData(), 1);
     QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
+    // As in the program: a failure escaping an event becomes a message box, seen by the tests.
+    platform::GuardedApplication app(argc, argv);
     QApplication::setApplicationName("kestrivane");
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
