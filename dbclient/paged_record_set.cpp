@@ -22,6 +22,13 @@ Failure noCurrentRecord() {
 
 }  // namespace
 
+Failure columnsChanged(const std::string& what) {
+    const std::string changed =
+        "the table's columns have changed since its rows were read; press refresh to read them again";
+    if (what.empty()) return failures::component("cannot read the rows: " + changed);
+    return failures::component(what + ": " + changed + "; nothing was written");
+}
+
 PagedRecordSet::PagedRecordSet(std::vector<Field> fields, bool hasIdentity, PagingLimits limits)
     : fields_(std::move(fields)), hasIdentity_(hasIdentity), limits_(limits) {}
 
@@ -334,7 +341,7 @@ void PagedRecordSet::Update() {
     std::vector<FieldChange> changes;
     for (std::size_t i = 0; i < fields_.size(); ++i)
         if (edit.edited[i]) changes.push_back({static_cast<int>(i), edit.original[i], edit.current[i]});
-    const RowKey newKey = updateRow(edit.key, changes);
+    const RowKey newKey = updateRow(edit.key, changes, edit.original);
     if (newKey != edit.key) {
         forget();
     } else {
@@ -372,6 +379,21 @@ void PagedRecordSet::Delete() {
     afterOwnDelete(position);
 }
 
+void PagedRecordSet::adoptFields(std::vector<Field> fields) {
+    for (PendingRow& row : pending_) {
+        PendingRow moved{std::vector<Value>(fields.size(), Null{}), std::vector<bool>(fields.size(), false)};
+        for (std::size_t to = 0; to < fields.size(); ++to)
+            for (std::size_t from = 0; from < fields_.size(); ++from)
+                if (fields_[from].name == fields[to].name) {
+                    moved.values[to] = std::move(row.values[from]);
+                    moved.edited[to] = row.edited[from];
+                    break;
+                }
+        row = std::move(moved);
+    }
+    fields_ = std::move(fields);
+}
+
 void PagedRecordSet::afterOwnDelete(std::int64_t position) {
     // Everything after the deleted row moves up by one position.
     std::map<std::int64_t, Page> pages;
@@ -399,6 +421,7 @@ void PagedRecordSet::Refresh() {
     const bool wasExact = countExact_;
     const std::optional<std::int64_t> current = currentStored();
     resetReads();
+    if (auto fields = rereadFields()) adoptFields(std::move(*fields));
     forget();
     // What was typed into pending new rows is not in the table yet, so re-reading keeps it.
     edits_.clear();

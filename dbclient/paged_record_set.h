@@ -30,6 +30,11 @@ struct FieldChange {
     Value edited;
 };
 
+// The failure of a read or write that finds the table's columns other than when its rows were read
+// (another session added, dropped, renamed or retyped one). `what` names the step, as "cannot
+// update the row"; empty for a read.
+Failure columnsChanged(const std::string& what = {});
+
 struct PagingLimits {
     int pageRows = 200;       // rows read by one hook call
     int maxCachedPages = 16;  // pages kept; the ones farthest from the latest access go first
@@ -89,10 +94,13 @@ class PagedRecordSet : public RecordSet {
     virtual std::vector<StoredRow> readBackward(const RowKey* before, std::int64_t skip, int limit) = 0;
     virtual bool canReadBackward() const { return hasIdentity_; }
     virtual std::int64_t countAll() = 0;
-    // Writes the changes to the one row with this identity, only if each changed field still
-    // holds its original value; must throw (Failure 440) unless exactly one row was changed.
-    // Returns the row's identity after the write (it changes when a key column was edited).
-    virtual RowKey updateRow(const RowKey& key, const std::vector<FieldChange>& changes) = 0;
+    // Writes the changes to the one row with this identity, only if every field of the row still
+    // holds the value it was read with (`original`, one per field), so that a change another
+    // session made to any column is never written over; must throw (Failure 440) unless exactly
+    // one row was changed. Returns the row's identity after the write (it changes when a key
+    // column was edited).
+    virtual RowKey updateRow(const RowKey& key, const std::vector<FieldChange>& changes,
+                             const std::vector<Value>& original) = 0;
     // Deletes the one row with this identity still holding `original`; throws unless exactly one
     // row went.
     virtual void deleteRow(const RowKey& key, const std::vector<Value>& original) = 0;
@@ -100,6 +108,10 @@ class PagedRecordSet : public RecordSet {
     virtual void insertRow(const std::vector<std::pair<int, Value>>& values) = 0;
     // Drops what the backend keeps between reads (open cursors), before the rows are read again.
     virtual void resetReads() {}
+    // Reads the table's columns again as Refresh begins, so that the rows read next and the
+    // fields agree even when another session changed the table; nothing when the backend's
+    // fields cannot change (the result of a query).
+    virtual std::optional<std::vector<Field>> rereadFields() { return std::nullopt; }
     // The text of the failure for writes to a record set without identity.
     virtual std::string readOnlyMessage() const;
 
@@ -133,7 +145,10 @@ class PagedRecordSet : public RecordSet {
     void moveTo(std::int64_t position);
     RowEdit& editFor(std::int64_t position);
 
-    const std::vector<Field> fields_;
+    // Pending rows keep what was typed into the columns that are still there.
+    void adoptFields(std::vector<Field> fields);
+
+    std::vector<Field> fields_;
     const bool hasIdentity_;
     const PagingLimits limits_;
 

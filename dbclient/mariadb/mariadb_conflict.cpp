@@ -25,7 +25,7 @@ void throwIfRowConflict(const Connection& connection, const ServerFailure& failu
     throw ServerFailure(
         what + ": the row was changed by someone else at the same time; the server rolled back " +
             (own ? std::string("the change, so nothing was written")
-                 : std::string("the transaction, so nothing done since BeginTrans was written")),
+                 : std::string("the transaction, so nothing done since Begin Transcation was written")),
         failure.errorNumber);
 }
 

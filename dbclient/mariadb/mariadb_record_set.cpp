@@ -5,6 +5,8 @@
 #include <map>
 #include <optional>
 
+#include <openssl/evp.h>
+
 #include "dbclient/lost_connection.h"
 #include "dbclient/mariadb/mariadb_conflict.h"
 #include "dbclient/mariadb/mariadb_connection.h"
@@ -33,7 +35,41 @@ struct TableInfo {
     std::string type;               // BASE TABLE, VIEW, SEQUENCE ...
     std::string quotedName;         // `schema`.`table`
     std::vector<std::string> keys;  // the identity's columns, in key order; empty: no identity
+    ResolvedName resolved;          // its schema and name, as the server spells them
 };
+
+// Values longer than this are compared on the server by their hash, not sent back whole.
+constexpr std::size_t kSentWhole = 256;
+
+std::string sha256Hex(const unsigned char* bytes, std::size_t size) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes, size, digest, &length, EVP_sha256(), nullptr) != 1)
+        throw failures::component("cannot compute the hash of a value");
+    static const char* const kHex = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        hex.push_back(kHex[digest[i] >> 4]);
+        hex.push_back(kHex[digest[i] & 15]);
+    }
+    return hex;
+}
+
+// A condition that `column` still holds `original`, NULL-safe, with its bound values appended to
+// `params`. A long text or byte string is compared by its SHA-256, the text as the client reads
+// it (utf8mb4).
+std::string stillHolds(const std::string& column, const Value& original, std::vector<Value>& params) {
+    if (const auto* text = std::get_if<std::string>(&original); text && text->size() > kSentWhole) {
+        params.push_back(sha256Hex(reinterpret_cast<const unsigned char*>(text->data()), text->size()));
+        return "SHA2(CONVERT(" + column + " USING utf8mb4), 256) = ?";
+    }
+    if (const auto* blob = std::get_if<Blob>(&original); blob && blob->bytes.size() > kSentWhole) {
+        params.push_back(sha256Hex(blob->bytes.data(), blob->bytes.size()));
+        return "SHA2(" + column + ", 256) = ?";
+    }
+    params.push_back(original);
+    return column + " <=> ?";
+}
 
 // The primary key, else the narrowest unique key whose columns are all NOT NULL (a NULL in a
 // unique key does not single out a row).
@@ -64,6 +100,8 @@ std::vector<std::string> identityOf(const Connection& connection, const Resolved
     return best ? *best : std::vector<std::string>{};
 }
 
+std::vector<Field> fieldsOf(const Connection& connection, const std::string& select);
+
 class MariaDbRecordSet final : public PagedRecordSet {
   public:
     // A table with identity: its key columns are read ahead of the table's own.
@@ -72,8 +110,7 @@ class MariaDbRecordSet final : public PagedRecordSet {
           database_(std::move(database)),
           connection_(database_->connection()),
           table_(std::move(table)) {
-        for (const std::string& key : table_.keys) keyColumns_.push_back("t." + quoteIdentifier(key));
-        for (const Field& field : this->fields()) quotedFields_.push_back(quoteIdentifier(field.name));
+        configure();
     }
 
     // Any other query: read-only, paged by position.
@@ -82,7 +119,7 @@ class MariaDbRecordSet final : public PagedRecordSet {
         : PagedRecordSet(std::move(fields), false),
           database_(std::move(database)),
           connection_(database_->connection()),
-          table_(TableInfo{std::move(type), {}, {}}),
+          table_(TableInfo{std::move(type), {}, {}, {}}),
           source_(std::move(source)),
           // A table or view read is ours and may run again; the user's other SQL never does.
           cursor_(std::make_unique<Cursor>(connection_, "SELECT * FROM (" + source_ + ") AS q",
@@ -109,7 +146,8 @@ class MariaDbRecordSet final : public PagedRecordSet {
         });
     }
 
-    RowKey updateRow(const RowKey& key, const std::vector<FieldChange>& changes) override {
+    RowKey updateRow(const RowKey& key, const std::vector<FieldChange>& changes,
+                     const std::vector<Value>& original) override {
         return database_->serverOperation([&] {
             std::vector<Value> params;
             std::vector<std::string> sets;
@@ -117,12 +155,9 @@ class MariaDbRecordSet final : public PagedRecordSet {
                 sets.push_back(quotedFields_.at(static_cast<std::size_t>(change.column)) + " = ?");
                 params.push_back(change.edited);
             }
+            // Only if no one else changed any field of the row since it was read.
             std::string where = keyCondition(key, params);
-            // Only if no one else changed the edited fields since they were read.
-            for (const FieldChange& change : changes) {
-                where += " AND t." + quotedFields_.at(static_cast<std::size_t>(change.column)) + " <=> ?";
-                params.push_back(change.original);
-            }
+            where += unchanged(original, params);
             writeOne("UPDATE " + table_.quotedName + " AS t SET " + joinedSets(sets) + " WHERE " + where,
                      params, "cannot update the row");
             RowKey newKey = key;
@@ -138,10 +173,7 @@ class MariaDbRecordSet final : public PagedRecordSet {
         database_->serverOperation([&] {
             std::vector<Value> params;
             std::string where = keyCondition(key, params);
-            for (std::size_t i = 0; i < original.size() && i < quotedFields_.size(); ++i) {
-                where += " AND t." + quotedFields_[i] + " <=> ?";
-                params.push_back(original[i]);
-            }
+            where += unchanged(original, params);
             writeOne("DELETE t FROM " + table_.quotedName + " AS t WHERE " + where, params,
                      "cannot delete the row");
         });
@@ -162,6 +194,18 @@ class MariaDbRecordSet final : public PagedRecordSet {
         });
     }
 
+    std::optional<std::vector<Field>> rereadFields() override {
+        if (isReadOnly()) return std::nullopt;
+        return database_->serverOperation([&] {
+            std::vector<std::string> keys = identityOf(*connection_, table_.resolved);
+            if (keys.empty()) throw columnsChanged();
+            std::vector<Field> fields = fieldsOf(*connection_, "SELECT * FROM " + table_.quotedName);
+            table_.keys = std::move(keys);
+            configure(fields);
+            return std::optional<std::vector<Field>>(std::move(fields));
+        });
+    }
+
     std::string readOnlyMessage() const override {
         if (table_.type == "VIEW" || table_.type == "SYSTEM VIEW")
             return "the record set is read-only: a view's rows have no identity to write them back by";
@@ -172,6 +216,46 @@ class MariaDbRecordSet final : public PagedRecordSet {
     }
 
   private:
+    void configure() { configure(fields()); }
+    void configure(const std::vector<Field>& fields) {
+        keyColumns_.clear();
+        quotedFields_.clear();
+        for (const std::string& key : table_.keys) keyColumns_.push_back("t." + quoteIdentifier(key));
+        for (const Field& field : fields) quotedFields_.push_back(quoteIdentifier(field.name));
+    }
+
+    // " AND t.c1 <=> ? AND ...": every field as read.
+    std::string unchanged(const std::vector<Value>& original, std::vector<Value>& params) const {
+        std::string where;
+        for (std::size_t i = 0; i < original.size() && i < quotedFields_.size(); ++i)
+            where += " AND " + stillHolds("t." + quotedFields_[i], original[i], params);
+        return where;
+    }
+
+    bool asRead(const std::vector<ResultColumn>& columns, std::size_t hidden) const {
+        if (columns.size() != hidden + fields().size()) return false;
+        for (std::size_t i = 0; i < fields().size(); ++i)
+            if (columns[hidden + i].name != fields()[i].name ||
+                columns[hidden + i].typeName != fields()[i].typeName)
+                return false;
+        return true;
+    }
+
+    // Inside the write's own transaction, whose metadata lock holds the table's definition until
+    // it ends: every column read is still there under its name with its type.
+    void requireColumnsAsRead(const std::string& what) const {
+        try {
+            const Rows shape = connection_->run(
+                "SELECT " + joined(quotedFields_, ", ") + " FROM " + table_.quotedName + " AS t LIMIT 0", {},
+                what);
+            if (!asRead(shape.columns, 0)) throw columnsChanged(what);
+        } catch (const ServerFailure& failure) {
+            // ER_BAD_FIELD_ERROR, ER_NO_SUCH_TABLE: the names read are gone.
+            if (failure.errorNumber == 1054 || failure.errorNumber == 1146) throw columnsChanged(what);
+            throw;
+        }
+    }
+
     // The SET list with the target's alias, so a column named like a keyword stays a column.
     static std::string joinedSets(const std::vector<std::string>& sets) {
         std::vector<std::string> qualified;
@@ -217,6 +301,7 @@ class MariaDbRecordSet final : public PagedRecordSet {
             WriteScope scope(
                 [&](const std::string& step, const std::string& why) { connection_->command(step, why); },
                 WriteScope::forWrite(nested, "START TRANSACTION"), [&] { return connection_->alive(); });
+            requireColumnsAsRead(what);
             const Rows result = connection_->run(sql, params, what);
             if (result.affected != 1) throw failures::component(kChangedByOthers);
             connection_->throwIfCancelled(what);
@@ -232,8 +317,14 @@ class MariaDbRecordSet final : public PagedRecordSet {
     }
 
     std::vector<StoredRow> read(const RowKey* bound, std::int64_t skip, int limit, bool backward) {
-        std::vector<std::vector<Value>> rows =
-            cursor_ ? cursor_->fetch(skip, limit) : readByKey(bound, skip, limit, backward);
+        std::vector<std::vector<Value>> rows;
+        if (cursor_) {
+            rows = cursor_->fetch(skip, limit);
+        } else {
+            Rows read = readByKey(bound, skip, limit, backward);
+            if (!asRead(read.columns, keyColumns_.size())) throw columnsChanged();
+            rows = std::move(read.rows);
+        }
         const std::size_t hidden = isReadOnly() ? 0 : keyColumns_.size();
         std::vector<StoredRow> out(rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -248,8 +339,7 @@ class MariaDbRecordSet final : public PagedRecordSet {
     }
 
     // Rows in key order after (or before) a row's identity.
-    std::vector<std::vector<Value>> readByKey(const RowKey* bound, std::int64_t skip, int limit,
-                                              bool backward) const {
+    Rows readByKey(const RowKey* bound, std::int64_t skip, int limit, bool backward) const {
         std::vector<Value> params;
         std::string sql = "SELECT " + joined(keyColumns_, ", ") + ", t.* FROM " + table_.quotedName + " AS t";
         if (bound) sql += " WHERE " + keysetCondition(*bound, backward, params);
@@ -258,12 +348,12 @@ class MariaDbRecordSet final : public PagedRecordSet {
             for (std::string& column : order) column += " DESC";
         sql += " ORDER BY " + joined(order, ", ") + " LIMIT " + std::to_string(limit);
         if (skip > 0) sql += " OFFSET " + std::to_string(skip);
-        return connection_->run(sql, params, "cannot read the rows").rows;
+        return connection_->run(sql, params, "cannot read the rows");
     }
 
     const std::shared_ptr<MariaDbDatabase> database_;
     const std::shared_ptr<Connection> connection_;
-    const TableInfo table_;
+    TableInfo table_;
     const std::string source_;
     // Only for a record set without identity.
     const std::unique_ptr<Cursor> cursor_;
@@ -293,8 +383,8 @@ std::shared_ptr<RecordSet> openRecordSet(const std::shared_ptr<MariaDbDatabase>&
             throw ServerFailure("cannot open the record set: there is no table or view " + joined(names, "."),
                                 1146);
         }
-        table =
-            TableInfo{found->type, quoteIdentifier(found->schema) + "." + quoteIdentifier(found->name), {}};
+        table = TableInfo{
+            found->type, quoteIdentifier(found->schema) + "." + quoteIdentifier(found->name), {}, *found};
         if (found->type == "BASE TABLE" || found->type == "SYSTEM VERSIONED")
             table->keys = identityOf(connection, *found);
     }

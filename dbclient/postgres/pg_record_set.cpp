@@ -39,6 +39,17 @@ std::string placeholders(std::size_t from, std::size_t count) {
     return joined(items, ", ");
 }
 
+std::vector<Field> fieldsOf(const PgConnection& connection, const std::string& select, Replay replay,
+                            const TypeNames& known);
+
+// Where a column of a read comes from: the table and its attribute number, and the column's type.
+struct ColumnOrigin {
+    Oid table = 0;
+    int attribute = 0;
+    Oid type = 0;
+    bool operator==(const ColumnOrigin&) const = default;
+};
+
 class PgRecordSet final : public PagedRecordSet {
   public:
     // A table with identity: key columns (or ctid) and xmin are read ahead of the table's own.
@@ -49,13 +60,7 @@ class PgRecordSet final : public PagedRecordSet {
           connection_(database_->connection()),
           quotedFields_(std::move(quotedFields)),
           table_(std::move(table)) {
-        keyExprs_ = table_.keys.empty() ? std::vector<std::string>{"ctid"} : table_.keys;
-        std::vector<std::string> select = keyExprs_;
-        if (table_.keys.empty()) select.back() = "ctid::text";
-        select.push_back("xmin::text");
-        hidden_ = select.size();
-        selectList_ = joined(select, ", ") + ", t.*";
-        keyTuple_ = "(" + joined(keyExprs_, ", ") + ")";
+        configure();
     }
 
     // Any other query: read-only, paged by position. `replay`: whether the query is one of ours
@@ -138,7 +143,9 @@ class PgRecordSet final : public PagedRecordSet {
         });
     }
 
-    RowKey updateRow(const RowKey& key, const std::vector<FieldChange>& changes) override {
+    // The row's version (xmin) stands for every column of it: any change by anyone makes a new one.
+    RowKey updateRow(const RowKey& key, const std::vector<FieldChange>& changes,
+                     const std::vector<Value>& /*original*/) override {
         return guarded([&] {
             std::vector<PgParam> params;
             std::vector<std::string> sets;
@@ -184,6 +191,25 @@ class PgRecordSet final : public PagedRecordSet {
         });
     }
 
+    std::optional<std::vector<Field>> rereadFields() override {
+        if (isReadOnly()) return std::nullopt;
+        return guarded([&] {
+            std::optional<TableInfo> now = findTable(*connection_, table_.quotedName);
+            if (!now || !hasIdentity(*now)) throw columnsChanged();
+            std::vector<Field> fields = now->readable
+                                            ? now->fields
+                                            : fieldsOf(*connection_, "SELECT * FROM " + now->quotedName,
+                                                       Replay::Safe, now->typeNames);
+            quotedFields_.clear();
+            for (const Field& field : fields)
+                quotedFields_.push_back(connection_->quoteIdentifier(field.name));
+            table_ = std::move(*now);
+            configure();
+            origins_.clear();
+            return std::optional<std::vector<Field>>(std::move(fields));
+        });
+    }
+
     std::string readOnlyMessage() const override {
         return table_.kind == 'v' || table_.kind == 'm'
                    ? "the record set is read-only: a view's rows have no identity to write them back by"
@@ -191,6 +217,49 @@ class PgRecordSet final : public PagedRecordSet {
     }
 
   private:
+    // The identity's columns and the select list, from the table as last looked up.
+    void configure() {
+        keyExprs_ = table_.keys.empty() ? std::vector<std::string>{"ctid"} : table_.keys;
+        std::vector<std::string> select = keyExprs_;
+        if (table_.keys.empty()) select.back() = "ctid::text";
+        select.push_back("xmin::text");
+        hidden_ = select.size();
+        selectList_ = joined(select, ", ") + ", t.*";
+        keyTuple_ = "(" + joined(keyExprs_, ", ") + ")";
+    }
+
+    // Whether the columns of `result` after the first `hidden` are the fields, by name, table,
+    // attribute number and type; the first read after the fields were read sets what they are.
+    bool asRead(const PGresult* result, std::size_t hidden) {
+        const int columns = PQnfields(result);
+        if (columns < 0 || static_cast<std::size_t>(columns) != hidden + fields().size()) return false;
+        std::vector<ColumnOrigin> origins;
+        for (std::size_t i = 0; i < fields().size(); ++i) {
+            const int c = static_cast<int>(hidden + i);
+            if (fields()[i].name != PQfname(result, c)) return false;
+            origins.push_back({PQftable(result, c), PQftablecol(result, c), PQftype(result, c)});
+        }
+        if (origins_.empty()) origins_ = origins;
+        return origins == origins_;
+    }
+
+    // Inside the write's own transaction or savepoint, whose lock on the table holds its definition
+    // until the write ends: every column read is still there, as it was.
+    void requireColumnsAsRead(const std::string& what) {
+        try {
+            const PgResultPtr shape = connection_->exec(
+                "SELECT " + joined(quotedFields_, ", ") + " FROM " + table_.quotedName + " AS t LIMIT 0", {},
+                what, Replay::Never);
+            if (!asRead(shape.get(), 0)) throw columnsChanged(what);
+        } catch (const PgLostConnection&) {
+            throw;
+        } catch (const PgServerFailure& failure) {
+            // undefined_column, undefined_table: the names read are gone.
+            if (failure.sqlstate == "42703" || failure.sqlstate == "42P01") throw columnsChanged(what);
+            throw;
+        }
+    }
+
     template <typename F>
     auto guarded(F&& f) -> decltype(f()) {
         return database_->serverOperation(std::forward<F>(f));
@@ -238,6 +307,7 @@ class PgRecordSet final : public PagedRecordSet {
                 [&](const std::string& step, const std::string& why) { connection_->command(step, why); },
                 WriteScope::forWrite(nested, "BEGIN"),
                 [&] { return PQstatus(connection_->raw()) != CONNECTION_BAD; });
+            requireColumnsAsRead(what);
             const PgResultPtr result = connection_->exec(sql, params, what, Replay::Never);
             if (PQntuples(result.get()) != 1) throw failures::component(kChangedByOthers);
             onRow(result.get());
@@ -270,6 +340,7 @@ class PgRecordSet final : public PagedRecordSet {
         const PGresult* r = result.get();
         const int rows = PQntuples(r);
         const std::size_t hidden = isReadOnly() ? 0 : hidden_;
+        if (!isReadOnly() && !asRead(r, hidden)) throw columnsChanged();
         const int columns = PQnfields(r);
         std::vector<StoredRow> out(static_cast<std::size_t>(rows));
         for (int i = 0; i < rows; ++i) {
@@ -310,8 +381,8 @@ class PgRecordSet final : public PagedRecordSet {
 
     const std::shared_ptr<PgDatabase> database_;
     const std::shared_ptr<PgConnection> connection_;
-    const std::vector<std::string> quotedFields_;
-    const TableInfo table_;
+    std::vector<std::string> quotedFields_;
+    TableInfo table_;
     const std::string source_;
     const Replay replay_ = Replay::Safe;
     // Only for a record set without identity.
@@ -322,6 +393,7 @@ class PgRecordSet final : public PagedRecordSet {
     std::string keyTuple_;
     std::string selectList_;
     std::size_t hidden_ = 0;
+    std::vector<ColumnOrigin> origins_;  // of the fields, as the first read after opening found them
 };
 
 // The fields of a query, from a read of no rows, with the types as the server names them: from

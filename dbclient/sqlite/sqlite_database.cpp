@@ -26,11 +26,11 @@ int SqliteDatabase::check(int rc, const char* what) const {
     return rc;
 }
 
-void SqliteDatabase::execute(const std::string& sql) const {
+void SqliteDatabase::execute(const std::string& sql, const std::string& what) const {
     char* message = nullptr;
     const int rc = sqlite3_exec(handle_.get(), sql.c_str(), nullptr, nullptr, &message);
     sqlite3_free(message);  // the handle keeps the same text for failureFor
-    check(rc, sql.c_str());
+    check(rc, what.empty() ? sql.c_str() : what.c_str());
 }
 
 void SqliteDatabase::waitForLocks(std::chrono::milliseconds timeout) {

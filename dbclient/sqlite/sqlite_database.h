@@ -25,7 +25,8 @@ class SqliteDatabase : public DbDatabase, public std::enable_shared_from_this<Sq
     // Throws Failure 440 ("<what>: <reason>") unless rc is OK, ROW or DONE; returns rc.
     int check(int rc, const char* what) const;
     // Runs statements that bind nothing and return no rows of interest.
-    void execute(const std::string& sql) const;
+    // Runs `sql`; a failure names `what` (the SQL itself when empty).
+    void execute(const std::string& sql, const std::string& what = {}) const;
 
     const std::string& displayName() const { return displayName_; }
     // The main database file's path, empty for an in-memory or temporary database.

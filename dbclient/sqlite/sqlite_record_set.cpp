@@ -8,6 +8,7 @@
 
 #include "dbclient/identifier_reader.h"
 #include "dbclient/sqlite/sqlite_database.h"
+#include "dbclient/sqlite/sqlite_errors.h"
 #include "dbclient/sqlite/sqlite_statement.h"
 #include "dbclient/text_util.h"
 #include "dbclient/write_scope.h"
@@ -140,24 +141,68 @@ std::vector<std::string> identityOf(const Target& target, const std::vector<Colu
     return {};
 }
 
+std::vector<Field> fieldsOfTable(const SqliteDatabase& db, const std::string& from) {
+    const Statement shape(db, "SELECT * FROM " + from);
+    return fieldsOf(shape.handle());
+}
+
 // ---- a table or view, paged by identity ----
 
 // Keeps a failed write from leaving anything behind, inside or outside the user's transaction (an
 // SQLite savepoint outside one is a transaction of its own).
 WriteScope writeScope(const SqliteDatabase& db) {
-    return WriteScope([&db](const std::string& sql, const std::string& /*what*/) { db.execute(sql); },
+    return WriteScope([&db](const std::string& sql, const std::string& what) { db.execute(sql, what); },
                       WriteScope::savepoint());
+}
+
+// A failed write in the user's words: what could not be done, why, and that the savepoint took
+// everything back.
+template <typename Write>
+auto inUserWords(const std::string& what, Write write) -> decltype(write()) {
+    try {
+        return write();
+    } catch (const SqliteFailure& failure) {
+        if ((failure.resultCode & 0xff) == SQLITE_FULL)
+            throw SqliteFailure(what + ": the disk is full; nothing was written", failure.resultCode);
+        throw;
+    }
 }
 
 class TableRecordSet final : public PagedRecordSet {
   public:
     // `identity`: the columns that name a row, never empty.
-    TableRecordSet(std::shared_ptr<SqliteDatabase> database, std::vector<Field> fields, std::string from,
+    TableRecordSet(std::shared_ptr<SqliteDatabase> database, std::vector<Field> fields, Target target,
                    std::vector<std::string> identity, PagingLimits limits)
         : PagedRecordSet(std::move(fields), true, limits),
           database_(std::move(database)),
-          from_(std::move(from)),
+          target_(std::move(target)),
+          from_(quoted(target_.schema) + "." + quoted(target_.name)),
           identity_(std::move(identity)) {
+        prepare();
+    }
+
+    void begin() {
+        database_->serverOperation([&] { start(); });
+    }
+    std::shared_ptr<DbDatabase> database() const override { return database_; }
+
+  protected:
+    std::optional<std::vector<Field>> rereadFields() override {
+        return database_->serverOperation([&] {
+            const std::vector<std::string> identity = identityOf(target_, columnsOf(*database_, target_));
+            if (identity.empty()) throw columnsChanged();
+            std::vector<Field> fields = fieldsOfTable(*database_, from_);
+            if (identity != identity_) {
+                identity_ = identity;
+                prepare();
+            }
+            return std::optional<std::vector<Field>>(std::move(fields));
+        });
+    }
+
+  private:
+    // The statements that page by the identity, made again when the identity changes.
+    void prepare() {
         const std::string select = "SELECT " + joined(identity_, ", ") + ", * FROM " + from_;
         std::vector<std::string> descending;
         std::vector<std::string> marks;
@@ -174,12 +219,8 @@ class TableRecordSet final : public PagedRecordSet {
         backwardLast_.emplace(*database_, select + down);
         backwardBefore_.emplace(*database_, select + " WHERE " + key + " < " + bound + down);
         keyMatch_ = key + " = " + bound;
+        count_.reset();
     }
-
-    void begin() {
-        database_->serverOperation([&] { start(); });
-    }
-    std::shared_ptr<DbDatabase> database() const override { return database_; }
 
   protected:
     std::vector<StoredRow> readForward(const RowKey* after, std::int64_t skip, int limit) override {
@@ -200,30 +241,31 @@ class TableRecordSet final : public PagedRecordSet {
         });
     }
 
-    RowKey updateRow(const RowKey& key, const std::vector<FieldChange>& changes) override {
+    RowKey updateRow(const RowKey& key, const std::vector<FieldChange>& changes,
+                     const std::vector<Value>& original) override {
         std::vector<std::string> sets;
-        std::vector<std::string> checks;
         const std::size_t first = key.size() + 3;
-        for (const FieldChange& change : changes) {
-            const std::string column = quoted(fieldName(change.column));
-            sets.push_back(column + " = ?" + std::to_string(first + sets.size()));
-            checks.push_back(column + " IS ?" + std::to_string(first + changes.size() + checks.size()));
-        }
+        for (const FieldChange& change : changes)
+            sets.push_back(quoted(fieldName(change.column)) + " = ?" + std::to_string(first + sets.size()));
         const std::string sql = "UPDATE " + from_ + " SET " + joined(sets, ", ") + " WHERE " + keyMatch_ +
-                                " AND " + joined(checks, " AND ") + " RETURNING " + joined(identity_, ", ");
+                                " AND " + unchanged(first + changes.size()) + " RETURNING " +
+                                joined(identity_, ", ");
         std::vector<Value> values;
         for (const FieldChange& change : changes) values.push_back(change.edited);
-        for (const FieldChange& change : changes) values.push_back(change.original);
-        return database_->serverOperation([&] { return writeOne(sql, key, values); });
+        values.insert(values.end(), original.begin(), original.end());
+        return database_->serverOperation([&] {
+            return inUserWords("cannot update the row",
+                               [&] { return writeOne(sql, key, values, "cannot update the row"); });
+        });
     }
 
     void deleteRow(const RowKey& key, const std::vector<Value>& original) override {
-        std::vector<std::string> checks;
-        for (std::size_t i = 0; i < fields().size(); ++i)
-            checks.push_back(quoted(fields()[i].name) + " IS ?" + std::to_string(key.size() + 3 + i));
         const std::string sql = "DELETE FROM " + from_ + " WHERE " + keyMatch_ + " AND " +
-                                joined(checks, " AND ") + " RETURNING " + joined(identity_, ", ");
-        database_->serverOperation([&] { writeOne(sql, key, original); });
+                                unchanged(key.size() + 3) + " RETURNING " + joined(identity_, ", ");
+        database_->serverOperation([&] {
+            inUserWords("cannot delete the row",
+                        [&] { writeOne(sql, key, original, "cannot delete the row"); });
+        });
     }
 
     void insertRow(const std::vector<std::pair<int, Value>>& values) override {
@@ -236,28 +278,33 @@ class TableRecordSet final : public PagedRecordSet {
         const std::string sql = values.empty() ? "INSERT INTO " + from_ + " DEFAULT VALUES"
                                                : "INSERT INTO " + from_ + " (" + joined(columns, ", ") +
                                                      ") VALUES (" + joined(marks, ", ") + ")";
-        database_->serverOperation([&] {
-            WriteScope savepoint = writeScope(*database_);
-            {
-                Statement insert(*database_, sql);
-                Run run(insert);
-                int index = 1;
-                for (const auto& [column, value] : values) run.bind(index++, value);
-                run.step();
-            }
-            savepoint.commit();
-        });
+        database_->serverOperation(
+            [&] { inUserWords("cannot insert the row", [&] { insertWith(sql, values); }); });
     }
 
-  private:
+    void insertWith(const std::string& sql, const std::vector<std::pair<int, Value>>& values) {
+        WriteScope savepoint = writeScope(*database_);
+        requireColumnsAsRead("cannot insert the row");
+        {
+            Statement insert(*database_, sql);
+            Run run(insert);
+            int index = 1;
+            for (const auto& [column, value] : values) run.bind(index++, value);
+            run.step();
+        }
+        savepoint.commit();
+    }
+
     const std::string& fieldName(int column) const {
         return fields().at(static_cast<std::size_t>(column)).name;
     }
 
     // Runs a write naming one row by its identity (bound from ?3 on) and then `values`; anything but
     // exactly one row touched undoes the write. Gives the row's identity after the write.
-    RowKey writeOne(const std::string& sql, const RowKey& key, const std::vector<Value>& values) {
+    RowKey writeOne(const std::string& sql, const RowKey& key, const std::vector<Value>& values,
+                    const std::string& what) {
         WriteScope savepoint = writeScope(*database_);
+        requireColumnsAsRead(what);
         int rows = 0;
         RowKey newKey;
         {
@@ -280,6 +327,35 @@ class TableRecordSet final : public PagedRecordSet {
         return newKey;
     }
 
+    // "c1 IS ?n AND c2 IS ?n+1 ...": every field still holds what was read (NULL-safe).
+    std::string unchanged(std::size_t firstMark) const {
+        std::vector<std::string> checks;
+        for (std::size_t i = 0; i < fields().size(); ++i)
+            checks.push_back(quoted(fields()[i].name) + " IS ?" + std::to_string(firstMark + i));
+        return joined(checks, " AND ");
+    }
+
+    // Inside the write's savepoint, whose read lock keeps the table as it is until the write ends:
+    // every column read is still there under its name with its declared type.
+    void requireColumnsAsRead(const std::string& what) const {
+        const std::vector<Column> now = columnsOf(*database_, target_);
+        for (const Field& field : fields()) {
+            const bool there = std::any_of(now.begin(), now.end(), [&](const Column& column) {
+                return column.name == field.name && sameName(column.type, field.typeName);
+            });
+            if (!there) throw columnsChanged(what);
+        }
+    }
+
+    // The statement is made again by SQLite when the table's definition changes, so the columns
+    // it gives are compared with the fields each time.
+    void requireFieldsAsRead(const Statement& statement) const {
+        const int keys = static_cast<int>(identity_.size());
+        if (statement.columnCount() - keys != static_cast<int>(fields().size())) throw columnsChanged();
+        for (std::size_t i = 0; i < fields().size(); ++i)
+            if (statement.columnName(keys + static_cast<int>(i)) != fields()[i].name) throw columnsChanged();
+    }
+
     std::vector<StoredRow> read(Statement& statement, const RowKey* key, std::int64_t skip, int limit) {
         Run run(statement);
         run.bind(1, std::int64_t{limit});
@@ -287,10 +363,14 @@ class TableRecordSet final : public PagedRecordSet {
         if (key)
             for (std::size_t i = 0; i < key->size(); ++i) run.bind(static_cast<int>(i) + 3, (*key)[i]);
         const int keys = static_cast<int>(identity_.size());
-        const int columns = statement.columnCount();
         std::vector<StoredRow> rows;
+        bool checked = false;
         rows.reserve(static_cast<std::size_t>(limit));
         while (run.step()) {
+            // Known only once a step has compiled the statement afresh.
+            if (!checked) requireFieldsAsRead(statement);
+            checked = true;
+            const int columns = statement.columnCount();
             StoredRow row;
             row.key.reserve(static_cast<std::size_t>(keys));
             row.values.reserve(static_cast<std::size_t>(columns - keys));
@@ -302,8 +382,9 @@ class TableRecordSet final : public PagedRecordSet {
     }
 
     const std::shared_ptr<SqliteDatabase> database_;
+    const Target target_;
     const std::string from_;
-    const std::vector<std::string> identity_;
+    std::vector<std::string> identity_;
     std::string keyMatch_;
     std::optional<Statement> forwardFirst_;
     std::optional<Statement> forwardAfter_;
@@ -355,7 +436,9 @@ class QueryRecordSet final : public PagedRecordSet {
             return count;
         });
     }
-    RowKey updateRow(const RowKey&, const std::vector<FieldChange>&) override { throw readOnly(); }
+    RowKey updateRow(const RowKey&, const std::vector<FieldChange>&, const std::vector<Value>&) override {
+        throw readOnly();
+    }
     void deleteRow(const RowKey&, const std::vector<Value>&) override { throw readOnly(); }
     void insertRow(const std::vector<std::pair<int, Value>>&) override { throw readOnly(); }
     void resetReads() override {
@@ -427,12 +510,8 @@ std::shared_ptr<PagedRecordSet> openRecordSet(std::shared_ptr<SqliteDatabase> da
                 set->begin();
                 return set;
             }
-            std::vector<Field> fields;
-            {
-                const Statement shape(*database, "SELECT * FROM " + from);
-                fields = fieldsOf(shape.handle());
-            }
-            auto set = std::make_shared<TableRecordSet>(database, std::move(fields), from, identity, limits);
+            auto set = std::make_shared<TableRecordSet>(database, fieldsOfTable(*database, from), *target,
+                                                        identity, limits);
             set->begin();
             return set;
         }

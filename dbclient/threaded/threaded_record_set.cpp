@@ -24,6 +24,7 @@ Snapshot capture(RecordSet& records, std::int64_t centre) {
     snapshot.pending = records.pendingNewRows();
     snapshot.current = records.currentRecord();
     snapshot.currentEdited = records.currentRecordEdited();
+    snapshot.fields = records.fields();
     const std::int64_t total = snapshot.known + snapshot.pending;
     snapshot.first = std::clamp<std::int64_t>(centre - kSnapshotRows / 2, 0,
                                               std::max<std::int64_t>(0, total - kSnapshotRows));
@@ -119,6 +120,7 @@ void ThreadedRecordSet::take(Snapshot snapshot) {
     const bool counted = snapshot.known != snapshot_.known || snapshot.exact != snapshot_.exact ||
                          snapshot.pending != snapshot_.pending;
     snapshot_ = std::move(snapshot);
+    fields_ = snapshot_.fields;
     // A count that ended while the step waited changed what the grid shows; it hears once the
     // step's caller has unwound.
     if (counted)

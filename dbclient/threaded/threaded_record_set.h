@@ -29,6 +29,8 @@ struct Snapshot {
     bool currentEdited = false;
     std::int64_t first = 0;
     std::vector<Row> rows;
+    // The fields now: Refresh reads them again, and another session may have changed the table.
+    std::vector<Field> fields;
 };
 
 // Reads the snapshot around `centre` from the record set; on the worker.
@@ -90,7 +92,7 @@ class ThreadedRecordSet final : public RecordSet, public std::enable_shared_from
     const std::shared_ptr<ThreadedDatabase> database_;
     std::shared_ptr<RecordSet> inner_;  // touched only on the worker
     const std::string table_;
-    const std::vector<Field> fields_;
+    std::vector<Field> fields_;
     const bool readOnly_;
 
     Snapshot snapshot_;

@@ -183,15 +183,15 @@ TEST_F(MariaDbRecordSets, ValuesKeepTheirKindAndNullStaysApartFromEmptyText) {
     EXPECT_EQ(other.scalar("SELECT t IS NULL FROM kv_rs.kinds WHERE id = 2"), "1");
 }
 
-// Refusing a row changed or removed by someone else is in the backend suite; MariaDB compares
-// only the edited fields.
-TEST_F(MariaDbRecordSets, AnotherUsersChangeToAFieldNotEditedDoesNotStopTheUpdate) {
+// Refusing a row changed or removed by someone else is in the backend suite; every field of the
+// row is compared, so another user's change to a field not edited is never written over.
+TEST_F(MariaDbRecordSets, AnotherUsersChangeToAFieldNotEditedStopsTheUpdate) {
     const auto pair = open("kv_rs.pair");
     pair->setCurrentRecord(0);
     other.exec("UPDATE kv_rs.pair SET v = 12 WHERE a = 1 AND b = 'x'");
     pair->setField(1, Value(std::string("q")));
-    pair->Update();
-    EXPECT_EQ(other.scalar("SELECT CONCAT(b, v) FROM kv_rs.pair WHERE a = 1 ORDER BY b LIMIT 1"), "q12");
+    expectFailure([&] { pair->Update(); }, "changed or removed by someone else");
+    EXPECT_EQ(other.scalar("SELECT CONCAT(b, v) FROM kv_rs.pair WHERE a = 1 ORDER BY b LIMIT 1"), "x12");
 }
 
 TEST_F(MariaDbRecordSets, TransactionsAndSavepointsAroundWrites) {

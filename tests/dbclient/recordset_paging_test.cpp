@@ -55,7 +55,9 @@ class VectorRecordSet : public dbclient::PagedRecordSet {
         ++counts;
         return static_cast<std::int64_t>(ids.size());
     }
-    RowKey updateRow(const RowKey& key, const std::vector<FieldChange>&) override { return key; }
+    RowKey updateRow(const RowKey& key, const std::vector<FieldChange>&, const std::vector<Value>&) override {
+        return key;
+    }
     void deleteRow(const RowKey& key, const std::vector<Value>&) override {
         const auto it = std::lower_bound(ids.begin(), ids.end(), std::get<std::int64_t>(key.at(0)));
         if (it == ids.end() || *it != std::get<std::int64_t>(key.at(0))) throw failures::component("gone");

@@ -252,6 +252,26 @@ TEST_F(SqliteWrites, ValuesKeepTheirTypesBothWays) {
     EXPECT_EQ(set->row(1)[2], Value{Null{}});
 }
 
+TEST_F(SqliteWrites, AFullDiskIsSaidInTheUsersWordsAndNothingIsWritten) {
+    const auto db = connect(file_);
+    auto set = openTable(db, "emp");
+    // The file may grow no more: as far as SQLite is concerned, the disk is full.
+    db->execute("PRAGMA max_page_count = " + file_.scalar("PRAGMA page_count"));
+    set->setCurrentRecord(0);
+    set->setField(2, text(std::string(200'000, 'x').c_str()));
+    EXPECT_EQ(failureOf([&] { set->Update(); }),
+              "cannot update the row: the disk is full; nothing was written");
+    set->Refresh();
+    set->setPendingNewRows(1);
+    set->setCurrentRecord(set->knownRowCount());
+    set->setField(1, text("zed"));
+    set->setField(2, text(std::string(200'000, 'y').c_str()));
+    EXPECT_EQ(failureOf([&] { set->Update(); }),
+              "cannot insert the row: the disk is full; nothing was written");
+    EXPECT_EQ(file_.scalar("select count(*) from emp where length(note) = 200000"), "0");
+    EXPECT_EQ(file_.scalar("select count(*) from emp"), "3");
+}
+
 TEST_F(SqliteWrites, ChangesByAnotherConnectionStopTheWriteAndNothingIsWritten) {
     struct Case {
         const char* title;
@@ -267,8 +287,9 @@ TEST_F(SqliteWrites, ChangesByAnotherConnectionStopTheWriteAndNothingIsWritten) 
         {"row deleted, delete", "delete from emp where id = 2", true, true, "1:ann,3:cy"},
         {"other field changed, delete", "update emp set note = 'n' where id = 2", true, true,
          "1:ann,2:bob,3:cy"},
-        {"other field changed, update name", "update emp set note = 'n' where id = 2", false, false,
-         "1:ann,2:BOB,3:cy"},
+        // Every field is checked, not only the edited one: their note is never written over.
+        {"other field changed, update name", "update emp set note = 'n' where id = 2", false, true,
+         "1:ann,2:bob,3:cy"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);

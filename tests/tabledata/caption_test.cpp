@@ -42,7 +42,10 @@ class GeneratedRows : public dbclient::PagedRecordSet {
         return rows;
     }
     std::int64_t countAll() override { return rows_; }
-    RowKey updateRow(const RowKey& key, const std::vector<dbclient::FieldChange>&) override { return key; }
+    RowKey updateRow(const RowKey& key, const std::vector<dbclient::FieldChange>&,
+                     const std::vector<Value>&) override {
+        return key;
+    }
     void deleteRow(const RowKey&, const std::vector<Value>&) override {}
     void insertRow(const std::vector<std::pair<int, Value>>&) override {}
 

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -13,15 +14,16 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
-#include "state/shared_state.h"
 #include "grid/data_control.h"
 #include "grid/long_line_edit.h"
 #include "grid/record_set_model.h"
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
+#include "state/shared_state.h"
 #include "tabledata/connect_commands.h"
 #include "tests/tabledata/edit_backends.h"
 
@@ -382,6 +384,173 @@ TEST_P(GridEdits, PendingRowsAreInsertedWhenLeftAndNeverBlanked) {
     EXPECT_EQ(count("txt = 'p4'"), "1");
     EXPECT_EQ(model().pendingNewRows(), 0);
     EXPECT_EQ(count("1 = 1"), "6");
+}
+
+// The header's texts, left to right.
+std::vector<std::string> headers(const RecordSetModel& model) {
+    std::vector<std::string> names;
+    for (int c = 0; c < model.columnCount(); ++c)
+        names.push_back(model.headerData(c, Qt::Horizontal).toString().toStdString());
+    return names;
+}
+
+TEST_P(GridEdits, RefreshReadsTheColumnsAnotherSessionChangedAndTheHeaderFollows) {
+    open("t");
+    grid().grab();
+    const std::string t = backend->name("t");
+    backend->exec("ALTER TABLE " + t + " DROP COLUMN txt");
+    // The grid paints what it holds until it is told to read again.
+    grid().grab();
+    QCoreApplication::processEvents();
+    press(window->CMD_Ref);
+    grid().grab();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
+    EXPECT_EQ(headers(model()), (std::vector<std::string>{"id", "b", "n"}));
+    EXPECT_EQ(grid().horizontalHeader()->count(), 3);
+    EXPECT_EQ(shown(1, 2), "2");
+
+    backend->exec("ALTER TABLE " + t + " ADD COLUMN d integer");
+    backend->exec("UPDATE " + t + " SET d = 20 + id");
+    press(window->CMD_Ref);
+    grid().grab();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
+    EXPECT_EQ(headers(model()), (std::vector<std::string>{"id", "b", "n", "d"}));
+    EXPECT_EQ(shown(1, 2), "2");
+    EXPECT_EQ(shown(1, 3), "22");
+
+    // The cell under "d" is d: what is typed there reaches d and nothing else.
+    typeInto(1, 3, "99");
+    press(window->CMD_upd);
+    EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
+    EXPECT_EQ(count("id = 2 AND d = 99 AND n = 2"), "1");
+}
+
+TEST_P(GridEdits, AWriteAfterTheColumnsChangedWritesNothingAndSaysToRefresh) {
+    const std::string t = backend->name("t");
+    struct Case {
+        const char* what;
+        std::vector<std::string> change;  // the other session's statements
+        std::vector<std::string> after;   // the header once refreshed
+    };
+    const std::vector<Case> cases{
+        {"a column dropped", {"ALTER TABLE " + t + " DROP COLUMN txt"}, {"id", "b", "n"}},
+        {"a column renamed", {"ALTER TABLE " + t + " RENAME COLUMN txt TO words"}, {"id", "words", "b", "n"}},
+        {"a column dropped and made again with another type",
+         {"ALTER TABLE " + t + " DROP COLUMN txt", "ALTER TABLE " + t + " ADD COLUMN txt integer"},
+         {"id", "b", "n", "txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs->clear();
+        open("t");
+        typeInto(0, kN, "9");
+        for (const std::string& sql : c.change) backend->exec(sql);
+        press(window->CMD_upd);
+        ASSERT_EQ(dialogs->messages().size(), 1u);
+        const std::string message = dialogs->messages().front();
+        EXPECT_NE(message.find("columns have changed"), std::string::npos) << message;
+        EXPECT_NE(message.find("refresh"), std::string::npos) << message;
+        EXPECT_NE(message.find("nothing was written"), std::string::npos) << message;
+        EXPECT_EQ(count("n = 9"), "0");
+        // Deleting is refused in the same way.
+        press(window->CMD_Del);
+        ASSERT_EQ(dialogs->messages().size(), 2u);
+        EXPECT_NE(dialogs->messages().back().find("columns have changed"), std::string::npos)
+            << dialogs->messages().back();
+        EXPECT_EQ(count("1 = 1"), "3");
+
+        press(window->CMD_Ref);
+        EXPECT_EQ(dialogs->messages().size(), 2u) << dialogs->messages().back();
+        EXPECT_EQ(headers(model()), c.after);
+        const int n = static_cast<int>(std::find(c.after.begin(), c.after.end(), "n") - c.after.begin());
+        typeInto(0, n, "9");
+        press(window->CMD_upd);
+        EXPECT_EQ(dialogs->messages().size(), 2u) << dialogs->messages().back();
+        EXPECT_EQ(count("id = 1 AND n = 9"), "1");
+
+        // The tables as they were, for the next case.
+        dialogs->clear();
+        open("u");
+        backend.reset();
+        backend = edittest::makeBackend(GetParam());
+        Module1::CurrentDatabase = backend->open();
+    }
+}
+
+TEST_P(GridEdits, AChangeAnotherSessionMadeToAnyColumnOfTheRowIsNeverWrittenOver) {
+    const std::string t = backend->name("t");
+    const std::string longText = std::string(300, 'x') + "\xc3\xa9";
+    backend->exec("UPDATE " + t + " SET b = " + backend->zeroBytes(10'000) + " WHERE id IN (1, 2)");
+    backend->exec("UPDATE " + t + " SET txt = '" + longText + "' WHERE id = 3");
+    struct Case {
+        const char* what;
+        int row;
+        std::string theirs;  // the other session's change, after the window read the row
+        std::string kept;    // a condition on the row afterwards: their change and not ours
+    };
+    const std::vector<Case> cases{
+        {"a short text changed", 0, "UPDATE " + t + " SET txt = 'theirs' WHERE id = 1",
+         "id = 1 AND txt = 'theirs' AND n = 1"},
+        {"a NULL set", 0, "UPDATE " + t + " SET txt = NULL WHERE id = 1", "id = 1 AND txt IS NULL AND n = 1"},
+        {"one byte of a long value changed", 1,
+         "UPDATE " + t + " SET b = " + backend->zeroBytes(10'001) + " WHERE id = 2",
+         "id = 2 AND n = 2 AND " + backend->bytesAre(10'000, "00")},
+        {"a long text changed at its end", 2, "UPDATE " + t + " SET txt = '" + longText + "!' WHERE id = 3",
+         "id = 3 AND n = 3 AND txt = '" + longText + "!'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs->clear();
+        open("t");
+        typeInto(c.row, kN, "7");
+        backend->exec(c.theirs);
+        press(window->CMD_upd);
+        ASSERT_EQ(dialogs->messages().size(), 1u);
+        EXPECT_NE(dialogs->messages().front().find("changed or removed by someone else"), std::string::npos)
+            << dialogs->messages().front();
+        EXPECT_EQ(count(c.kept), "1");
+        EXPECT_EQ(count("n = 7"), "0");
+        // The refused edit is let go of by reading the rows again.
+        press(window->CMD_Ref);
+        EXPECT_EQ(dialogs->messages().size(), 1u) << dialogs->messages().back();
+        EXPECT_FALSE(records().currentRecordEdited());
+    }
+
+    // Unchanged long values compare equal, and the write goes through.
+    backend->exec("UPDATE " + t + " SET txt = '" + longText + "', b = " + backend->zeroBytes(10'000) +
+                  " WHERE id = 3");
+    dialogs->clear();
+    open("t");
+    typeInto(2, kN, "8");
+    press(window->CMD_upd);
+    EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
+    EXPECT_EQ(count("id = 3 AND n = 8 AND txt = '" + longText + "'"), "1");
+}
+
+TEST_P(GridEdits, TwoInstancesEditingDifferentColumnsOfOneRow) {
+    open("t");
+    typeInto(0, kN, "5");
+    // Another program's instance, on a connection of its own, changes txt and writes it.
+    const auto other = backend->open();
+    const auto theirs = other->OpenRecordSet("select * from " + backend->name("t"), 0);
+    theirs->setCurrentRecord(0);
+    theirs->setField(kTxt, std::string("theirs"));
+    theirs->Update();
+    EXPECT_EQ(count("id = 1 AND txt = 'theirs' AND n = 1"), "1");
+
+    press(window->CMD_upd);
+    ASSERT_EQ(dialogs->messages().size(), 1u);
+    EXPECT_NE(dialogs->messages().front().find("changed or removed by someone else"), std::string::npos)
+        << dialogs->messages().front();
+    EXPECT_EQ(count("id = 1 AND txt = 'theirs' AND n = 1"), "1");
+    // Read again, the row takes the edit on top of theirs.
+    press(window->CMD_Ref);
+    typeInto(0, kN, "5");
+    press(window->CMD_upd);
+    EXPECT_EQ(dialogs->messages().size(), 1u) << dialogs->messages().back();
+    EXPECT_EQ(count("id = 1 AND txt = 'theirs' AND n = 5"), "1");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBackend, GridEdits,
