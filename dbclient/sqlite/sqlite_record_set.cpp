@@ -284,14 +284,19 @@ class TableRecordSet final : public PagedRecordSet {
 
     void insertWith(const std::string& sql, const std::vector<std::pair<int, Value>>& values) {
         WriteScope savepoint = writeScope(*database_);
-        requireColumnsAsRead("cannot insert the row");
-        {
+        const std::string what = "cannot insert the row";
+        try {
             Statement insert(*database_, sql);
             Run run(insert);
             int index = 1;
             for (const auto& [column, value] : values) run.bind(index++, value);
             run.step();
+        } catch (const Failure&) {
+            // A name the table no longer has is the likelier cause.
+            if (!columnsAsRead()) throw columnsChanged(what);
+            throw;
         }
+        if (!columnsAsRead()) throw columnsChanged(what);
         savepoint.commit();
     }
 
@@ -304,10 +309,9 @@ class TableRecordSet final : public PagedRecordSet {
     RowKey writeOne(const std::string& sql, const RowKey& key, const std::vector<Value>& values,
                     const std::string& what) {
         WriteScope savepoint = writeScope(*database_);
-        requireColumnsAsRead(what);
         int rows = 0;
         RowKey newKey;
-        {
+        try {
             Statement write(*database_, sql);
             Run run(write);
             int index = 3;
@@ -319,7 +323,12 @@ class TableRecordSet final : public PagedRecordSet {
                 for (std::size_t i = 0; i < key.size(); ++i)
                     newKey.push_back(write.column(static_cast<int>(i)));
             }
+        } catch (const Failure&) {
+            // A name the table no longer has is the likelier cause.
+            if (!columnsAsRead()) throw columnsChanged(what);
+            throw;
         }
+        if (!columnsAsRead()) throw columnsChanged(what);
         if (rows != 1)
             throw failures::component(
                 "the row was changed or removed by someone else since it was read; nothing was written");
@@ -335,16 +344,22 @@ class TableRecordSet final : public PagedRecordSet {
         return joined(checks, " AND ");
     }
 
-    // Inside the write's savepoint, whose read lock keeps the table as it is until the write ends:
-    // every column read is still there under its name with its declared type.
-    void requireColumnsAsRead(const std::string& what) const {
-        const std::vector<Column> now = columnsOf(*database_, target_);
-        for (const Field& field : fields()) {
-            const bool there = std::any_of(now.begin(), now.end(), [&](const Column& column) {
+    // Every column read is still there under its name with its declared type. Asked after the
+    // write, whose write lock keeps the table's definition as it is until the savepoint ends (asked
+    // before, its read lock would make the write's wait for another writer fail at once). A check
+    // that cannot be made leaves the write's own failure to speak.
+    bool columnsAsRead() const {
+        std::vector<Column> now;
+        try {
+            now = columnsOf(*database_, target_);
+        } catch (const Failure&) {
+            return true;
+        }
+        return std::all_of(fields().begin(), fields().end(), [&](const Field& field) {
+            return std::any_of(now.begin(), now.end(), [&](const Column& column) {
                 return column.name == field.name && sameName(column.type, field.typeName);
             });
-            if (!there) throw columnsChanged(what);
-        }
+        });
     }
 
     // The statement is made again by SQLite when the table's definition changes, so the columns
