@@ -1,10 +1,25 @@
 #include "dbclient/db_database.h"
 
+#include "dbclient/lost_transaction.h"
+
 namespace dbclient {
 
 void DbDatabase::noteFailure(const Failure& failure) {
     const int code = serverErrorCodeOf(failure);
     serverErrorCode_ = code != 0 ? code : kComponentErrorCode;
+}
+
+void DbDatabase::noteTransactionAfter(Failure& failure) {
+    if (currentTransactionState() != TransactionState::Open || !serverEndedTransaction()) return;
+    transaction().rolledBackByServer();
+    failure.message += std::string("; ") + kRolledBackByServer;
+    // What is left of it at the server (PostgreSQL's aborted transaction) ends now, so that reads go
+    // on; writes wait for the user's Rollback.
+    try {
+        doRollback();
+    } catch (const Failure&) {
+        // A connection that went meanwhile ended it too.
+    }
 }
 
 std::shared_ptr<MetadataObject> DbDatabase::GetMetadata(const std::string& name) {
@@ -28,11 +43,17 @@ void DbDatabase::BeginTrans() {
 void DbDatabase::CommitTrans() {
     serverOperation([&] {
         switch (currentTransactionState()) {
-            case TransactionState::Lost:
+            case TransactionState::Lost: {
+                const TransactionLoss loss = transaction().loss();
                 transaction().ended();
+                if (loss == TransactionLoss::Server)
+                    throw failures::component(
+                        "cannot commit: the server had rolled back the open transaction; nothing done since "
+                        "Begin Transcation was committed");
                 throw failures::component(
                     "cannot commit: the open transaction was lost with the connection to the server and "
                     "rolled back by the server; nothing done in it was committed");
+            }
             case TransactionState::None:
             case TransactionState::InDoubt:
                 transaction().ended();
@@ -61,7 +82,8 @@ void DbDatabase::Rollback() {
     serverOperation([&] {
         switch (currentTransactionState()) {
             case TransactionState::Lost:
-                // Rolled back already, by the server, when the connection went: that is what was asked.
+                // Rolled back already, by the server, when the connection went or when it ended the
+                // transaction on its own: that is what was asked.
                 transaction().ended();
                 return;
             case TransactionState::None:

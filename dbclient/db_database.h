@@ -35,6 +35,8 @@ class DbDatabase {
     void CommitTrans();
     void Rollback();
     TransactionState transactionState() const { return currentTransactionState(); }
+    // Why the transaction is lost, while transactionState() is Lost.
+    TransactionLoss transactionLoss() const { return transaction().loss(); }
 
     // Identifier quoting in the backend's own rules, for the one statement the program composes.
     virtual std::string quoteIdentifier(const std::string& name) const = 0;
@@ -48,7 +50,8 @@ class DbDatabase {
     virtual std::string waitingFor() const { return {}; }
 
     // Runs one operation of this database or of one of its record sets: clears ServerErrorCode,
-    // and sets it from the failure when the operation fails.
+    // and sets it from the failure when the operation fails. A failure after which the server holds
+    // no transaction, while the user's is open, leaves it lost, and its message says so.
     template <typename F>
     auto serverOperation(F&& operation) -> decltype(operation());
 
@@ -62,6 +65,9 @@ class DbDatabase {
     // The server's code carried by a failure of this backend; 0 when it carries none.
     virtual int serverErrorCodeOf(const Failure& failure) const = 0;
     virtual ConnectionLoss connectionLossOf(const Failure& /*failure*/) const { return ConnectionLoss::None; }
+    // After a failure, on a connection that is still there: whether the server has ended the user's
+    // transaction on its own (a deadlock, a failed certification, an aborted PostgreSQL transaction).
+    virtual bool serverEndedTransaction() const { return false; }
 
     // The connection's transaction; SQLite reads its own flag instead.
     virtual TransactionTracker& transaction() const = 0;
@@ -69,6 +75,7 @@ class DbDatabase {
 
   private:
     void noteFailure(const Failure& failure);
+    void noteTransactionAfter(Failure& failure);
 
     int serverErrorCode_ = 0;
 };
@@ -82,8 +89,9 @@ auto DbDatabase::serverOperation(F&& operation) -> decltype(operation()) {
     serverErrorCode_ = 0;
     try {
         return operation();
-    } catch (const Failure& failure) {
+    } catch (Failure& failure) {
         noteFailure(failure);
+        noteTransactionAfter(failure);
         throw;
     }
 }

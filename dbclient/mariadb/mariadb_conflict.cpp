@@ -13,7 +13,7 @@ constexpr unsigned int kDeadlock = 1213;
 }  // namespace
 
 void throwIfRowConflict(const Connection& connection, const ServerFailure& failure, const std::string& what,
-                        bool own) {
+                        ConflictIn where) {
     if (failure.errorNumber != kDeadlock) return;
     // An error reply carries no transaction status, so the connection still believes the rolled
     // back transaction open. A ROLLBACK, with nothing left to roll back, brings the server's status.
@@ -22,11 +22,12 @@ void throwIfRowConflict(const Connection& connection, const ServerFailure& failu
     } catch (const Failure&) {
         // The connection is gone; the next statement finds that and reconnects.
     }
-    throw ServerFailure(
-        what + ": the row was changed by someone else at the same time; the server rolled back " +
-            (own ? std::string("the change, so nothing was written")
-                 : std::string("the transaction, so nothing done since Begin Transcation was written")),
-        failure.errorNumber);
+    std::string text = what + ": the row was changed by someone else at the same time";
+    if (where == ConflictIn::OwnWrite) text += "; the server rolled back the change, so nothing was written";
+    if (where == ConflictIn::Commit)
+        text +=
+            "; the server rolled back the transaction, so nothing done since Begin Transcation was written";
+    throw ServerFailure(std::move(text), failure.errorNumber);
 }
 
 }  // namespace dbclient::mariadb

@@ -262,6 +262,14 @@ bool Connection::inTransaction() const {
     return (status & SERVER_STATUS_IN_TRANS) != 0;
 }
 
+bool Connection::holdsTransaction() const {
+    // The server's status comes with every success reply; this one asks for nothing else.
+    static constexpr char kNothing[] = "DO 0";
+    if (dead_ || mysql_real_query(conn_.get(), kNothing, sizeof kNothing - 1) != 0) return true;
+    if (MYSQL_RES* result = mysql_store_result(conn_.get())) mysql_free_result(result);
+    return inTransaction();
+}
+
 std::string Connection::currentDatabase() const {
     const Rows rows = run("SELECT DATABASE()", {}, "cannot read the current database");
     if (rows.rows.empty() || isNull(rows.rows[0][0])) return {};

@@ -66,6 +66,10 @@ class Connection {
     std::uint64_t session() const { return sessions_; }
 
     bool inTransaction() const;
+    // Asks the server whether it holds a transaction of this session now: an error reply carries
+    // no transaction status, and after a deadlock or a failed certification the server has ended
+    // the transaction on its own. True when it cannot be told.
+    bool holdsTransaction() const;
     // False once a statement lost the connection, until the next one makes it again.
     bool alive() const { return !dead_; }
     // The user's transaction, as BeginTrans, CommitTrans, Rollback and a lost connection left it.

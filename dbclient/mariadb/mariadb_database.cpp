@@ -28,7 +28,7 @@ void MariaDbDatabase::doCommit() {
     try {
         connection_->command("COMMIT", "cannot commit the transaction");
     } catch (const ServerFailure& failure) {
-        throwIfRowConflict(*connection_, failure, "cannot commit the transaction", false);
+        throwIfRowConflict(*connection_, failure, "cannot commit the transaction", ConflictIn::Commit);
         throw;
     }
 }
@@ -46,6 +46,10 @@ ConnectionLoss MariaDbDatabase::connectionLossOf(const Failure& failure) const {
     const auto* server = dynamic_cast<const ServerFailure*>(&failure);
     if (!server || server->kind != ErrorKind::ConnectionLost) return ConnectionLoss::None;
     return server->sent ? ConnectionLoss::AfterSending : ConnectionLoss::BeforeSending;
+}
+
+bool MariaDbDatabase::serverEndedTransaction() const {
+    return connection_->alive() && !connection_->holdsTransaction();
 }
 
 TransactionTracker& MariaDbDatabase::transaction() const {

@@ -28,6 +28,7 @@ class MariaDbDatabase : public DbDatabase, public std::enable_shared_from_this<M
     void doRollback() override;
     int serverErrorCodeOf(const Failure& failure) const override;
     ConnectionLoss connectionLossOf(const Failure& failure) const override;
+    bool serverEndedTransaction() const override;
     TransactionTracker& transaction() const override;
 
   private:

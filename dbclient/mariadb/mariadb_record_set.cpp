@@ -8,6 +8,7 @@
 #include <openssl/evp.h>
 
 #include "dbclient/lost_connection.h"
+#include "dbclient/lost_transaction.h"
 #include "dbclient/mariadb/mariadb_conflict.h"
 #include "dbclient/mariadb/mariadb_connection.h"
 #include "dbclient/mariadb/mariadb_cursor.h"
@@ -294,20 +295,25 @@ class MariaDbRecordSet final : public PagedRecordSet {
     // own, inside the user's it gets a savepoint, so a failed write leaves no trace and the
     // user's transaction goes on.
     void writeOne(const std::string& sql, const std::vector<Value>& params, const std::string& what) {
-        if (connection_->transaction().state() == TransactionState::Lost)
-            throw failures::component(what + kWriteAfterLostTransaction);
-        const bool nested = connection_->inTransaction();
+        refuseWriteInLostTransaction(connection_->transaction(), what);
+        const bool open = connection_->transaction().state() == TransactionState::Open;
+        const bool nested = open || connection_->inTransaction();
         try {
             WriteScope scope(
                 [&](const std::string& step, const std::string& why) { connection_->command(step, why); },
                 WriteScope::forWrite(nested, "START TRANSACTION"), [&] { return connection_->alive(); });
+            // The savepoint's reply tells whether the server still holds the user's transaction:
+            // after it ended one on its own, the write would commit by itself while one is shown open.
+            if (open && !connection_->inTransaction())
+                throw failures::component(what + ": nothing was written");
             requireColumnsAsRead(what);
             const Rows result = connection_->run(sql, params, what);
             if (result.affected != 1) throw failures::component(kChangedByOthers);
             connection_->throwIfCancelled(what);
             scope.commit();
         } catch (const ServerFailure& failure) {
-            throwIfRowConflict(*connection_, failure, what, !nested);
+            throwIfRowConflict(*connection_, failure, what,
+                               nested ? ConflictIn::UsersTransaction : ConflictIn::OwnWrite);
             throw;
         }
     }

@@ -55,6 +55,13 @@ ConnectionLoss PgDatabase::connectionLossOf(const Failure& failure) const {
     return lost->sent ? ConnectionLoss::AfterSending : ConnectionLoss::BeforeSending;
 }
 
+bool PgDatabase::serverEndedTransaction() const {
+    // A statement that failed outside a savepoint rolled back to aborts the whole transaction:
+    // nothing more runs in it, and COMMIT would roll it back.
+    PGconn* const conn = connection_->raw();
+    return PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) != PQTRANS_INTRANS;
+}
+
 TransactionTracker& PgDatabase::transaction() const {
     return connection_->transaction();
 }

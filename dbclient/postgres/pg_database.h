@@ -32,6 +32,7 @@ class PgDatabase : public DbDatabase, public std::enable_shared_from_this<PgData
     void doRollback() override;
     int serverErrorCodeOf(const Failure& failure) const override;
     ConnectionLoss connectionLossOf(const Failure& failure) const override;
+    bool serverEndedTransaction() const override;
     TransactionTracker& transaction() const override;
 
   private:

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "dbclient/lost_connection.h"
+#include "dbclient/lost_transaction.h"
 #include "dbclient/paged_record_set.h"
 #include "dbclient/postgres/pg_connection.h"
 #include "dbclient/postgres/pg_cursor.h"
@@ -297,12 +298,19 @@ class PgRecordSet final : public PagedRecordSet {
     template <typename OnRow>
     void writeOne(const std::string& sql, const std::vector<PgParam>& params, const std::string& what,
                   OnRow onRow) {
-        if (connection_->transaction().state() == TransactionState::Lost)
-            throw failures::component(what + kWriteAfterLostTransaction);
-        refuseWriteOnStandby(connection_->raw(), what);
-        const bool nested = connection_->inTransaction();
+        refuseWriteInLostTransaction(connection_->transaction(), what);
+        bool nested = false;
         bool committing = false;
         try {
+            // The server's role is read from the live connection: a lost one is made again first,
+            // and what a failed attempt to make it left behind says nothing.
+            connection_->prepareToSend(what);
+            refuseWriteOnStandby(connection_->raw(), what);
+            nested = connection_->inTransaction();
+            // The server ended the user's transaction without a word to us: a write of its own
+            // now would commit on its own while a transaction is shown open.
+            if (connection_->transaction().state() == TransactionState::Open && !nested)
+                throw failures::component(what + ": nothing was written");
             WriteScope scope(
                 [&](const std::string& step, const std::string& why) { connection_->command(step, why); },
                 WriteScope::forWrite(nested, "BEGIN"),

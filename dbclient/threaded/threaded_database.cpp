@@ -104,6 +104,7 @@ std::function<void()> ThreadedDatabase::wrapped(std::function<void()> body) cons
     return [inner = inner_, seen = seen_, tell = endedHere(), body = std::move(body)] {
         const auto note = [&] {
             seen->serverErrorCode = inner->ServerErrorCode();
+            seen->loss = inner->transactionLoss();
             seen->transaction = inner->transactionState();
         };
         try {
@@ -146,7 +147,10 @@ void ThreadedDatabase::takeSeenState() const {
             break;
         case TransactionState::Lost:
             tracker_.begun();
-            tracker_.connectionLost();
+            if (seen_->loss == TransactionLoss::Server)
+                tracker_.rolledBackByServer();
+            else
+                tracker_.connectionLost();
             break;
         case TransactionState::InDoubt:
             tracker_.commitInDoubt();

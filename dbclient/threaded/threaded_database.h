@@ -78,6 +78,7 @@ class ThreadedDatabase : public DbDatabase, public std::enable_shared_from_this<
     struct Seen {
         std::atomic<int> serverErrorCode{0};
         std::atomic<TransactionState> transaction{TransactionState::None};
+        std::atomic<TransactionLoss> loss{TransactionLoss::Connection};
     };
 
     explicit ThreadedDatabase(std::shared_ptr<Waiter> waiter);

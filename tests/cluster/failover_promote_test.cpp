@@ -1,6 +1,8 @@
 // The primary stopped and a standby promoted while the program is signed in through a multi-host
 // connection: outside a transaction the next operation reaches the new primary; inside one the
 // user is told the transaction was lost, nothing of it is replayed, and which server is in use now.
+// An Update pressed in the window while no primary answers writes nothing; pressed again once one
+// does, it reaches that one and writes the typed edit.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +11,7 @@
 #include "dbclient/value.h"
 #include "failure/failure.h"
 #include "tests/cluster/cluster_fixture.h"
+#include "tests/support/signed_in_window.h"
 
 namespace {
 
@@ -38,9 +41,23 @@ TEST(FailoverPromote, TheNextOperationReachesTheNewPrimaryAndAnOpenTransactionIs
     const auto emp = inside->OpenRecordSet("select * from emp", 0);
     inside->BeginTrans();
     edit(*emp, 7499, kSal, "4321.00");
+    // The program's own window, an edit typed and not yet written.
+    testsupport::SignedInWindow window;
+    window.signIn(name, "public", c().user + "/" + c().password);
+    ASSERT_TRUE(window.openTable("dept   (Table)"));
+    const QStringList keys = window.column(0);
+    ASSERT_TRUE(keys.contains(QStringLiteral("20")));
+    ASSERT_TRUE(
+        window.edit(static_cast<int>(keys.indexOf(QStringLiteral("20"))), kLoc, QStringLiteral("DENVER")));
 
     const auto stopped = std::chrono::steady_clock::now();
     c().run("halt", 1);
+    // No primary answers: every host named is down or a standby.
+    window.press(window.window->CMD_upd);
+    ASSERT_EQ(window.dialogs->messages().size(), 1u);
+    EXPECT_NE(window.dialogs->messages().front().find("nothing was written"), std::string::npos)
+        << window.dialogs->messages().front();
+    window.dialogs->clear();
     c().run("promote", 2);
     dept->Refresh();
     const auto failover =
@@ -74,6 +91,13 @@ TEST(FailoverPromote, TheNextOperationReachesTheNewPrimaryAndAnOpenTransactionIs
     EXPECT_EQ(scalar(*inside, "select sal from emp where empno = 7499"), "1600.00");
     EXPECT_EQ(scalar(*inside, "select inet_server_port()"), std::to_string(c().ports[1]));
     EXPECT_THROW(inside->CommitTrans(), Failure);
+
+    // The window's Update, pressed again, signs in again as the first sign-in did, and the new
+    // primary takes the typed edit.
+    window.press(window.window->CMD_upd);
+    EXPECT_TRUE(window.dialogs->messages().empty()) << window.dialogs->messages().front();
+    EXPECT_EQ(scalar(*outside, "select loc from dept where deptno = 20"), "DENVER");
+    EXPECT_EQ(scalar(*Module1::CurrentDatabase, "select inet_server_port()"), std::to_string(c().ports[1]));
 }
 
 }  // namespace

@@ -109,6 +109,58 @@ TEST(GaleraConflict, TwoNodesWritingOneRowAtOnceLeaveTheFirstCommitted) {
     EXPECT_EQ(dbclient::toText(mine->row(rowWithKey(*mine, 7521)).at(kSal)), "3333.00");
 }
 
+// Another node's write of a row the open transaction holds is certified first, and the cluster rolls
+// the transaction back; the program's next statement hears of it. From then on nothing the user
+// edits may be committed on its own while the transaction is shown open.
+TEST(GaleraConflict, AConflictReportedInsideATransactionLeavesItLost) {
+    const auto first = c().connect(uri(nodes({1})));
+    const auto second = c().connect(uri(nodes({2})));
+    const auto watcher = c().connect(uri(nodes({1})));
+    const auto mine = first->OpenRecordSet("select * from emp", 0);
+    const auto theirs = second->OpenRecordSet("select * from emp", 0);
+
+    first->BeginTrans();
+    edit(*mine, 7844, kSal, "2222.00");
+    edit(*theirs, 7844, kSal, "3434.00");
+    // Once node 1 has applied the other write, it has rolled ours back.
+    expectEventually(*watcher, "select sal from emp where empno = 7844", "3434.00");
+    try {
+        edit(*mine, 7900, kSal, "1111.00");
+        FAIL() << "a write went on in a transaction the cluster rolled back";
+    } catch (const Failure& failure) {
+        EXPECT_NE(failure.message.find("the server rolled back the open transaction"), std::string::npos)
+            << failure.message;
+    }
+    EXPECT_EQ(first->ServerErrorCode(), 1213);
+    EXPECT_EQ(first->transactionState(), dbclient::TransactionState::Lost);
+    for (const std::int64_t empno : {7900, 7934}) {
+        mine->Refresh();
+        try {
+            edit(*mine, empno, kSal, "1111.00");
+            ADD_FAILURE() << "the write of " << empno << " went through";
+        } catch (const Failure& failure) {
+            EXPECT_NE(failure.message.find("press Rollback Transcation"), std::string::npos)
+                << failure.message;
+        }
+    }
+    for (const auto& db : {watcher, second}) {
+        EXPECT_EQ(scalar(*db, "select sal from emp where empno = 7900"), "950.00");
+        EXPECT_EQ(scalar(*db, "select sal from emp where empno = 7934"), "1300.00");
+    }
+    try {
+        first->CommitTrans();
+        ADD_FAILURE() << "a rolled back transaction was committed";
+    } catch (const Failure& failure) {
+        EXPECT_NE(failure.message.find("the server had rolled back the open transaction"), std::string::npos)
+            << failure.message;
+    }
+    EXPECT_EQ(first->transactionState(), dbclient::TransactionState::None);
+    // Writes commit on their own again.
+    mine->Refresh();
+    edit(*mine, 7900, kSal, "951.00");
+    expectEventually(*second, "select sal from emp where empno = 7900", "951.00");
+}
+
 TEST(GaleraNodeStopped, TheNextOperationReconnectsToTheNextNode) {
     const std::string name = uri(nodes({1, 2, 3}));
     const auto outside = c().connect(name);

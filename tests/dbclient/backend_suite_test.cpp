@@ -4,9 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -53,6 +55,17 @@ struct Backend {
     // A view over kv_numbers whose rows come in a new order on every run.
     std::string shuffledView = "SELECT n FROM kv_numbers ORDER BY random()";
     bool refusedCommitEndsTransaction = true;
+    // A statement that fails inside the user's transaction ends it at the server (PostgreSQL aborts
+    // it); the others fail the statement only.
+    bool errorEndsTransaction = false;
+    // A deadlock rolls back the whole transaction it picks (InnoDB), not only the write's savepoint.
+    bool deadlockEndsTransaction = false;
+    // A session of its own for another user, whose statements may wait for the program's locks on a
+    // thread of their own; empty where there is no server. It waits longer than the program does
+    // before it looks for a deadlock, so that the program's statement is the one that finds it.
+    std::function<std::function<void(const std::string&)>()> anotherSession;
+    // How many statements of the other session are held up by a lock now.
+    std::function<int()> lockWaits;
     // Connected through a worker thread, as the program connects.
     bool threaded = false;
 };
@@ -92,6 +105,16 @@ Backend postgresBackend() {
         ASSERT_EQ(superuser->scalar("SELECT pg_terminate_backend(" + id + ", 30000)"), "t");
     };
     b.sessionIdSql = "select pg_backend_pid()";
+    b.errorEndsTransaction = true;
+    b.anotherSession = [] {
+        auto session = std::make_shared<pgtest::OtherUser>(true);
+        session->exec("SET deadlock_timeout = '60s'");
+        return std::function<void(const std::string&)>(
+            [session](const std::string& sql) { session->exec(sql); });
+    };
+    b.lockWaits = [superuser] {
+        return std::stoi(superuser->scalar("SELECT count(*) FROM pg_locks WHERE NOT granted"));
+    };
     b.bytesType = "BYTEA";
     b.sharedTypes = {"integer", "character varying", "integer"};
     return b;
@@ -104,6 +127,19 @@ Backend mariadbBackend() {
     Backend b = serverBackend(f.uri(), f.user + "/" + f.password, other);
     b.endSession = [superuser](const std::string& id) { superuser->exec("KILL CONNECTION " + id); };
     b.sessionIdSql = "select connection_id()";
+    b.deadlockEndsTransaction = true;
+    b.anotherSession = [] {
+        auto session = std::make_shared<mariadbtest::OtherUser>(true);
+        return std::function<void(const std::string&)>(
+            [session](const std::string& sql) { session->exec(sql); });
+    };
+    b.lockWaits = [superuser] {
+        // InnoDB's own list shows a waiting transaction as running; the statement stays listed
+        // until the lock is granted.
+        return std::stoi(
+            superuser->scalar("SELECT count(*) FROM information_schema.processlist WHERE info LIKE 'UPDATE "
+                              "kv_shared SET n = 0 %'"));
+    };
     b.defersForeignKeys = false;
     b.sharedTypes = {"int", "varchar", "int"};
     // Without a LIMIT the server drops the ORDER BY of a view read as a derived table.
@@ -515,6 +551,112 @@ TEST_P(EveryBackend, ALostConnectionReconnectsQuietlyUnlessItTookTheTransaction)
     rs->setCurrentRecord(0);
     rs->Delete();
     EXPECT_EQ(backend.scalar("SELECT COUNT(*) FROM kv_shared"), "299");
+}
+
+// Whether a failed statement ends the user's transaction is the server's rule: PostgreSQL aborts
+// the transaction at any error outside a savepoint; MariaDB and SQLite fail the statement only.
+TEST_P(EveryBackend, AFailedReadLosesTheTransactionOnlyWhereTheServerEndsIt) {
+    rs = openShared();
+    db->BeginTrans();
+    rs->setCurrentRecord(0);
+    rs->setField(2, Value(std::int64_t{100}));
+    rs->Update();
+    const std::string read =
+        failureText([&] { db->OpenRecordSet("select kv_no_such_column from kv_shared", 0)->row(0); });
+    EXPECT_NE(read, "");
+    EXPECT_NE(db->ServerErrorCode(), 0);
+    rs->setCurrentRecord(1);
+    rs->setField(2, Value(std::int64_t{200}));
+    if (!backend.errorEndsTransaction) {
+        EXPECT_THAT(read, testing::Not(testing::HasSubstr("rolled back")));
+        EXPECT_EQ(db->transactionState(), dbclient::TransactionState::Open);
+        rs->Update();
+        db->CommitTrans();
+        EXPECT_EQ(backend.scalar("SELECT n FROM kv_shared WHERE id = 1"), "100");
+        EXPECT_EQ(backend.scalar("SELECT n FROM kv_shared WHERE id = 2"), "200");
+        return;
+    }
+    EXPECT_THAT(read,
+                testing::HasSubstr("the server rolled back the open transaction, and with it everything "
+                                   "done since Begin Transcation; press Rollback Transcation"));
+    EXPECT_EQ(db->transactionState(), dbclient::TransactionState::Lost);
+    // Every further write is refused, and none is committed on its own.
+    for (int attempt = 0; attempt < 2; ++attempt)
+        expectFailure([&] { rs->Update(); },
+                      "the server rolled back everything done since the transaction began, so nothing was "
+                      "written; press Rollback Transcation");
+    EXPECT_EQ(backend.scalar("SELECT n FROM kv_shared WHERE id = 2"), "2");
+    // Reads go on, and show what the server left: the transaction's write is gone.
+    rs->Refresh();
+    EXPECT_EQ(cell(0, 2), "1");
+    EXPECT_EQ(failureText([&] { db->Rollback(); }), "");
+    EXPECT_EQ(db->transactionState(), dbclient::TransactionState::None);
+    EXPECT_EQ(backend.scalar("SELECT n FROM kv_shared WHERE id = 1"), "1");
+    // Writes commit on their own again.
+    rs->Refresh();
+    rs->setCurrentRecord(1);
+    rs->setField(2, Value(std::int64_t{200}));
+    rs->Update();
+    EXPECT_EQ(backend.scalar("SELECT n FROM kv_shared WHERE id = 2"), "200");
+}
+
+// The program's write and another session's wait for each other. InnoDB rolls back the whole
+// transaction of the one that changed fewer rows; PostgreSQL fails the statement that found the
+// deadlock, inside the write's savepoint, and the transaction goes on.
+TEST_P(EveryBackend, ADeadlockLosesTheTransactionOnlyWhereTheServerRollsItAllBack) {
+    if (!backend.anotherSession) GTEST_SKIP() << "no other session to wait for";
+    const auto other = backend.anotherSession();
+    rs = openShared();
+    db->BeginTrans();
+    rs->setCurrentRecord(0);
+    rs->setField(2, Value(std::int64_t{100}));
+    rs->Update();
+    other("BEGIN");
+    other("UPDATE kv_shared SET n = n + 10 WHERE id BETWEEN 2 AND 100");
+    std::string otherFailed;
+    std::thread waiting([&] {
+        try {
+            other("UPDATE kv_shared SET n = 0 WHERE id = 1");
+        } catch (const std::exception& failure) {
+            otherFailed = failure.what();
+        }
+    });
+    // However the test ends, the other session's wait ends with the program's transaction.
+    const std::shared_ptr<void> release(nullptr, [&](void*) {
+        if (db->transactionState() != dbclient::TransactionState::None) failureText([&] { db->Rollback(); });
+        waiting.join();
+        other("ROLLBACK");
+        EXPECT_EQ(otherFailed, "");
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.lockWaits() == 1; }, 20000));
+
+    rs->setCurrentRecord(1);
+    rs->setField(2, Value(std::int64_t{200}));
+    const std::string write = failureText([&] { rs->Update(); });
+    EXPECT_NE(write, "");
+    EXPECT_NE(db->ServerErrorCode(), 0);
+    // The refused edit is let go of, so that moving on does not write it again.
+    rs->Refresh();
+    rs->setCurrentRecord(150);
+    rs->setField(2, Value(std::int64_t{300}));
+    if (!backend.deadlockEndsTransaction) {
+        EXPECT_THAT(write, testing::Not(testing::HasSubstr("rolled back the open transaction")));
+        EXPECT_EQ(db->transactionState(), dbclient::TransactionState::Open);
+        rs->Update();
+        db->CommitTrans();
+        EXPECT_EQ(backend.scalar("SELECT n FROM kv_shared WHERE id = 1"), "100");
+        EXPECT_EQ(backend.scalar("SELECT n FROM kv_shared WHERE id = 151"), "300");
+        return;
+    }
+    EXPECT_THAT(write, testing::HasSubstr("the server rolled back the open transaction"));
+    EXPECT_EQ(db->transactionState(), dbclient::TransactionState::Lost);
+    expectFailure([&] { rs->Update(); }, "press Rollback Transcation");
+    EXPECT_EQ(backend.scalar("SELECT n FROM kv_shared WHERE id = 151"), "4");
+    expectFailure([&] { db->CommitTrans(); },
+                  "cannot commit: the server had rolled back the open transaction");
+    EXPECT_EQ(db->transactionState(), dbclient::TransactionState::None);
+    EXPECT_EQ(backend.scalar("SELECT n FROM kv_shared WHERE id = 1"), "1");
+    EXPECT_EQ(backend.scalar("SELECT n FROM kv_shared WHERE id = 151"), "4");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, EveryBackend,

@@ -279,14 +279,15 @@ TEST_F(PgFaults, ARefusedCommitLeavesNoTransactionAndALossAfterItReconnectsQuiet
         EXPECT_EQ(rows(), "1:ann 2:bob 3:cy2");
         su.exec("UPDATE faults SET name = 'cy' WHERE id = 3");
 
-        // The last statement before the loss failed; the loss is told in its own words.
+        // The last statement before the loss failed and so ended the transaction at the server, as
+        // its own message says; the loss after it has nothing to add, and repeats no old failure.
         db->BeginTrans();
-        EXPECT_THROW(db->OpenRecordSet("select 1/0", 0), Failure);
+        const Failure failed = failureOf([&] { db->OpenRecordSet("select 1/0", 0); });
+        EXPECT_TRUE(mentions(failed.message, "the server rolled back the open transaction"))
+            << failed.message;
         fault(kind);
         const Failure lost = failureOf([&] { rs->Refresh(); });
-        EXPECT_TRUE(mentions(lost.message, "the open transaction: the server rolled it back"))
-            << lost.message;
-        EXPECT_FALSE(mentions(lost.message, "division by zero")) << lost.message;
+        EXPECT_EQ(lost.message, "");
         EXPECT_EQ(db->transactionState(), dbclient::TransactionState::Lost);
         EXPECT_EQ(failureOf([&] { db->Rollback(); }).message, "");
         EXPECT_EQ(db->transactionState(), dbclient::TransactionState::None);
