@@ -51,7 +51,12 @@ bool wantsVerifiedTls(const std::string& conninfo) {
 
 // Drives a started connection to its end. Polling ourselves, rather than PQconnectdbParams, lets the
 // verbose error form carry the SQLSTATE of a refused sign-in out of the start-up exchange.
-bool finishConnect(PGconn* conn, const std::function<bool()>& stop) {
+bool finishConnect(PGconn* conn, const std::function<bool()>& stop, bool* timedOut) {
+    if (timedOut) *timedOut = false;
+    const auto outOfTime = [timedOut] {
+        if (timedOut) *timedOut = true;
+        return false;
+    };
     const int timeout = effectiveTimeout(conn);
     const auto deadline = Clock::now() + std::chrono::seconds(timeout);
     // With a reason to stop, it is looked at this often while the server is silent.
@@ -66,12 +71,12 @@ bool finishConnect(PGconn* conn, const std::function<bool()>& stop) {
         int waitMs = -1;
         if (timeout > 0) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0) return false;
+            if (left.count() <= 0) return outOfTime();
             waitMs = static_cast<int>(left.count());
         }
         if (stop && (waitMs < 0 || waitMs > kStopCheckMs)) waitMs = kStopCheckMs;
         const int ready = ::poll(&fd, 1, waitMs);
-        if (ready == 0 && !stop) return false;
+        if (ready == 0 && !stop) return outOfTime();
         if (ready < 0 && errno != EINTR) return false;
         if (ready > 0) status = PQconnectPoll(conn);
     }
@@ -141,14 +146,18 @@ std::shared_ptr<DbDatabase> open(const std::string& conninfo, const Credentials&
         throw failures::component("cannot connect to PostgreSQL: out of memory");
     }
     bool connected = false;
+    bool timedOut = false;
     if (PQstatus(conn.get()) != CONNECTION_BAD) {
         PQsetErrorVerbosity(conn.get(), PQERRORS_VERBOSE);
-        connected = finishConnect(conn.get()) && PQstatus(conn.get()) == CONNECTION_OK;
+        connected = finishConnect(conn.get(), {}, &timedOut) && PQstatus(conn.get()) == CONNECTION_OK;
     }
     if (!connected) {
         std::string text;
         const std::string sqlstate = splitVerboseMessage(PQerrorMessage(conn.get()), text);
-        if (text.empty()) text = "timeout expired";
+        // libpq has begun its text for the host it was trying ("... port N failed:"); the reason
+        // is ours to give.
+        if (timedOut) text += text.empty() ? "" : text.ends_with(':') ? " " : "; ";
+        if (timedOut || text.empty()) text += "timeout expired";
         if (PQconnectionNeedsPassword(conn.get()) || classify(sqlstate) == PgErrorKind::RefusedSignIn)
             serverErrorCode = kRefusedSignIn;
         else

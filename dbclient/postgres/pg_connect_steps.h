@@ -8,8 +8,9 @@
 namespace dbclient::postgres {
 
 // Drives a started connection to its end within its connect_timeout; false when it failed, or
-// when `stop` (looked at a few times a second) said to give up.
-bool finishConnect(PGconn* conn, const std::function<bool()>& stop = {});
+// when `stop` (looked at a few times a second) said to give up. `timedOut`, when given, tells
+// whether it gave up because the connect_timeout ran out, which libpq's message does not say.
+bool finishConnect(PGconn* conn, const std::function<bool()>& stop = {}, bool* timedOut = nullptr);
 
 // A second session on the server `live` is connected to, signed in as it is; null when the server
 // does not take one (a connection limit, say) or `stop` said to give up.

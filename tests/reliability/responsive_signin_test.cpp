@@ -75,4 +75,21 @@ TEST_F(ResponsiveSignIn, CancelEndsASignInThatNeverAnswersAndTheDialogStays) {
     EXPECT_TRUE(dialog.isVisible());
 }
 
+// Left to its own timeout, the sign-in ends with one message that says why.
+TEST_F(ResponsiveSignIn, ASignInThatTimesOutSaysSo) {
+    ASSERT_NE(server.port(), 0);
+    const QString port = QString::number(server.port());
+    frmLogin_2 dialog;
+    open(dialog);
+    fill(dialog, QStringLiteral("postgresql://127.0.0.1:%1/kolva?connect_timeout=2").arg(port),
+         QStringLiteral("kolva"), QStringLiteral("secret"));
+    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+    ASSERT_EQ(boxes->shown().size(), 1u);
+    const std::string prompt = boxes->shown().front().prompt;
+    EXPECT_NE(prompt.find("port " + port.toStdString() + " failed: timeout expired"), std::string::npos)
+        << prompt;
+    EXPECT_FALSE(Module1::CurrentDatabase);
+    EXPECT_TRUE(dialog.isVisible());
+}
+
 }  // namespace
