@@ -3,6 +3,7 @@
 #include <QTableView>
 #include <limits>
 
+#include "dbclient/db_database.h"
 #include "failure/current_error.h"
 #include "grid/data_control.h"
 #include "grid/record_set_model.h"
@@ -99,7 +100,23 @@ void CMD_Sub_Click(frmMain_2& window) {
 }
 
 void Cmd_Cmt_Click(frmMain_2& window) {
-    run([&] { window.VEXDC1->BoundDatabase()->CommitTrans(); });
+    bool endedRefused = false;
+    run([&] {
+        const auto database = window.VEXDC1->BoundDatabase();
+        const bool wasOpen = database->transactionState() == dbclient::TransactionState::Open;
+        try {
+            database->CommitTrans();
+        } catch (const Failure&) {
+            endedRefused = wasOpen && database->transactionState() != dbclient::TransactionState::Open;
+            throw;
+        }
+    });
+    // The server refused the COMMIT and rolled the transaction back: the rows shown may hold what it
+    // took back, and an edit of them would be refused as if someone else had changed them.
+    if (endedRefused) {
+        run([&] { window.VEXDC1->BoundRecordSet()->Refresh(); });
+        redisplay(window);
+    }
 }
 
 void Cmd_RBK_Click(frmMain_2& window) {

@@ -553,6 +553,43 @@ TEST_P(GridEdits, TwoInstancesEditingDifferentColumnsOfOneRow) {
     EXPECT_EQ(count("id = 1 AND txt = 'theirs' AND n = 5"), "1");
 }
 
+TEST_P(GridEdits, AfterARefusedCommitTheRowsShownAreWhatTheTableHolds) {
+    if (GetParam() == Kind::MariaDb)
+        GTEST_SKIP() << "MariaDB checks every constraint at once: no COMMIT refuses";
+    const std::string p = backend->name("p");
+    const std::string c = backend->name("c");
+    backend->exec("CREATE TABLE " + p + " (id integer PRIMARY KEY)");
+    backend->exec("CREATE TABLE " + c + " (id integer PRIMARY KEY, p integer REFERENCES " + p +
+                  " DEFERRABLE INITIALLY DEFERRED, v text)");
+    backend->exec("INSERT INTO " + p + " VALUES (1)");
+    backend->exec("INSERT INTO " + c + " VALUES (1, 1, 'before')");
+    if (GetParam() == Kind::Postgres) backend->exec("GRANT ALL ON " + p + ", " + c + " TO kolva");
+    open("c");
+    press(window->CMD_Sub);
+    typeInto(0, 1, "99");
+    press(window->CMD_upd);
+    ASSERT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
+    EXPECT_EQ(shown(0, 1), "99");
+    // The foreign key is checked at COMMIT, and the COMMIT is refused.
+    press(window->Cmd_Cmt);
+    ASSERT_EQ(dialogs->messages().size(), 1u);
+    const std::string stored = "SELECT count(*) FROM " + c + " WHERE id = 1 AND p = 1";
+    EXPECT_EQ(backend->scalar(stored + " AND v = 'before'"), "1");
+    if (GetParam() == Kind::Sqlite) {
+        // SQLite keeps the transaction open after such a refusal: the rows shown are its rows.
+        EXPECT_EQ(shown(0, 1), "99");
+        press(window->Cmd_RBK);
+        press(window->CMD_Ref);
+    }
+    // The server rolled the transaction back, and the grid shows the row as it is.
+    EXPECT_EQ(shown(0, 1), "1");
+    // The next edit of the row is the program's own again, not refused as someone else's.
+    typeInto(0, 2, "after");
+    press(window->CMD_upd);
+    EXPECT_EQ(dialogs->messages().size(), 1u) << dialogs->messages().back();
+    EXPECT_EQ(backend->scalar(stored + " AND v = 'after'"), "1");
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryBackend, GridEdits,
                          ::testing::Values(Kind::Sqlite, Kind::Postgres, Kind::MariaDb),
                          [](const ::testing::TestParamInfo<Kind>& info) {
