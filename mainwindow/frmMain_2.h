@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QMargins>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <array>
 #include <optional>
@@ -108,7 +109,7 @@ class frmMain_2 : public QMainWindow, public state::MainWindow {
     QWidget* inner_ = nullptr;
     float splitterGrab_ = 0;  // where on the image the drag began, so the grab itself moves nothing
     bool splitterKeys_ = false;
-    QWidget* focusBeforeSplitterKeys_ = nullptr;
+    QPointer<QWidget> focusBeforeSplitterKeys_;  // given the focus back when the bar is left
     bool loaded_ = false;               // the load handling runs before the first showing only
     std::optional<QPoint> placedAt_;    // where the load handling put the frame, until the window shows
     std::optional<QRect> placedOuter_;  // the outer rectangle loaded, until the window's frame is known
