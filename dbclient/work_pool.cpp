@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <memory>
 
-#if defined(__SANITIZE_THREAD__)
+#if defined(KV_TSAN_ANNOTATE)
 #include <sanitizer/tsan_interface.h>
 #endif
 
@@ -16,15 +16,16 @@ namespace {
 
 thread_local bool onPoolThread = false;
 
-// The pool hands a task over inside its own library, which ThreadSanitizer does not see: tell it
-// that what the caller did before handing it over happens before the task runs.
+// The pool hands a task over inside oneTBB, which ThreadSanitizer does not see (this file is built
+// without it, like the library): tell it that what the caller did before handing a task over
+// happens before the task runs.
 void handedOver([[maybe_unused]] const void* task) {
-#if defined(__SANITIZE_THREAD__)
+#if defined(KV_TSAN_ANNOTATE)
     __tsan_release(const_cast<void*>(task));
 #endif
 }
 void takenOver([[maybe_unused]] const void* task) {
-#if defined(__SANITIZE_THREAD__)
+#if defined(KV_TSAN_ANNOTATE)
     __tsan_acquire(const_cast<void*>(task));
 #endif
 }

@@ -14,8 +14,8 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMemoryIsMeasurable = false;  // the sanitizer holds freed memory back on purpose
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kMemoryIsMeasurable = false;  // the sanitizers hold freed memory back on purpose
 #else
 constexpr bool kMemoryIsMeasurable = true;
 #endif

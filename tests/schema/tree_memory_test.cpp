@@ -21,7 +21,7 @@ std::atomic<long long> liveBytes{0};
 }  // namespace
 
 // The sanitizers bring allocation functions of their own, which these would fight.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define KV_COUNTS_ALLOCATIONS 0
 #else
 #define KV_COUNTS_ALLOCATIONS 1
