@@ -5,17 +5,17 @@
 
 #include <QElapsedTimer>
 
-#include "tests/support/signed_in_window.h"
 #include "tests/dbclient/mariadb_test_support.h"
 #include "tests/support/mariadb_fixture.h"
+#include "tests/support/signed_in_window.h"
 #include "threaded_calls.h"
 #include "wait_watch.h"
 
 namespace {
 
-using testsupport::SignedInWindow;
 using reliability::ThreadedCalls;
 using reliability::WaitWatch;
+using testsupport::SignedInWindow;
 
 TEST(ResponsiveMariaDb, AWriteWaitingForARowLockIsStoppedOnTheServerAndRetried) {
     mariadbtest::ScratchDatabase scratch("kv_responsive");
@@ -64,6 +64,46 @@ TEST(ResponsiveMariaDb, AWriteWaitingForARowLockIsStoppedOnTheServerAndRetried) 
     EXPECT_TRUE(app.dialogs->messages().empty()) << app.dialogs->messages().front();
     EXPECT_EQ(stored(), "one,deux,three");
     EXPECT_EQ(app.column(1), QStringList({"one", "deux", "three"}));
+}
+
+// A row lock held for longer than the connection's read timeout is a wait, not a lost server: the
+// progress window shows while it lasts, and the server's own lock-wait message ends it, once.
+TEST(ResponsiveMariaDb, ALockHeldPastTheReadTimeoutEndsInTheServersLockWaitMessage) {
+    mariadbtest::ScratchDatabase scratch("kv_responsive");
+    scratch.other().exec(
+        "CREATE TABLE kv_responsive.t (id integer PRIMARY KEY, name varchar(20)) ENGINE=InnoDB;"
+        "INSERT INTO kv_responsive.t VALUES (1, 'one'), (2, 'two'), (3, 'three')");
+    const auto stored = [&] {
+        return scratch.other().scalar("SELECT group_concat(name ORDER BY id) FROM kv_responsive.t");
+    };
+    mariadbtest::OtherUser holder;
+    ThreadedCalls threaded;
+    SignedInWindow app;
+    const auto& f = testsupport::mariadbFixture();
+    app.signIn(f.uri("kv_responsive") + "?read_timeout=6", "kv_responsive", f.user + "/" + f.password);
+    ASSERT_TRUE(app.openTable("t   (Table)"));
+    app.dialogs->clear();
+
+    holder.exec("START TRANSACTION; SELECT * FROM kv_responsive.t WHERE id = 2 FOR UPDATE");
+    ASSERT_TRUE(app.edit(1, 1, QStringLiteral("deux")));
+    {
+        WaitWatch watch;
+        app.press(app.window->CMD_upd);
+        EXPECT_EQ(watch.texts(), QStringList({"Writing a row of kv_responsive.t"}));
+    }
+    // Whatever comes after the failure (the grid reading its rows again) adds no box of its own.
+    for (int i = 0; i < 20; ++i) QTest::qWait(50);
+    ASSERT_EQ(app.dialogs->messages().size(), 1u);
+    const std::string& message = app.dialogs->messages().front();
+    EXPECT_NE(message.find("Lock wait timeout exceeded"), std::string::npos) << message;
+    EXPECT_EQ(message.find("the connection to the server was lost"), std::string::npos) << message;
+    EXPECT_EQ(stored(), "one,two,three");
+
+    holder.exec("ROLLBACK");
+    app.dialogs->clear();
+    app.press(app.window->CMD_upd);
+    EXPECT_TRUE(app.dialogs->messages().empty()) << app.dialogs->messages().front();
+    EXPECT_EQ(stored(), "one,deux,three");
 }
 
 }  // namespace
