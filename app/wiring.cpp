@@ -3,6 +3,7 @@
 #include "about/about_command.h"
 #include "mainwindow/frmMain_2.h"
 #include "opening/connect_commands.h"
+#include "query/connect_commands.h"
 #include "schema/schema_object_command.h"
 #include "tabledata/connect_commands.h"
 
@@ -11,4 +12,5 @@ void wireMainWindow(frmMain_2& window) {
     tabledata::connectCommands(window);
     about::connectCommands(window);
     opening::connectCommands(window);
+    query::connectCommands(window);
 }

@@ -30,6 +30,14 @@ std::shared_ptr<RecordSet> DbDatabase::OpenRecordSet(const std::string& sql, std
     return serverOperation([&] { return doOpenRecordSet(sql); });
 }
 
+StatementOutcome DbDatabase::Execute(const std::string& sql) {
+    return serverOperation([&] { return doExecute(sql); });
+}
+
+StatementOutcome DbDatabase::doExecute(const std::string& /*sql*/) {
+    throw failures::component("this database runs no statements of its own");
+}
+
 void DbDatabase::BeginTrans() {
     serverOperation([&] {
         if (currentTransactionState() == TransactionState::Open)

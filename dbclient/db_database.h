@@ -8,6 +8,7 @@
 
 #include "dbclient/metadata.h"
 #include "dbclient/record_set.h"
+#include "dbclient/statement.h"
 #include "dbclient/transaction_state.h"
 #include "failure/failure.h"
 
@@ -30,6 +31,10 @@ class DbDatabase {
 
     std::shared_ptr<MetadataObject> GetMetadata(const std::string& name);
     std::shared_ptr<RecordSet> OpenRecordSet(const std::string& sql, std::int32_t options);
+    // Runs one statement of the user's that returns no rows, in the connection's transaction if one
+    // is open; a statement that returns rows is not run but said to (OpenRecordSet reads those). A
+    // refusal throws StatementFailure where the server names the place.
+    StatementOutcome Execute(const std::string& sql);
 
     void BeginTrans();
     void CommitTrans();
@@ -58,6 +63,7 @@ class DbDatabase {
   protected:
     virtual std::shared_ptr<MetadataObject> doGetMetadata(const std::string& name) = 0;
     virtual std::shared_ptr<RecordSet> doOpenRecordSet(const std::string& sql) = 0;
+    virtual StatementOutcome doExecute(const std::string& sql);
     virtual void doBegin() = 0;
     virtual void doCommit() = 0;
     virtual void doRollback() = 0;

@@ -227,6 +227,45 @@ Rows Connection::runOnce(const std::string& sql, const std::vector<Value>& param
     return out;
 }
 
+namespace {
+
+// "... near 'x' at line 3": the server names a line of the statement; the editor wants its first byte.
+std::int64_t lineStart(const std::string& message, const std::string& sql) {
+    const std::string mark = " at line ";
+    const auto at = message.rfind(mark);
+    if (at == std::string::npos) return -1;
+    long line = std::atol(message.c_str() + at + mark.size());
+    if (line <= 0) return -1;
+    std::size_t offset = 0;
+    while (--line > 0) {
+        const auto newline = sql.find('\n', offset);
+        if (newline == std::string::npos) return -1;
+        offset = newline + 1;
+    }
+    return static_cast<std::int64_t>(offset);
+}
+
+}  // namespace
+
+StatementOutcome Connection::runOwnStatement(const std::string& sql, const std::string& what) const {
+    try {
+        return retried(what, [&] {
+            StmtPtr stmt(mysql_stmt_init(conn_.get()));
+            if (!stmt) throw failure(what, mysql_errno(conn_.get()), "out of memory");
+            if (mysql_stmt_prepare(stmt.get(), sql.data(), static_cast<unsigned long>(sql.size())) != 0)
+                throw stmtFailure(stmt.get(), what, false);
+            if (mysql_stmt_field_count(stmt.get()) > 0) return StatementOutcome{true, -1};
+            if (mysql_stmt_execute(stmt.get()) != 0) throw stmtFailure(stmt.get(), what);
+            const my_ulonglong affected = mysql_stmt_affected_rows(stmt.get());
+            return StatementOutcome{
+                false, affected == static_cast<my_ulonglong>(-1) ? -1 : static_cast<std::int64_t>(affected)};
+        });
+    } catch (const ServerFailure& refused) {
+        if (refused.kind == ErrorKind::ConnectionLost) throw;
+        throw StatementFailure(refused.message, lineStart(refused.message, sql));
+    }
+}
+
 StmtPtr Connection::openCursor(const std::string& sql, const std::string& what) const {
     return retried(what, [&] {
         StmtPtr stmt(mysql_stmt_init(conn_.get()));

@@ -12,6 +12,7 @@
 #include "dbclient/mariadb/mariadb_errors.h"
 #include "dbclient/mariadb/mariadb_handles.h"
 #include "dbclient/record_set.h"
+#include "dbclient/statement.h"
 #include "dbclient/transaction_state.h"
 #include "dbclient/value.h"
 
@@ -54,6 +55,9 @@ class Connection {
              const std::string& what = "the query failed") const;
     // Runs one statement without parameters and without rows (START TRANSACTION, SAVEPOINT ...).
     void command(const std::string& sql, const std::string& what) const;
+    // The user's own statement: prepared first, and run only when it returns no rows. A refusal
+    // throws StatementFailure at the start of the line the server's message names.
+    StatementOutcome runOwnStatement(const std::string& sql, const std::string& what) const;
     // Runs the query `sql` into a read-only server-side cursor, its rows fetched a page at a time
     // while other statements run on the connection.
     StmtPtr openCursor(const std::string& sql, const std::string& what) const;

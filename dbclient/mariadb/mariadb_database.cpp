@@ -20,6 +20,10 @@ std::shared_ptr<RecordSet> MariaDbDatabase::doOpenRecordSet(const std::string& s
     return openRecordSet(shared_from_this(), sql);
 }
 
+StatementOutcome MariaDbDatabase::doExecute(const std::string& sql) {
+    return connection_->runOwnStatement(sql, "the statement failed");
+}
+
 void MariaDbDatabase::doBegin() {
     connection_->command("START TRANSACTION", "cannot begin a transaction");
 }

@@ -221,6 +221,48 @@ void PgConnection::command(const std::string& sql, const std::string& what) cons
     });
 }
 
+namespace {
+
+// PostgreSQL counts the error position in characters from 1; the editor wants the byte offset.
+std::int64_t bytePosition(const pg_result* result, const std::string& sql) {
+    const char* field = result ? PQresultErrorField(result, PG_DIAG_STATEMENT_POSITION) : nullptr;
+    if (!field) return -1;
+    long long characters = std::atoll(field);
+    if (characters <= 0) return -1;
+    std::size_t at = 0;
+    while (at < sql.size() && --characters > 0) {
+        ++at;
+        while (at < sql.size() && (static_cast<unsigned char>(sql[at]) & 0xC0) == 0x80) ++at;
+    }
+    return static_cast<std::int64_t>(at);
+}
+
+void checkOwn(const pg_result* result, const pg_conn* conn, const std::string& what, const std::string& sql) {
+    try {
+        check(result, conn, what);
+    } catch (const PgServerFailure& failure) {
+        if (failure.kind == PgErrorKind::ConnectionLost) throw;
+        throw StatementFailure(failure.message, bytePosition(result, sql));
+    }
+}
+
+}  // namespace
+
+StatementOutcome PgConnection::runOwnStatement(const std::string& sql, const std::string& what) const {
+    Replay replay = Replay::Never;
+    return run(what, replay, [&] {
+        const PgResultPtr prepared(PQprepare(conn_.get(), "", sql.c_str(), 0, nullptr));
+        checkOwn(prepared.get(), conn_.get(), what, sql);
+        const PgResultPtr described(PQdescribePrepared(conn_.get(), ""));
+        checkOwn(described.get(), conn_.get(), what, sql);
+        if (PQnfields(described.get()) > 0) return StatementOutcome{true, -1};
+        const PgResultPtr done(PQexecPrepared(conn_.get(), "", 0, nullptr, nullptr, nullptr, 0));
+        checkOwn(done.get(), conn_.get(), what, sql);
+        const char* tuples = PQcmdTuples(done.get());
+        return StatementOutcome{false, tuples && *tuples ? std::atoll(tuples) : -1};
+    });
+}
+
 void PgConnection::tidy(const std::string& sql) const {
     if (foundLost()) return;
     // A failure here is the session's end or a cursor already gone: either way nothing to tidy.

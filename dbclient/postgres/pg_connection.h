@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dbclient/postgres/pg_handles.h"
+#include "dbclient/statement.h"
 #include "dbclient/transaction_state.h"
 
 namespace dbclient::postgres {
@@ -47,6 +48,9 @@ class PgConnection {
     // Runs one statement without parameters (BEGIN, SAVEPOINT ...). Outside a transaction only
     // BEGIN runs here, which may be replayed.
     void command(const std::string& sql, const std::string& what) const;
+    // The user's own statement: described first, and run only when it returns no rows. A refusal
+    // throws StatementFailure at the byte the server's error position names; never replayed.
+    StatementOutcome runOwnStatement(const std::string& sql, const std::string& what) const;
     // Tidying up after the user's work (closing a cursor) on a session that is still there. A
     // lost session is left as it is found: telling the user that the transaction went with it is
     // for the user's next statement, not for a clean-up nobody waits on.

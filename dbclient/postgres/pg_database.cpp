@@ -27,6 +27,10 @@ std::shared_ptr<RecordSet> PgDatabase::doOpenRecordSet(const std::string& sql) {
     return openPgRecordSet(shared_from_this(), sql);
 }
 
+StatementOutcome PgDatabase::doExecute(const std::string& sql) {
+    return connection_->runOwnStatement(sql, "the statement failed");
+}
+
 void PgDatabase::doBegin() {
     connection_->command("BEGIN", "cannot begin a transaction");
 }

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "dbclient/sqlite/sqlite_errors.h"
@@ -11,6 +12,10 @@
 #include "dbclient/sqlite/sqlite_statement.h"
 
 namespace dbclient::sqlite {
+
+namespace {
+using RawStatement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+}  // namespace
 
 void SqliteDatabase::Closer::operator()(sqlite3* db) const {
     sqlite3_close_v2(db);
@@ -80,6 +85,22 @@ std::shared_ptr<MetadataObject> SqliteDatabase::doGetMetadata(const std::string&
 
 std::shared_ptr<RecordSet> SqliteDatabase::doOpenRecordSet(const std::string& sql) {
     return openRecordSet(shared_from_this(), sql);
+}
+
+StatementOutcome SqliteDatabase::doExecute(const std::string& sql) {
+    sqlite3_stmt* raw = nullptr;
+    const int prepared =
+        sqlite3_prepare_v2(handle_.get(), sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr);
+    RawStatement statement(raw, &sqlite3_finalize);
+    if (!succeeded(prepared))
+        throw StatementFailure(reasonFor(prepared, handle_.get()), sqlite3_error_offset(handle_.get()));
+    if (!statement) throw failures::component("the SQL text holds no statement");
+    if (sqlite3_column_count(statement.get()) > 0) return {true, -1};
+    int rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW) rc = sqlite3_step(statement.get());
+    if (rc != SQLITE_DONE)
+        throw StatementFailure(reasonFor(rc, handle_.get()), sqlite3_error_offset(handle_.get()));
+    return {false, sqlite3_changes64(handle_.get())};
 }
 
 void SqliteDatabase::doBegin() {

@@ -237,6 +237,10 @@ std::shared_ptr<RecordSet> ThreadedDatabase::doOpenRecordSet(const std::string& 
                                      std::move(opened.second));
 }
 
+StatementOutcome ThreadedDatabase::doExecute(const std::string& sql) {
+    return call("Running the statement", [inner = inner_, sql] { return inner->Execute(sql); });
+}
+
 void ThreadedDatabase::doBegin() {
     run("Beginning a transaction", [inner = inner_] { inner->BeginTrans(); });
 }

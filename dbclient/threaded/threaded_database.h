@@ -65,6 +65,7 @@ class ThreadedDatabase : public DbDatabase, public std::enable_shared_from_this<
   protected:
     std::shared_ptr<MetadataObject> doGetMetadata(const std::string& name) override;
     std::shared_ptr<RecordSet> doOpenRecordSet(const std::string& sql) override;
+    StatementOutcome doExecute(const std::string& sql) override;
     void doBegin() override;
     void doCommit() override;
     void doRollback() override;
