@@ -107,10 +107,14 @@ std::pair<ConnPtr, std::string> signIn(const ConnectTarget& target, const std::s
     const my_bool no = 0;
     setOption(conn.get(), MYSQL_OPT_LOCAL_INFILE, &no, "local_infile");
     const bool requireTls = applyOptions(conn.get(), target.options);
+    // What the login leaves unsaid comes from the user's option files, as for the mariadb client:
+    // [client], [client-server], [client-mariadb] and our own [kestrivane]. What was typed (user,
+    // password, host, port, socket) goes to the connect call below, which wins over the files.
+    setOption(conn.get(), MYSQL_READ_DEFAULT_GROUP, "kestrivane", "option files");
 
     // With a socket, "localhost" makes the library use it; a list of hosts it tries in order.
     const std::string hosts = target.hostList();
-    const char* host = !target.socket.empty() || hosts.empty() ? "localhost" : hosts.c_str();
+    const char* host = !target.socket.empty() ? "localhost" : hosts.empty() ? nullptr : hosts.c_str();
     // Found rows, not changed rows: an UPDATE that writes a row's own values still counts it.
     if (!mysql_real_connect(conn.get(), host, user.empty() ? nullptr : user.c_str(),
                             password.empty() ? nullptr : password.c_str(),
