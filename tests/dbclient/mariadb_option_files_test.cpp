@@ -51,7 +51,7 @@ class OptionFilesTest : public ::testing::Test {
 
 TEST_F(OptionFilesTest, ClientGroupsSupplyUserAndPassword) {
     const auto& f = mariadbFixture();
-    for (const char* group : {"client", "client-mariadb", "kestrivane"}) {
+    for (const char* group : {"client", "client-server", "client-mariadb", "kestrivane"}) {
         SCOPED_TRACE(group);
         writeMyCnf(std::string("[") + group + "]\nuser=" + f.user + "\npassword=" + f.password + "\n");
         EXPECT_EQ(signIn("", ""), f.user);
