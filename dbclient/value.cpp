@@ -10,8 +10,13 @@ namespace {
 std::string realText(double value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-    char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    // The fewest digits that read back to the same value; an exponent only where plain digits
+    // would run long (the shortest form on its own writes 100000 as "1e+05").
+    const double magnitude = std::fabs(value);
+    const bool plain = magnitude == 0 || (magnitude >= 1e-6 && magnitude < 1e15);
+    char buffer[400];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                   plain ? std::chars_format::fixed : std::chars_format::scientific);
     return ec == std::errc() ? std::string(buffer, end) : std::string();
 }
 

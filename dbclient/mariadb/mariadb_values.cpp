@@ -1,5 +1,6 @@
 #include "dbclient/mariadb/mariadb_values.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "dbclient/mariadb/mariadb_errors.h"
@@ -40,6 +41,16 @@ bool isStringType(enum_field_types type) {
         default:
             return false;
     }
+}
+
+// The double a FLOAT's own shortest text names: 0.1f becomes 0.1, not 0.10000000149011612, and
+// writes back as the same FLOAT.
+double widened(float value) {
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    double wide = value;
+    if (ec == std::errc()) std::from_chars(buffer, end, wide);
+    return wide;
 }
 
 }  // namespace
@@ -122,7 +133,11 @@ RowReader::RowReader(MYSQL_STMT* stmt, MYSQL_RES* meta) : stmt_(stmt) {
             bind.buffer_type = MYSQL_TYPE_LONGLONG;
             bind.buffer = &column.integer;
             bind.is_unsigned = (field.flags & UNSIGNED_FLAG) ? 1 : 0;
-        } else if (field.type == MYSQL_TYPE_FLOAT || field.type == MYSQL_TYPE_DOUBLE) {
+        } else if (field.type == MYSQL_TYPE_FLOAT) {
+            column.as = As::Single;
+            bind.buffer_type = MYSQL_TYPE_FLOAT;
+            bind.buffer = &column.single;
+        } else if (field.type == MYSQL_TYPE_DOUBLE) {
             column.as = As::Real;
             bind.buffer_type = MYSQL_TYPE_DOUBLE;
             bind.buffer = &column.real;
@@ -167,6 +182,8 @@ Value RowReader::value(std::size_t index) {
         }
         case As::Real:
             return column.real;
+        case As::Single:
+            return widened(column.single);
         default:
             break;
     }

@@ -20,11 +20,12 @@ class RowReader {
     std::optional<std::vector<Value>> next(const std::string& what);
 
   private:
-    enum class As { Integer, Unsigned, Real, Text, Bytes, Bits };
+    enum class As { Integer, Unsigned, Real, Single, Text, Bytes, Bits };
     struct Column {
         As as = As::Text;
         long long integer = 0;
         double real = 0;
+        float single = 0;
         std::vector<char> buffer;
         unsigned long length = 0;
         my_bool isNull = 0;

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <cmath>
 
 #include "grid/cell_text.h"
 #include "grid/value_edit.h"
@@ -84,6 +85,37 @@ TEST(BytesEditText, LinesGrowWithTheValueAndKeepEveryByte) {
             QByteArray::fromHex(joined.toLatin1()),
             QByteArray(reinterpret_cast<const char*>(blob.bytes.data()), static_cast<qsizetype>(c.bytes)))
             << c.bytes;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A real number is written as people write it: the fewest digits that read back to the same
+// value, and an exponent only below a millionth or from a thousand million million on; the text
+// read back is the value itself.
+TEST(RealText, ShortestTextThatReadsBackWithoutAnExponentInTheUsualRange) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{100000.0, "100000"}, Case{1000000.0, "1000000"}, Case{0.0, "0"}, Case{-0.0, "-0"},
+          Case{0.1, "0.1"}, Case{0.1 + 0.2, "0.30000000000000004"}, Case{-2.5, "-2.5"},
+          Case{1e-6, "0.000001"}, Case{1.5e-6, "0.0000015"}, Case{9.5e-7, "9.5e-07"},
+          Case{123456789012345.0, "123456789012345"}, Case{999999999999999.9, "999999999999999.9"},
+          Case{1e15, "1e+15"}, Case{-1.25e20, "-1.25e+20"}, Case{5e-324, "5e-324"},
+          Case{1.7976931348623157e308, "1.7976931348623157e+308"},
+          Case{static_cast<double>(0.1f), "0.10000000149011612"}}) {
+        const std::string text = dbclient::toText(Value{c.value});
+        EXPECT_EQ(text, c.text) << c.text;
+        EXPECT_EQ(gridtext::shownText(Value{c.value}).toStdString(), c.text);
+        EXPECT_EQ(gridtext::editText(Value{c.value}).toStdString(), c.text);
+        const Value back = valueFromEdit(text, Value{c.value}, "REAL");
+        ASSERT_TRUE(std::holds_alternative<double>(back)) << c.text;
+        EXPECT_EQ(std::get<double>(back), c.value) << c.text;
+        EXPECT_EQ(std::signbit(std::get<double>(back)), std::signbit(c.value)) << c.text;
     }
 }
 
