@@ -1,8 +1,11 @@
 #include "grid/cell_editor.h"
 
 #include "grid/long_line_edit.h"
+#include "grid/record_set_model.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <algorithm>
@@ -129,4 +132,31 @@ void CellEditorDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptio
         if (area.isEmpty()) area = option.rect;
     }
     editor->setGeometry(area);
+}
+
+void CellEditorDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const {
+    if (!index.data(RecordSetModel::NotReadRole).toBool()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem cell(option);
+    initStyleOption(&cell, index);
+    cell.text.clear();
+    const QWidget* view = option.widget;
+    QStyle* style = view ? view->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, view);
+    // A bar where the text will be, in the dim colour of a placeholder.
+    const QRect area = cell.rect.adjusted(4, 0, -4, 0);
+    const int height = std::max(2, cell.fontMetrics.height() / 2);
+    const QRect bar(area.left(), area.center().y() - height / 2 + 1, std::max(4, area.width() * 3 / 5),
+                    height);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    QColor dim = cell.palette.color(QPalette::PlaceholderText);
+    dim.setAlpha(96);
+    painter->setBrush(dim);
+    painter->drawRoundedRect(bar, height / 2.0, height / 2.0);
+    painter->restore();
 }

@@ -22,6 +22,9 @@ class CellEditorDelegate : public QStyledItemDelegate {
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
+    // A cell whose row is not read yet is drawn as a dim placeholder, never as an empty value.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
 
     // The editor open now, or null.
     QWidget* openEditor() const { return open_; }

@@ -85,6 +85,7 @@ void DataControl::setCurrentRow(int row) {
 
 void DataControl::navigate(Move move) {
     if (!bound_) return;
+    emit aboutToMove();
     try {
         // Records, not the window's rows: the bar moves through the whole table.
         const std::int64_t current = model_->currentRecord();

@@ -35,6 +35,8 @@ class DataControl : public QWidget {
     void writeCurrentEdits();
 
   signals:
+    // A button is about to move the current record: an open cell editor hands its value over now.
+    void aboutToMove();
     // The navigation bar moved the current record to shown row `row`; the grid follows.
     void currentRowChanged(int row);
     // A failure while the bar or the model read the record set; whoever shows the control reports it.

@@ -25,6 +25,8 @@ RecordGrid::RecordGrid(QWidget* parent)
     setTabKeyNavigation(false);
     bar_->setObjectName(QStringLiteral("recordScrollBar"));
     setVerticalScrollMode(ScrollPerItem);
+    // Columns scroll by the pixel: a column wider than the grid can be seen to its right edge.
+    setHorizontalScrollMode(ScrollPerPixel);
     // The view's own bar keeps scrolling inside the window, out of sight; ours stands in its place.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     addScrollBarWidget(bar_, Qt::AlignTop);
@@ -41,6 +43,9 @@ void RecordGrid::setModel(QAbstractItemModel* model) {
         records_->setKeepPendingRowsInPlace(true);
         connect(records_, &RecordSetModel::windowChanged, this, &RecordGrid::syncBar);
         connect(records_, &QAbstractItemModel::modelReset, this, &RecordGrid::syncBar);
+        // Queued: the model meets missing rows while the grid paints, where no wait may start.
+        connect(records_, &RecordSetModel::rowsAwaited, this, &RecordGrid::awaitShownRows,
+                Qt::QueuedConnection);
     }
     syncBar();
 }
@@ -50,7 +55,11 @@ int RecordGrid::visibleRows() const {
 }
 
 void RecordGrid::commitOpenEditor() {
-    if (QWidget* editor = editors_->openEditor(); editor && state() == EditingState) commitData(editor);
+    QWidget* editor = editors_->openEditor();
+    if (!editor || state() != EditingState) return;
+    commitData(editor);
+    // The editor may have gone while the edit was handed over (the window closed meanwhile).
+    if (editors_->openEditor() == editor) closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void RecordGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
@@ -117,6 +126,21 @@ void RecordGrid::scrollToRecord(std::int64_t top) {
     if (verticalScrollBar()->maximum() < value) updateGeometries();
     verticalScrollBar()->setValue(value);
     syncing_ = false;
+}
+
+void RecordGrid::awaitShownRows() {
+    if (!records_ || awaiting_) return;
+    const int top = verticalScrollBar()->value();
+    const std::int64_t record = topRecord();
+    if (record == cancelledAt_) {
+        records_->readShownRows(top, 0);
+        return;
+    }
+    awaiting_ = true;
+    const bool read = records_->readShownRows(top, visibleRows() + 1);
+    awaiting_ = false;
+    cancelledAt_ = read ? -1 : record;
+    viewport()->update();
 }
 
 void RecordGrid::readMoreNearEnd() {

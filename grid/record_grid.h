@@ -24,7 +24,8 @@ class RecordGrid : public QTableView {
     std::int64_t topRecord() const;
     // Rows that fit the viewport whole (at least one).
     int visibleRows() const;
-    // Hands an open cell editor's text to the model, so that it is not lost with the editor.
+    // Hands an open cell editor's text to the model and closes the editor, so that a command run
+    // next finds the edit in the record set and nothing is handed over again afterwards.
     void commitOpenEditor();
 
   protected:
@@ -42,9 +43,14 @@ class RecordGrid : public QTableView {
     void scrollToRecord(std::int64_t top);
     void syncBar();
     void readMoreNearEnd();
+    // Cells were drawn whose rows are not read yet: waits for them, so the wait shows (with Cancel)
+    // instead of blank cells. After a Cancel the same screen is not waited for again.
+    void awaitShownRows();
 
     RecordSetModel* records_ = nullptr;
     QScrollBar* bar_ = nullptr;
     CellEditorDelegate* editors_ = nullptr;
     bool syncing_ = false;
+    bool awaiting_ = false;
+    std::int64_t cancelledAt_ = -1;  // the top record of the screen whose wait was cancelled
 };

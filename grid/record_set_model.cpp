@@ -9,7 +9,10 @@
 #include <functional>
 #include <utility>
 
+#include "dbclient/db_database.h"
+#include "dbclient/db_session.h"
 #include "grid/cell_text.h"
+#include "grid/record_marks.h"
 #include "grid/value_edit.h"
 #include "platform/contrast.h"
 
@@ -45,6 +48,18 @@ void RecordSetModel::resetWindow(std::int64_t start) {
     pending_ = recordSet_ ? recordSet_->pendingNewRows() : 0;
     offset_ = clampStart(start);
     rows_ = static_cast<int>(std::min<std::int64_t>(rowLimit_, totalRows() - offset_));
+    marked_ = recordSet_ && recordSet_->currentRecordEdited() ? currentRecord() : -1;
+}
+
+void RecordSetModel::updateEditMark() {
+    const std::int64_t marked = recordSet_ && recordSet_->currentRecordEdited() ? currentRecord() : -1;
+    if (marked == marked_) return;
+    const std::int64_t before = std::exchange(marked_, marked);
+    for (const std::int64_t record : {before, marked}) {
+        const std::int64_t row = record - offset_;
+        if (record >= 0 && row >= 0 && row < rows_)
+            emit headerDataChanged(Qt::Vertical, static_cast<int>(row), static_cast<int>(row));
+    }
 }
 
 void RecordSetModel::setRecordSet(std::shared_ptr<dbclient::RecordSet> recordSet) {
@@ -86,6 +101,7 @@ void RecordSetModel::rowsArrived(const Failure* failure) {
     }
     syncRowCount();
     if (rows_ > 0 && columnCount() > 0) emit dataChanged(index(0, 0), index(rows_ - 1, columnCount() - 1));
+    updateEditMark();
 }
 
 void RecordSetModel::syncRowCount() {
@@ -249,7 +265,14 @@ void RecordSetModel::afterWrite(const std::function<void()>& step) {
     const bool writes = recordSet_->currentRecordEdited();
     const std::int64_t known = recordSet_->knownRowCount();
     const int pending = recordSet_->pendingNewRows();
-    step();
+    try {
+        step();
+    } catch (const Failure&) {
+        // A refused write keeps its edits, and the pencil with them.
+        updateEditMark();
+        throw;
+    }
+    updateEditMark();
     if (!writes) return;
     // A pending row that was written is read back among the stored rows, where its key puts it.
     if (recordSet_->knownRowCount() != known || recordSet_->pendingNewRows() != pending) {
@@ -307,15 +330,26 @@ QVariant RecordSetModel::data(const QModelIndex& index, int role) const {
         case Qt::ForegroundRole:
         case Qt::FontRole:
         case Qt::TextAlignmentRole:
+        case Qt::AccessibleTextRole:
+        case NotReadRole:
             break;
         default:
             return {};
     }
     const dbclient::Value* cell = nullptr;
     try {
-        // Painting never waits: a row on its way shows blank until it comes.
+        // Painting never waits: a row on its way is drawn as not read yet until it comes.
         const std::vector<dbclient::Value>* row = recordSet_->rowIfHeld(recordRow(index.row()));
-        if (!row) return {};
+        if (!row) {
+            if (!awaited_) {
+                awaited_ = true;
+                emit const_cast<RecordSetModel*>(this)->rowsAwaited();
+            }
+            if (role == NotReadRole) return true;
+            if (role == Qt::AccessibleTextRole) return QStringLiteral("not read yet");
+            return {};
+        }
+        if (role == NotReadRole || role == Qt::AccessibleTextRole) return {};
         // A row read after the table's columns changed, before the model heard of it.
         if (static_cast<std::size_t>(index.column()) >= row->size()) return {};
         // Not copied (a value may be megabytes); valid until the record set's next call.
@@ -356,6 +390,16 @@ QVariant RecordSetModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant RecordSetModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Vertical &&
+        (role == Qt::DecorationRole || role == Qt::AccessibleDescriptionRole)) {
+        if (!recordSet_ || section < 0 || section >= rowCount()) return {};
+        const bool marked = offset_ + section == marked_;
+        if (role == Qt::AccessibleDescriptionRole)
+            return marked ? QStringLiteral("edited, not written yet") : QVariant();
+        constexpr int kMarkSize = 16;
+        return marked ? gridmarks::pencil(kMarkSize, QGuiApplication::palette().color(QPalette::ButtonText))
+                      : gridmarks::blank(kMarkSize);
+    }
     if (role != Qt::DisplayRole || !recordSet_ || section < 0) return {};
     if (orientation == Qt::Horizontal) {
         const auto& fields = recordSet_->fields();
@@ -398,6 +442,32 @@ bool RecordSetModel::setData(const QModelIndex& index, const QVariant& value, in
         return false;
     }
     emit dataChanged(index, index);
+    updateEditMark();
+    return true;
+}
+
+bool RecordSetModel::readShownRows(int first, int count) {
+    // Cells painted during the wait need not ask again; those painted after it may.
+    const struct Rearm {
+        bool& awaited;
+        ~Rearm() { awaited = false; }
+    } rearm{awaited_};
+    if (!recordSet_) return true;
+    const int end = std::min(rows_, first + count);
+    try {
+        for (int row = std::max(0, first); row < end; ++row) {
+            const std::int64_t record = recordRow(row);
+            if (record >= known_ || recordSet_->rowIfHeld(record)) continue;
+            // Waiting for one brings the rows around it along.
+            (void)recordSet_->row(record);
+        }
+    } catch (const Failure& failure) {
+        // The user's own Cancel is no failure to tell of.
+        const auto database = recordSet_->database();
+        if (database && database->ServerErrorCode() == dbclient::kCancelledByUser) return false;
+        report(failure);
+        return false;
+    }
     return true;
 }
 

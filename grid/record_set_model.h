@@ -88,14 +88,24 @@ class RecordSetModel : public QAbstractTableModel {
     // The record set's row behind a shown row.
     std::int64_t recordRow(int row) const;
 
+    // True in a cell whose row has not been read yet: it is drawn as a placeholder.
+    static constexpr int NotReadRole = Qt::UserRole + 1;
+    // Waits for the shown rows [first, first + count) that are not read yet, the waiter showing the
+    // wait; false when the user cancelled it. A failure is reported as the view's failures are.
+    bool readShownRows(int first, int count);
+
   signals:
     // A failure while the view read or wrote through the model. Reported once until the next
     // reset, so a broken connection does not repeat itself for every painted cell.
     void failed(int number, const QString& message);
     // totalRows(), rowCountExact() or the window's place changed, with or without a change of rows.
     void windowChanged();
+    // A cell was asked for whose row has not been read yet. Sent once until readShownRows().
+    void rowsAwaited();
 
   private:
+    // The pencil goes to the row whose edits are not written yet, and from the row that had it.
+    void updateEditMark();
     // Runs a step that may write the current record, then shows what the write changed.
     void afterWrite(const std::function<void()>& step);
     void report(const Failure& failure) const;
@@ -115,4 +125,6 @@ class RecordSetModel : public QAbstractTableModel {
     bool keepPending_ = false;
     bool exhausted_ = false;  // a read failed: stop asking for more until the next reset
     mutable bool reported_ = false;
+    mutable bool awaited_ = false;
+    std::int64_t marked_ = -1;  // the record whose selector shows the pencil
 };

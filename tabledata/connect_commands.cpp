@@ -10,6 +10,7 @@
 
 #include "failure/current_error.h"
 #include "grid/data_control.h"
+#include "grid/record_grid.h"
 #include "grid/record_set_model.h"
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
@@ -94,6 +95,8 @@ void connectCommands(frmMain_2& window) {
                      });
     QObject::connect(control, &DataControl::currentRowChanged, grid,
                      [grid](int row) { showRow(*grid, row); });
+    if (auto* records = qobject_cast<RecordGrid*>(grid))
+        QObject::connect(control, &DataControl::aboutToMove, records, &RecordGrid::commitOpenEditor);
     // Queued: the grid meets these while painting, where no box may open.
     QObject::connect(control, &DataControl::failed, &window, &showFailure, Qt::QueuedConnection);
 }

@@ -6,6 +6,7 @@
 #include "dbclient/db_database.h"
 #include "failure/current_error.h"
 #include "grid/data_control.h"
+#include "grid/record_grid.h"
 #include "grid/record_set_model.h"
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
@@ -21,6 +22,11 @@ void showFailure() {
 template <class Body>
 void run(Body&& body) {
     withHandler(std::forward<Body>(body), showFailure);
+}
+
+// A command pressed while a cell's editor is open works on what was typed there.
+void takeEditorValue(frmMain_2& window) {
+    if (auto* grid = qobject_cast<RecordGrid*>(window.DBGrid1)) grid->commitOpenEditor();
 }
 
 // The grid shows what the record set now holds, keeping the user's place where that row still exists.
@@ -58,6 +64,7 @@ void setPendingRowsProperty(frmMain_2& window, std::int16_t rows) {
 }
 
 void Cmd_insert_Click(frmMain_2& window) {
+    takeEditorValue(window);
     run([&] {
         const std::int16_t rows = pendingRowsProperty(window);
         setPendingRowsProperty(window, steppedUp(rows));
@@ -66,6 +73,7 @@ void Cmd_insert_Click(frmMain_2& window) {
 }
 
 void CMD_Del_Click(frmMain_2& window) {
+    takeEditorValue(window);
     bool changed = false;
     run([&] {
         window.VEXDC1->BoundRecordSet()->Delete();
@@ -76,6 +84,7 @@ void CMD_Del_Click(frmMain_2& window) {
 }
 
 void CMD_upd_Click(frmMain_2& window) {
+    takeEditorValue(window);
     bool changed = false;
     run([&] {
         window.VEXDC1->BoundRecordSet()->Update();
@@ -86,6 +95,7 @@ void CMD_upd_Click(frmMain_2& window) {
 }
 
 void CMD_Ref_Click(frmMain_2& window) {
+    takeEditorValue(window);
     bool bound = false;
     run([&] {
         const auto recordSet = window.VEXDC1->BoundRecordSet();
@@ -96,10 +106,12 @@ void CMD_Ref_Click(frmMain_2& window) {
 }
 
 void CMD_Sub_Click(frmMain_2& window) {
+    takeEditorValue(window);
     run([&] { window.VEXDC1->BoundDatabase()->BeginTrans(); });
 }
 
 void Cmd_Cmt_Click(frmMain_2& window) {
+    takeEditorValue(window);
     bool endedRefused = false;
     run([&] {
         const auto database = window.VEXDC1->BoundDatabase();
@@ -120,6 +132,7 @@ void Cmd_Cmt_Click(frmMain_2& window) {
 }
 
 void Cmd_RBK_Click(frmMain_2& window) {
+    takeEditorValue(window);
     run([&] { window.VEXDC1->BoundDatabase()->Rollback(); });
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMouseEvent>
 
 InputBlocker::InputBlocker() {
     for (QWidget* window : QApplication::topLevelWidgets()) frozen_.emplace_back(window);
@@ -12,6 +13,9 @@ InputBlocker::InputBlocker() {
 InputBlocker::~InputBlocker() {
     qApp->removeEventFilter(this);
     QApplication::restoreOverrideCursor();
+    // After whatever the wait returns to has run: a click ends once the command it began is done.
+    for (Release& release : releases_)
+        if (release.receiver) QCoreApplication::postEvent(release.receiver, release.event.release());
 }
 
 bool InputBlocker::frozen(const QWidget* widget) const {
@@ -23,8 +27,25 @@ bool InputBlocker::frozen(const QWidget* widget) const {
 
 bool InputBlocker::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+        case QEvent::MouseButtonRelease: {
+            const auto* widget = qobject_cast<const QWidget*>(watched);
+            if (!widget || !frozen(widget)) return false;
+            const auto* mouse = static_cast<const QMouseEvent*>(event);
+            if (heldPresses_.testFlag(mouse->button())) {
+                heldPresses_.setFlag(mouse->button(), false);
+                return true;
+            }
+            // Only the widget that took the press is told: the event goes no further meanwhile.
+            releases_.push_back({watched, std::unique_ptr<QMouseEvent>(mouse->clone())});
+            return true;
+        }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
+            if (const auto* widget = qobject_cast<const QWidget*>(watched); widget && frozen(widget)) {
+                heldPresses_.setFlag(static_cast<const QMouseEvent*>(event)->button());
+                return true;
+            }
+            return false;
         case QEvent::KeyPress:
         case QEvent::ShortcutOverride:
         case QEvent::Wheel:

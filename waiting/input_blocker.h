@@ -6,7 +6,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 #include <vector>
+
+class QMouseEvent;
 
 class InputBlocker : public QObject {
   public:
@@ -22,4 +25,11 @@ class InputBlocker : public QObject {
     bool frozen(const QWidget* widget) const;
 
     std::vector<QPointer<QWidget>> frozen_;
+    // Buttons whose press this blocker held off: their release is held off for good.
+    Qt::MouseButtons heldPresses_;
+    struct Release {
+        QPointer<QObject> receiver;
+        std::unique_ptr<QMouseEvent> event;
+    };
+    std::vector<Release> releases_;
 };

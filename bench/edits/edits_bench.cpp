@@ -1,6 +1,8 @@
 // Time to open the grid's editor on a cell of 2,000,000 characters (in lines, and as one line) and
 // on 10 MB of bytes, to draw a screen of such cells, and from OK to the message box for database
-// names of 34,000 characters and 1 MB. The goal is 100 ms for each.
+// names of 34,000 characters and 1 MB. The goal is 100 ms for each. Then, as in the program (the
+// connection on its worker), a 20 MB cell opened in its editor, typed into and written by Update:
+// the time of each step and the memory it took, as a multiple of the value's size (goal: 5).
 #include <sqlite3.h>
 
 #include <QApplication>
@@ -13,15 +15,19 @@
 #include <memory>
 #include <string>
 
-#include "state/shared_state.h"
+#include <QPlainTextEdit>
+#include <QTest>
 #include "bench/support/bench_support.h"
 #include "dbclient/db_session.h"
+#include "dbclient/threaded/waiter.h"
 #include "grid/data_control.h"
 #include "grid/record_grid.h"
 #include "grid/record_set_model.h"
 #include "login/default_password.h"
 #include "login/frmLogin_2.h"
 #include "platform/dialogs.h"
+#include "state/shared_state.h"
+#include "waiting/event_loop_waiter.h"
 
 namespace {
 
@@ -93,6 +99,65 @@ void benchEditor(const std::string& path) {
     }
 }
 
+// One row holding `megabytes` MB of text in lines of 80 characters.
+std::string makeLongCell(const QTemporaryDir& dir, std::size_t megabytes) {
+    const std::string path = dir.filePath(QStringLiteral("cell.db")).toStdString();
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "create table t (id integer primary key, v text)", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "insert into t (v) values (?)", -1, &insert, nullptr);
+    const std::string text = longText(megabytes * 1000 * 1000, true);
+    sqlite3_bind_text(insert, 1, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    sqlite3_step(insert);
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    return path;
+}
+
+void benchTypeAndUpdate(std::size_t megabytes) {
+    const QTemporaryDir dir;
+    const std::string path = makeLongCell(dir, megabytes);
+    dbclient::threaded::installWaiter(std::make_shared<EventLoopWaiter>());
+    auto database = dbclient::CreateObject("VexmarInProcServer.XVexSession")->Connect(path, "/", 0);
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* control = new DataControl(&form);
+    auto* grid = new RecordGrid(&form);
+    layout->addWidget(control);
+    layout->addWidget(grid);
+    grid->setModel(control->model());
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    form.resize(900, 700);
+    form.show();
+    auto records = database->OpenRecordSet("select * from t", 0);
+    control->setBoundRecordSet(records);
+    const QModelIndex cell = control->model()->index(0, 1);
+    QTRY_VERIFY(!cell.data(RecordSetModel::NotReadRole).toBool());
+    grid->setCurrentIndex(cell);
+    QApplication::processEvents();
+    const double before = bench::statusMb("VmRSS:");
+    const std::string size = std::to_string(megabytes) + "mb";
+
+    auto start = Clock::now();
+    grid->edit(cell);
+    auto* editor = grid->viewport()->findChild<QPlainTextEdit*>("cellEditor");
+    if (!editor) return;
+    editor->repaint();
+    report("open_editor_" + size, msSince(start), "ms");
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, "!");
+
+    start = Clock::now();
+    grid->commitOpenEditor();
+    records->Update();
+    report("take_and_update_" + size, msSince(start), "ms");
+    const double taken = bench::peakRssMb() - before;
+    report("memory_" + size, taken, "MB", 0);
+    report("memory_" + size + "_times_value", taken / static_cast<double>(megabytes), "x", 1);
+    dbclient::threaded::installWaiter(nullptr);
+}
+
 class NoPassword : public login::DefaultPassword {
   public:
     void fetch(QObject* context, std::function<void(const QString&)> done) override {
@@ -147,5 +212,7 @@ int main(int argc, char** argv) {
     const QTemporaryDir dir;
     benchEditor(makeTable(dir));
     benchLogin();
+    // Each in a process of its own, so that its peak memory is its own.
+    bench::isolatedOrExit([] { benchTypeAndUpdate(20); });
     return 0;
 }
