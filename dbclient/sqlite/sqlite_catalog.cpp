@@ -42,6 +42,7 @@ struct IndexRow {
     bool unique = false;
     bool partial = false;
     std::vector<std::string> columns;
+    bool primaryKey = false;  // made for the primary key of a table with a rowid
 };
 
 struct ForeignKeyRow {
@@ -63,8 +64,8 @@ struct ObjectRow {
     std::vector<ForeignKeyRow> foreignKeys;
     std::optional<Failure> keyFailure;  // indexes or foreign keys could not be read
     std::optional<std::int64_t> sequence;
-    // Collations by column, as SQLite tells them, for a table whose text was not read for them.
-    std::vector<Value> sqliteCollations;
+    // Collations by column: the last one each names in a text the reader read, else SQLite's own.
+    std::vector<Value> collations;
 };
 
 bool isInternal(const std::string& name) {
@@ -196,7 +197,7 @@ class Reader {
         if (objects.empty()) return;
         readThroughPragmas(objects);
         for (ObjectRow* object : objects)
-            if (!object->isView && !object->facts.parsed) readCollations(*object);
+            if (!object->isView) readCollations(*object);
     }
 
   private:
@@ -311,7 +312,8 @@ class Reader {
         object.facts.autoIncrement = table->autoIncrement;
         object.columns.reserve(table->columns.size());
         for (ColumnDefinition& c : table->columns) {
-            if (!c.collation.empty()) object.facts.collations.emplace_back(c.name, std::move(c.collation));
+            object.collations.emplace_back(c.collation.empty() ? std::string("BINARY")
+                                                               : std::move(c.collation));
             ColumnRow column;
             column.name = std::move(c.name);
             column.declaredType = std::move(c.declaredType);
@@ -366,7 +368,7 @@ class Reader {
             });
         perObject(
             objects, true,
-            "SELECT il.name, il.\"unique\", il.partial, ii.name, ii.seqno"
+            "SELECT il.name, il.\"unique\", il.partial, ii.name, ii.seqno, il.origin = 'pk'"
             " FROM pragma_index_list(?1, ?2) AS il LEFT JOIN pragma_index_info(il.name, ?2) AS ii",
             [](ObjectRow& object, const Statement& row) {
                 const std::string name = row.columnText(0);
@@ -375,6 +377,7 @@ class Reader {
                     index.name = name;
                     index.unique = row.columnInt(1) != 0;
                     index.partial = row.columnInt(2) != 0;
+                    index.primaryKey = row.columnInt(5) != 0;
                     object.indexes.push_back(std::move(index));
                 }
                 if (!row.columnIsNull(4))
@@ -410,16 +413,17 @@ class Reader {
     }
 
     void readCollations(ObjectRow& row) const {
-        row.sqliteCollations.reserve(row.columns.size());
+        row.collations.clear();
+        row.collations.reserve(row.columns.size());
         for (const ColumnRow& column : row.columns) {
             const char* collation = nullptr;
             if (sqlite3_table_column_metadata(db_.handle(), schema_.c_str(), row.name.c_str(),
                                               column.name.c_str(), nullptr, &collation, nullptr, nullptr,
                                               nullptr) != SQLITE_OK ||
                 !collation)
-                row.sqliteCollations.emplace_back(Null{});
+                row.collations.emplace_back(Null{});
             else
-                row.sqliteCollations.emplace_back(std::string(collation));
+                row.collations.emplace_back(std::string(collation));
         }
     }
 
@@ -566,13 +570,7 @@ class Builder {
     }
 
     static Value collation(const ObjectRow& row, std::size_t i) {
-        if (row.facts.parsed) {
-            const std::string& column = row.columns[i].name;
-            for (const auto& [name, collation] : row.facts.collations)
-                if (sqlite3_stricmp(name.c_str(), column.c_str()) == 0) return collation;
-            return std::string("BINARY");
-        }
-        return i < row.sqliteCollations.size() ? row.sqliteCollations[i] : Value(Null{});
+        return i < row.collations.size() ? row.collations[i] : Value(Null{});
     }
 
     static bool isRowidAlias(const ObjectRow& row) {
@@ -583,7 +581,10 @@ class Builder {
             if (key) return false;
             key = &c;
         }
-        return key && sqlite3_stricmp(key->declaredType.c_str(), "INTEGER") == 0;
+        if (!key || sqlite3_stricmp(key->declaredType.c_str(), "INTEGER") != 0) return false;
+        // INTEGER PRIMARY KEY DESC is an ordinary column with an index of its own.
+        return std::none_of(row.indexes.begin(), row.indexes.end(),
+                            [](const IndexRow& index) { return index.primaryKey; });
     }
 
     static Value primaryKey(const ObjectRow& row) {

@@ -415,13 +415,17 @@ class TableReader {
         for (auto& [primary, replace, names] : keys_) {
             for (auto& name : names) name = column(name).name;
             if (primary) {
-                for (std::size_t i = 0; i < names.size(); ++i) {
-                    int& order = column(names[i]).pkOrder;
-                    require(order == 0);
-                    order = static_cast<int>(i + 1);
-                }
                 // A lone INTEGER key is the rowid itself and needs no index.
-                if (names.size() == 1 && column(names[0]).declaredType == "INTEGER") continue;
+                const bool rowid = names.size() == 1 && column(names[0]).declaredType == "INTEGER";
+                for (std::size_t i = 0; i < names.size(); ++i) {
+                    ColumnDefinition& key = column(names[i]);
+                    require(key.pkOrder == 0);
+                    key.pkOrder = static_cast<int>(i + 1);
+                    // A STRICT table's key refuses NULL, and SQLite reports it NOT NULL; the rowid
+                    // takes a new number for NULL instead.
+                    if (table_.strict && !rowid) key.notNull = true;
+                }
+                if (rowid) continue;
             }
             require(!replace);
             // Two constraints over the same columns share one index; SQLite's rules for which is

@@ -25,9 +25,6 @@ void readColumn(const std::vector<Token>& tokens, std::size_t begin, std::size_t
         if (tokens[i].is(')')) --depth;
         if (depth != 0) continue;
         if (tokens[i].is("AUTOINCREMENT")) facts.autoIncrement = true;
-        if (tokens[i].is("COLLATE") && i + 1 < end &&
-            (tokens[i + 1].kind == Token::Word || tokens[i + 1].kind == Token::Quoted))
-            facts.collations.emplace_back(tokens[begin].text(), tokens[i + 1].text());
     }
 }
 

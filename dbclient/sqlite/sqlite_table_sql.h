@@ -1,12 +1,10 @@
-// What a table's CREATE TABLE text says that the pragmas do not: each column's collation and the
-// table options (WITHOUT ROWID, STRICT). Reading the text once is far cheaper on a wide schema
-// than asking SQLite column by column.
+// What a table's CREATE TABLE text says that the pragmas do not: the table options (WITHOUT ROWID,
+// STRICT, AUTOINCREMENT). Collations are SQLite's to tell: a column may name several, and SQLite
+// applies the last.
 #pragma once
 
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 namespace dbclient::sqlite {
 
@@ -15,8 +13,6 @@ struct CreateTableFacts {
     bool withoutRowid = false;
     bool strict = false;
     bool autoIncrement = false;
-    // Columns that name a collation, as written; the others use BINARY.
-    std::vector<std::pair<std::string, std::string>> collations;
 };
 
 CreateTableFacts parseCreateTable(std::string_view sql);

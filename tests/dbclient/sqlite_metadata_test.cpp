@@ -389,36 +389,25 @@ TEST(SqliteMetadata, DeclaredTypeSizes) {
     }
 }
 
-TEST(SqliteMetadata, CreateTableTextGivesCollationsAndOptions) {
-    using Collations = std::vector<std::pair<std::string, std::string>>;
+TEST(SqliteMetadata, CreateTableTextGivesTheTableOptions) {
     struct Case {
         const char* sql;
         bool withoutRowid, strict, autoIncrement;
-        Collations collations;
     };
     const std::vector<Case> cases = {
-        {"CREATE TABLE t (a TEXT COLLATE NOCASE, b TEXT)", false, false, false, {{"a", "NOCASE"}}},
+        {"CREATE TABLE t (a TEXT COLLATE NOCASE, b TEXT)", false, false, false},
         // Commas, parentheses and keywords inside strings, quoted names, comments and CHECKs are no
         // structure.
         {"CREATE TABLE \"x, y\" (\"a,b\" TEXT DEFAULT 'p, COLLATE q)' COLLATE RTRIM, -- c COLLATE x, (\n"
          " [c d] CHECK (c COLLATE NOCASE <> ''), `e` INT /* , f COLLATE g */ COLLATE \"BINARY\")",
-         false,
-         false,
-         false,
-         {{"a,b", "RTRIM"}, {"e", "BINARY"}}},
-        {"CREATE TABLE s (k INTEGER PRIMARY KEY AUTOINCREMENT, v ANY) STRICT", false, true, true, {}},
-        {"create table w (k text primary key, v) without rowid, strict", true, true, false, {}},
+         false, false, false},
+        {"CREATE TABLE s (k INTEGER PRIMARY KEY AUTOINCREMENT, v ANY) STRICT", false, true, true},
+        {"create table w (k text primary key, v) without rowid, strict", true, true, false},
         // A table constraint is no column, and the word "rowid" in a column name means nothing.
-        {"CREATE TABLE p (rowid_note TEXT, CONSTRAINT u UNIQUE (rowid_note COLLATE NOCASE))",
-         false,
-         false,
-         false,
-         {}},
-        {"CREATE TABLE g (a INT, b INT GENERATED ALWAYS AS (a COLLATE NOCASE) STORED COLLATE NOCASE)",
-         false,
-         false,
-         false,
-         {{"b", "NOCASE"}}},
+        {"CREATE TABLE p (rowid_note TEXT, CONSTRAINT u UNIQUE (rowid_note COLLATE NOCASE))", false, false,
+         false},
+        {"CREATE TABLE g (a INT, b INT GENERATED ALWAYS AS (a COLLATE NOCASE) STORED COLLATE NOCASE)", false,
+         false, false},
     };
     for (const Case& c : cases) {
         const auto facts = dbclient::sqlite::parseCreateTable(c.sql);
@@ -426,7 +415,6 @@ TEST(SqliteMetadata, CreateTableTextGivesCollationsAndOptions) {
         EXPECT_EQ(facts.withoutRowid, c.withoutRowid) << c.sql;
         EXPECT_EQ(facts.strict, c.strict) << c.sql;
         EXPECT_EQ(facts.autoIncrement, c.autoIncrement) << c.sql;
-        EXPECT_EQ(facts.collations, c.collations) << c.sql;
     }
     EXPECT_FALSE(dbclient::sqlite::parseCreateTable("CREATE TABLE t").parsed);
     EXPECT_FALSE(dbclient::sqlite::parseCreateTable("CREATE TABLE t (a, (b)").parsed);
@@ -440,7 +428,16 @@ TEST(SqliteMetadata, CollationsAndOptionsAgreeWithSqlite) {
         "CREATE TABLE w (k TEXT PRIMARY KEY, v TEXT COLLATE nocase) WITHOUT ROWID, STRICT;"
         "CREATE TABLE s (k INTEGER PRIMARY KEY AUTOINCREMENT, v);"
         "CREATE TABLE plain (a, b);"
-        "CREATE VIRTUAL TABLE docs USING fts5(body);");
+        "CREATE VIRTUAL TABLE docs USING fts5(body);"
+        // SQLite applies the last of a column's collations; the second table is one the text
+        // reader leaves to SQLite (a descending key).
+        "CREATE TABLE twice (x TEXT PRIMARY KEY COLLATE RTRIM COLLATE NOCASE, y COLLATE NOCASE COLLATE "
+        "RTRIM);"
+        "CREATE TABLE twiced (x TEXT PRIMARY KEY DESC COLLATE RTRIM COLLATE NOCASE, y COLLATE NOCASE COLLATE "
+        "RTRIM);"
+        // A STRICT table's key refuses NULL.
+        "CREATE TABLE sk (k TEXT PRIMARY KEY, v INT) STRICT;"
+        "CREATE TABLE sk2 (k TEXT, v INT, PRIMARY KEY (v, k)) STRICT;");
     const auto db = openPath(file.path());
     const auto x = child(*db->GetMetadata("x, y"), "ColumnList");
     EXPECT_EQ(value(*child(*x, "a,b"), "Collation"), text("RTRIM"));
@@ -453,19 +450,35 @@ TEST(SqliteMetadata, CollationsAndOptionsAgreeWithSqlite) {
     EXPECT_EQ(value(*db->GetMetadata("s"), "AutoIncrement"), Value(true));
     EXPECT_EQ(value(*db->GetMetadata("plain"), "AutoIncrement"), Value(false));
     EXPECT_EQ(value(*db->GetMetadata("plain"), "WithoutRowid"), Value(false));
-    for (const char* table : {"x, y", "w", "s", "plain", "docs"}) {
+    for (const char* table : {"x, y", "w", "s", "plain", "docs", "twice", "twiced", "sk", "sk2"}) {
         const auto columns = child(*db->GetMetadata(table), "ColumnList");
         for (int i = 0; i < columns->AttributeCount(); ++i) {
             const std::string name = columns->Attribute(i)->Name();
             const char* collation = nullptr;
+            int notNull = 0;
             if (sqlite3_table_column_metadata(db->handle(), "main", table, name.c_str(), nullptr, &collation,
-                                              nullptr, nullptr, nullptr) != SQLITE_OK)
+                                              &notNull, nullptr, nullptr) != SQLITE_OK)
                 collation = nullptr;
             EXPECT_EQ(value(*child(*columns, name), "Collation"),
                       collation ? Value(std::string(collation)) : Value(Null{}))
                 << table << "." << name;
+            if (notNull) {
+                EXPECT_EQ(value(*child(*columns, name), "IsNullable"), Value(false)) << table << "." << name;
+            }
         }
     }
+    const auto twice = child(*db->GetMetadata("twice"), "ColumnList");
+    EXPECT_EQ(value(*child(*twice, "x"), "Collation"), text("NOCASE"));
+    EXPECT_EQ(value(*child(*twice, "y"), "Collation"), text("RTRIM"));
+    const auto twiced = child(*db->GetMetadata("twiced"), "ColumnList");
+    EXPECT_EQ(value(*child(*twiced, "x"), "Collation"), text("NOCASE"));
+    EXPECT_EQ(value(*child(*twiced, "y"), "Collation"), text("RTRIM"));
+    const auto strictKey = child(*db->GetMetadata("sk2"), "ColumnList");
+    EXPECT_EQ(value(*child(*strictKey, "k"), "IsNullable"), Value(false));
+    EXPECT_EQ(value(*child(*strictKey, "v"), "IsNullable"), Value(false));
+    const auto strictOne = child(*db->GetMetadata("sk"), "ColumnList");
+    EXPECT_EQ(value(*child(*strictOne, "k"), "IsNullable"), Value(false));
+    EXPECT_EQ(value(*child(*strictOne, "v"), "IsNullable"), Value(true));
     const auto docs = db->GetMetadata("docs");
     EXPECT_EQ(names(*child(*docs, "ColumnList")), std::vector<std::string>{"body"});
     EXPECT_EQ(value(*docs, "WithoutRowid"), Value(false));
