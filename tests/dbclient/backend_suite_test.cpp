@@ -68,6 +68,8 @@ struct Backend {
     std::function<int()> lockWaits;
     // Connected through a worker thread, as the program connects.
     bool threaded = false;
+    // Other clients of a pooler in front of the server, if there is one.
+    std::shared_ptr<void> crowd;
 };
 
 using BackendMaker = Backend (*)();
@@ -115,6 +117,7 @@ Backend postgresBackend() {
     b.lockWaits = [superuser] {
         return std::stoi(superuser->scalar("SELECT count(*) FROM pg_locks WHERE NOT granted"));
     };
+    b.crowd = std::make_shared<pgtest::PoolerCrowd>();
     b.bytesType = "BYTEA";
     b.sharedTypes = {"integer", "character varying", "integer"};
     return b;

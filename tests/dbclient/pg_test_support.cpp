@@ -18,7 +18,7 @@ std::shared_ptr<dbclient::DbDatabase> openKolva() {
 OtherUser::OtherUser(bool superuser) {
     const auto& f = testsupport::pgFixture();
     const std::string conninfo = superuser ? f.superuserConninfo()
-                                           : "host=" + f.host + " port=" + std::to_string(f.port) +
+                                           : "host=" + f.host + " port=" + std::to_string(f.serverPort) +
                                                  " user=" + f.user + " password=" + f.password +
                                                  " dbname=" + f.dbname;
     conn_.reset(PQconnectdb(conninfo.c_str()));
@@ -42,6 +42,29 @@ std::string OtherUser::scalar(const std::string& sql) const {
     if (PQntuples(result.get()) == 0) return "<none>";
     if (PQgetisnull(result.get(), 0, 0)) return "<null>";
     return PQgetvalue(result.get(), 0, 0);
+}
+
+PoolerCrowd::PoolerCrowd(int clients) {
+    const auto& f = testsupport::pgFixture();
+    if (f.poolMode.empty()) return;
+    const std::string conninfo = "host=" + f.host + " port=" + std::to_string(f.port) + " user=" + f.user +
+                                 " password=" + f.password + " dbname=" + f.dbname;
+    const auto run = [](PGconn* conn, const char* sql) {
+        dbclient::postgres::PgResultPtr result(PQexec(conn, sql));
+        if (PQresultStatus(result.get()) != PGRES_COMMAND_OK &&
+            PQresultStatus(result.get()) != PGRES_TUPLES_OK)
+            throw std::runtime_error(std::string("a client of the pooler failed: ") + PQerrorMessage(conn));
+    };
+    // All in a transaction at once, so each holds a server session of its own.
+    for (int i = 0; i < clients; ++i) {
+        clients_.emplace_back(PQconnectdb(conninfo.c_str()));
+        if (PQstatus(clients_.back().get()) != CONNECTION_OK)
+            throw std::runtime_error(std::string("cannot connect to the pooler: ") +
+                                     PQerrorMessage(clients_.back().get()));
+        run(clients_.back().get(), "BEGIN");
+        run(clients_.back().get(), "SELECT pg_catalog.pg_backend_pid()");
+    }
+    for (const auto& client : clients_) run(client.get(), "COMMIT");
 }
 
 ScratchSchema::ScratchSchema(const std::string& name) : name_(name) {

@@ -28,6 +28,18 @@ class OtherUser {
     dbclient::postgres::PgConnPtr conn_;
 };
 
+// Other clients of the pooler that the fixture may put in front of the server: each has taken a
+// server session of its own for a moment, so the pooler holds several and hands them out in turn,
+// and the program's next transaction runs in another session than its last. Without a pooler,
+// nothing.
+class PoolerCrowd {
+  public:
+    explicit PoolerCrowd(int clients = 6);
+
+  private:
+    std::vector<dbclient::postgres::PgConnPtr> clients_;
+};
+
 // A schema of the test's own in kolva, dropped again at the end.
 class ScratchSchema {
   public:

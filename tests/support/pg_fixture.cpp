@@ -11,7 +11,7 @@ std::string PgFixture::uri(const std::string& database) const {
 }
 
 std::string PgFixture::superuserConninfo(const std::string& database) const {
-    return "host=" + host + " port=" + std::to_string(port) + " user=" + superuser +
+    return "host=" + host + " port=" + std::to_string(serverPort) + " user=" + superuser +
            " dbname=" + (database.empty() ? dbname : database);
 }
 
@@ -21,6 +21,8 @@ const PgFixture& pgFixture() {
         PgFixture f;
         f.host = values["HOST"];
         f.port = std::atoi(values["PORT"].c_str());
+        f.serverPort = values.count("SERVER_PORT") ? std::atoi(values["SERVER_PORT"].c_str()) : f.port;
+        f.poolMode = values["POOL_MODE"];
         f.user = values["USER"];
         f.password = values["PASSWORD"];
         f.dbname = values["DBNAME"];

@@ -74,6 +74,7 @@ class PostgresBackend : public EditBackend {
 
   private:
     pgtest::ScratchSchema scratch_{"kv_edits"};
+    pgtest::PoolerCrowd crowd_;
 };
 
 class MariaDbBackend : public EditBackend {

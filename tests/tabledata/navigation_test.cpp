@@ -1,5 +1,6 @@
 // The data control's buttons and the grid's keys over real SQLite tables from one row to ten
-// million, and PostgreSQL ones up to a million: the current record is always in view and selected, and the
+// million, PostgreSQL ones up to a million and a PostgreSQL view of 200,000 rows (paged without row
+// identity, also through a pooler): the current record is always in view and selected, and the
 // caption says which it is.
 #include <gtest/gtest.h>
 
@@ -28,7 +29,10 @@ const std::vector<std::int64_t> kSizes{1, 2000, 2001, 1'000'000, 10'000'000};
 struct Table {
     bool postgres;
     std::int64_t rows;
+    bool view = false;  // a view of the first rows of the million-row table
 };
+
+constexpr std::int64_t kViewRows = 200'000;
 
 // Every size on SQLite; on PostgreSQL up to a million rows, made with generate_series.
 std::vector<Table> tables() {
@@ -36,11 +40,12 @@ std::vector<Table> tables() {
     for (const std::int64_t rows : kSizes) all.push_back({false, rows});
     for (const std::int64_t rows : kSizes)
         if (rows <= 1'000'000) all.push_back({true, rows});
+    all.push_back({true, kViewRows, true});
     return all;
 }
 
-std::string tableName(std::int64_t rows) {
-    return "t" + std::to_string(rows);
+std::string tableName(std::int64_t rows, bool view = false) {
+    return (view ? "v" : "t") + std::to_string(rows);
 }
 
 // One file with a table of each size, made once: ten million rows take a few seconds.
@@ -68,6 +73,9 @@ class Navigation : public ::testing::TestWithParam<Table> {
                              "GRANT SELECT ON " +
                              table + " TO kolva;");
         }
+        pg->other().exec("CREATE VIEW kv_navigation." + tableName(kViewRows, true) +
+                         " AS SELECT * FROM kv_navigation.t1000000 WHERE id <= " + std::to_string(kViewRows) +
+                         "; GRANT SELECT ON kv_navigation." + tableName(kViewRows, true) + " TO kolva;");
     }
     static void TearDownTestSuite() {
         delete file;
@@ -78,12 +86,15 @@ class Navigation : public ::testing::TestWithParam<Table> {
 
     Navigation() {
         platform::installDialogs(dialogs);
-        if (GetParam().postgres)
+        if (GetParam().postgres) {
+            crowd = std::make_unique<pgtest::PoolerCrowd>();
             database = pgtest::openKolva();
-        else
+        } else {
             database =
                 dbclient::CreateObject("VexmarInProcServer.XVexSession")->Connect(file->path(), "/", 0);
-        const std::string table = (GetParam().postgres ? "kv_navigation." : "") + tableName(GetParam().rows);
+        }
+        const std::string table =
+            (GetParam().postgres ? "kv_navigation." : "") + tableName(GetParam().rows, GetParam().view);
         window = std::make_unique<frmMain_2>();
         tabledata::connectCommands(*window);
         window->show();
@@ -136,6 +147,7 @@ class Navigation : public ::testing::TestWithParam<Table> {
     static testsupport::TempSqlite* file;
     static pgtest::ScratchSchema* pg;
     std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+    std::unique_ptr<pgtest::PoolerCrowd> crowd;
     std::shared_ptr<dbclient::DbDatabase> database;
     std::unique_ptr<frmMain_2> window;
 };
@@ -168,7 +180,8 @@ TEST_P(Navigation, EveryMoveShowsAndSelectsTheCurrentRecord) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Navigation, ::testing::ValuesIn(tables()),
                          [](const ::testing::TestParamInfo<Table>& info) {
-                             return std::string(info.param.postgres ? "PostgreSQL" : "SQLite") + "_rows" +
+                             return std::string(info.param.postgres ? "PostgreSQL" : "SQLite") +
+                                    (info.param.view ? "_view" : "") + "_rows" +
                                     std::to_string(info.param.rows);
                          });
 
