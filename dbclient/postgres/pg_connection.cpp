@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <exception>
 #include <thread>
 
@@ -273,6 +274,16 @@ std::string PgConnection::quoteIdentifier(const std::string& name) const {
     PgMemoryPtr<char> quoted(PQescapeIdentifier(conn_.get(), name.data(), name.size()));
     if (!quoted) check(nullptr, conn_.get(), "cannot quote the name \"" + name + "\"");
     return quoted.get();
+}
+
+bool PgConnection::pooled() const {
+    if (!pooled_ || pooledSession_ != sessions_) {
+        // A pooler hands the client a process id of its own making; the server's differs.
+        const PgResultPtr pid = exec("SELECT pg_catalog.pg_backend_pid()", {}, "cannot read the rows");
+        pooled_ = std::atoi(PQgetvalue(pid.get(), 0, 0)) != PQbackendPID(conn_.get());
+        pooledSession_ = sessions_;
+    }
+    return *pooled_;
 }
 
 bool PgConnection::inTransaction() const {

@@ -80,6 +80,10 @@ class PgConnection {
     std::shared_ptr<PgConnection> openBeside() const;
 
     std::string quoteIdentifier(const std::string& name) const;
+    // Whether a pooler stands between this connection and the server: then the next transaction
+    // may run in another server session, which holds nothing of this one's (a cursor WITH HOLD).
+    // Asked of the server once a session.
+    bool pooled() const;
     bool inTransaction() const;
     bool inFailedTransaction() const;
     // Counts the sessions this connection has had: what the server keeps for one (a cursor) is
@@ -112,6 +116,8 @@ class PgConnection {
     // The server's own view of the transaction is gone with a lost connection; this one stays.
     mutable TransactionTracker transaction_;
     mutable std::uint64_t sessions_ = 0;
+    mutable std::optional<bool> pooled_;
+    mutable std::uint64_t pooledSession_ = 0;
     // The last message the server sent outside a result: on a lost connection, its farewell.
     mutable std::string lastNotice_;
 };

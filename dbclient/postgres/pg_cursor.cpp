@@ -15,8 +15,13 @@ std::string newCursorName() {
 
 }  // namespace
 
-PgCursor::PgCursor(std::shared_ptr<PgConnection> connection, std::string query, Replay replay)
-    : connection_(std::move(connection)), query_(std::move(query)), replay_(replay), name_(newCursorName()) {}
+PgCursor::PgCursor(std::shared_ptr<PgConnection> connection, std::string query, Replay replay,
+                   std::string ordered)
+    : connection_(std::move(connection)),
+      query_(std::move(query)),
+      ordered_(std::move(ordered)),
+      replay_(replay),
+      name_(newCursorName()) {}
 
 PgCursor::~PgCursor() {
     reset();
@@ -61,7 +66,13 @@ PgResultPtr PgCursor::fetchHeld(std::int64_t skip, int limit) {
     return rows;
 }
 
+PgResultPtr PgCursor::fetchOrdered(std::int64_t skip, int limit) const {
+    return connection_->exec(ordered_ + " LIMIT " + std::to_string(limit) + " OFFSET " + std::to_string(skip),
+                             {}, "cannot read the rows", replay_);
+}
+
 PgResultPtr PgCursor::fetch(std::int64_t skip, int limit) {
+    if (connection_->pooled()) return fetchOrdered(skip, limit);
     // A query that runs afresh is sent again only as its own rules allow (see Replay).
     const bool wasHeld = held() && skip >= position_;
     try {

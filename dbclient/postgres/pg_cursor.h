@@ -1,6 +1,8 @@
 // One forward-only server-side cursor over a query, for the record sets that have no row identity
 // to page by: pages follow one run of the query, so they never overlap or skip, and the next page
-// goes on where the last one ended instead of scanning from the start.
+// goes on where the last one ended instead of scanning from the start. Behind a pooler nothing of a
+// session outlives its transaction: each page is then read by one statement of its own, in an order
+// that is the same on every run.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +16,9 @@ namespace dbclient::postgres {
 class PgCursor {
   public:
     // `replay`: whether the query may be sent again over a new connection (see Replay).
-    PgCursor(std::shared_ptr<PgConnection> connection, std::string query, Replay replay);
+    // `ordered`: the query with an ORDER BY that gives its rows one order on every run, for reads
+    // behind a pooler.
+    PgCursor(std::shared_ptr<PgConnection> connection, std::string query, Replay replay, std::string ordered);
     ~PgCursor();
     PgCursor(const PgCursor&) = delete;
     PgCursor& operator=(const PgCursor&) = delete;
@@ -31,9 +35,11 @@ class PgCursor {
     bool held() const;
     void declare();
     PgResultPtr fetchHeld(std::int64_t skip, int limit);
+    PgResultPtr fetchOrdered(std::int64_t skip, int limit) const;
 
     const std::shared_ptr<PgConnection> connection_;
     const std::string query_;
+    const std::string ordered_;
     const Replay replay_;
     const std::string name_;
     bool declared_ = false;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <optional>
+#include <set>
 #include <unordered_map>
 
 #include "dbclient/lost_connection.h"
@@ -51,6 +52,54 @@ struct ColumnOrigin {
     bool operator==(const ColumnOrigin&) const = default;
 };
 
+// The types whose own order is total and cheap to sort by; a column of any other type (json, a
+// geometric type, one of the user's) is ordered by its text.
+bool sortsByItself(const std::string& type) {
+    static const std::set<std::string, std::less<>> types{"bigint",
+                                                          "integer",
+                                                          "smallint",
+                                                          "numeric",
+                                                          "double precision",
+                                                          "real",
+                                                          "boolean",
+                                                          "text",
+                                                          "character varying",
+                                                          "character",
+                                                          "name",
+                                                          "bytea",
+                                                          "uuid",
+                                                          "oid",
+                                                          "date",
+                                                          "timestamp without time zone",
+                                                          "timestamp with time zone",
+                                                          "time without time zone",
+                                                          "time with time zone",
+                                                          "interval",
+                                                          "money",
+                                                          "inet",
+                                                          "cidr",
+                                                          "macaddr",
+                                                          "bit",
+                                                          "bit varying",
+                                                          "jsonb",
+                                                          "pg_lsn",
+                                                          "\"char\""};
+    return types.contains(type);
+}
+
+// A query without row identity in one order on every run, column after column: what a pooler's
+// next transaction reads, in whichever server session, lines up with what the last one read.
+std::string orderedRead(const std::string& source, const std::vector<Field>& fields) {
+    if (fields.empty()) return "SELECT * FROM (" + source + ") AS p";
+    std::vector<std::string> names, order;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        names.push_back("k" + std::to_string(i + 1));
+        order.push_back(sortsByItself(fields[i].typeName) ? names.back()
+                                                          : names.back() + "::text COLLATE \"C\"");
+    }
+    return "SELECT * FROM (" + source + ") AS p(" + joined(names, ", ") + ") ORDER BY " + joined(order, ", ");
+}
+
 class PgRecordSet final : public PagedRecordSet {
   public:
     // A table with identity: key columns (or ctid) and xmin are read ahead of the table's own.
@@ -74,7 +123,8 @@ class PgRecordSet final : public PagedRecordSet {
           table_(TableInfo{{}, kind, {}, {}, {}, false, {}}),
           source_(std::move(source)),
           replay_(replay),
-          cursor_(std::make_unique<PgCursor>(connection_, "SELECT * FROM (" + source_ + ") AS q", replay)) {}
+          cursor_(std::make_unique<PgCursor>(connection_, "SELECT * FROM (" + source_ + ") AS q", replay,
+                                             orderedRead(source_, this->fields()))) {}
 
     void begin() {
         guarded([&] { start(); });
