@@ -27,7 +27,12 @@ std::shared_ptr<MetadataObject> DbDatabase::GetMetadata(const std::string& name)
 }
 
 std::shared_ptr<RecordSet> DbDatabase::OpenRecordSet(const std::string& sql, std::int32_t /*options*/) {
-    return serverOperation([&] { return doOpenRecordSet(sql); });
+    return serverOperation([&] { return doOpenRecordSet(sql, RowView{}); });
+}
+
+std::shared_ptr<RecordSet> DbDatabase::OpenRecordSet(const std::string& sql, std::int32_t /*options*/,
+                                                     const RowView& view) {
+    return serverOperation([&] { return doOpenRecordSet(sql, view); });
 }
 
 StatementOutcome DbDatabase::Execute(const std::string& sql) {

@@ -9,6 +9,7 @@
 #include "dbclient/metadata.h"
 #include "dbclient/record_set.h"
 #include "dbclient/statement.h"
+#include "dbclient/row_view.h"
 #include "dbclient/transaction_state.h"
 #include "failure/failure.h"
 
@@ -35,6 +36,10 @@ class DbDatabase {
     // is open; a statement that returns rows is not run but said to (OpenRecordSet reads those). A
     // refusal throws StatementFailure where the server names the place.
     StatementOutcome Execute(const std::string& sql);
+    // The same rows filtered and sorted by the database; for "select * from" a table with a row
+    // identity, which stays writable.
+    std::shared_ptr<RecordSet> OpenRecordSet(const std::string& sql, std::int32_t options,
+                                             const RowView& view);
 
     void BeginTrans();
     void CommitTrans();
@@ -62,7 +67,7 @@ class DbDatabase {
 
   protected:
     virtual std::shared_ptr<MetadataObject> doGetMetadata(const std::string& name) = 0;
-    virtual std::shared_ptr<RecordSet> doOpenRecordSet(const std::string& sql) = 0;
+    virtual std::shared_ptr<RecordSet> doOpenRecordSet(const std::string& sql, const RowView& view) = 0;
     virtual StatementOutcome doExecute(const std::string& sql);
     virtual void doBegin() = 0;
     virtual void doCommit() = 0;

@@ -15,6 +15,7 @@
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
 #include "tabledata/record_commands.h"
+#include "tabledata/row_commands.h"
 #include "tabledata/table_data_command.h"
 #include "tabledata/tree_trigger.h"
 
@@ -72,6 +73,7 @@ void connectCommands(frmMain_2& window) {
     onClick(window, window.CMD_Sub, &CMD_Sub_Click);
     onClick(window, window.Cmd_Cmt, &Cmd_Cmt_Click);
     onClick(window, window.Cmd_RBK, &Cmd_RBK_Click);
+    connectRowCommands(window);
 
     DataControl* control = window.VEXDC1;
     QTableView* grid = window.DBGrid1;

@@ -6,12 +6,14 @@
 #include "failure/current_error.h"
 #include "grid/data_control.h"
 #include "grid/record_grid.h"
+#include "grid/row_view_control.h"
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
 #include "schema/node_store.h"
 #include "state/shared_state.h"
 #include "tabledata/is_table_or_view.h"
 #include "tabledata/node_name.h"
+#include "tabledata/row_commands.h"
 
 namespace tabledata {
 
@@ -72,6 +74,7 @@ void TableData_Click(frmMain_2& window) {
             std::shared_ptr<dbclient::RecordSet> opened = Module1::CurrentDatabase->OpenRecordSet(sql, 0);
             Module1::CurrentRecordSet = std::move(opened);
             window.VEXDC1->setBoundRecordSet(Module1::CurrentRecordSet);
+            if (RowViewControl* rows = rowViewOf(window)) rows->setSource(Module1::CurrentDatabase, sql);
             window.DBGrid1->setVisible(true);
             window.VEXDC1->setVisible(true);
             // As a data control does, the first record becomes current on opening.

@@ -16,8 +16,8 @@ std::shared_ptr<MetadataObject> MariaDbDatabase::doGetMetadata(const std::string
     return describe(connection_, name);
 }
 
-std::shared_ptr<RecordSet> MariaDbDatabase::doOpenRecordSet(const std::string& sql) {
-    return openRecordSet(shared_from_this(), sql);
+std::shared_ptr<RecordSet> MariaDbDatabase::doOpenRecordSet(const std::string& sql, const RowView& view) {
+    return openRecordSet(shared_from_this(), sql, view);
 }
 
 StatementOutcome MariaDbDatabase::doExecute(const std::string& sql) {

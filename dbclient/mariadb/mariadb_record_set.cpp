@@ -17,6 +17,7 @@
 #include "dbclient/mariadb/mariadb_names.h"
 #include "dbclient/mariadb/mariadb_resolve.h"
 #include "dbclient/paged_record_set.h"
+#include "dbclient/row_view.h"
 #include "dbclient/text_util.h"
 #include "dbclient/write_scope.h"
 
@@ -106,11 +107,15 @@ std::vector<Field> fieldsOf(const Connection& connection, const std::string& sel
 class MariaDbRecordSet final : public PagedRecordSet {
   public:
     // A table with identity: its key columns are read ahead of the table's own.
-    MariaDbRecordSet(std::shared_ptr<MariaDbDatabase> database, std::vector<Field> fields, TableInfo table)
+    // A sorted set's rows carry the sort column's value ahead of their key, to page by both.
+    MariaDbRecordSet(std::shared_ptr<MariaDbDatabase> database, std::vector<Field> fields, TableInfo table,
+                     RowView view = {})
         : PagedRecordSet(std::move(fields), true),
           database_(std::move(database)),
           connection_(database_->connection()),
-          table_(std::move(table)) {
+          table_(std::move(table)),
+          view_(std::move(view)) {
+        checkColumns(view_, this->fields().size());
         configure();
     }
 
@@ -141,8 +146,12 @@ class MariaDbRecordSet final : public PagedRecordSet {
     }
     std::int64_t countAll() override {
         return database_->serverOperation([&] {
-            const std::string from = isReadOnly() ? "(" + source_ + ") AS q" : table_.quotedName;
-            const Rows rows = connection_->run("SELECT COUNT(*) FROM " + from, {}, "cannot count the rows");
+            const std::string from = isReadOnly() ? "(" + source_ + ") AS q" : table_.quotedName + " AS t";
+            BoundSql sql(false);
+            const std::string filter = filterCondition(view_, dialect(), sql);
+            const Rows rows =
+                connection_->run("SELECT COUNT(*) FROM " + from + (filter.empty() ? "" : " WHERE " + filter),
+                                 sql.values(), "cannot count the rows");
             return std::get<std::int64_t>(rows.rows.at(0).at(0));
         });
     }
@@ -157,15 +166,18 @@ class MariaDbRecordSet final : public PagedRecordSet {
                 params.push_back(change.edited);
             }
             // Only if no one else changed any field of the row since it was read.
-            std::string where = keyCondition(key, params);
+            std::string where = keyCondition(identityOf(key), params);
             where += unchanged(original, params);
             writeOne("UPDATE " + table_.quotedName + " AS t SET " + joinedSets(sets) + " WHERE " + where,
                      params, "cannot update the row");
             RowKey newKey = key;
-            for (const FieldChange& change : changes)
+            const std::size_t first = sortColumn_ ? 1 : 0;
+            for (const FieldChange& change : changes) {
+                if (view_.sort && change.column == view_.sort->column) newKey[0] = change.edited;
                 for (std::size_t k = 0; k < table_.keys.size(); ++k)
                     if (fields().at(static_cast<std::size_t>(change.column)).name == table_.keys[k])
-                        newKey[k] = change.edited;
+                        newKey[first + k] = change.edited;
+            }
             return newKey;
         });
     }
@@ -173,7 +185,7 @@ class MariaDbRecordSet final : public PagedRecordSet {
     void deleteRow(const RowKey& key, const std::vector<Value>& original) override {
         database_->serverOperation([&] {
             std::vector<Value> params;
-            std::string where = keyCondition(key, params);
+            std::string where = keyCondition(identityOf(key), params);
             where += unchanged(original, params);
             writeOne("DELETE t FROM " + table_.quotedName + " AS t WHERE " + where, params,
                      "cannot delete the row");
@@ -223,6 +235,62 @@ class MariaDbRecordSet final : public PagedRecordSet {
         quotedFields_.clear();
         for (const std::string& key : table_.keys) keyColumns_.push_back("t." + quoteIdentifier(key));
         for (const Field& field : fields) quotedFields_.push_back(quoteIdentifier(field.name));
+        if (view_.sort) sortColumn_ = "t." + quotedFields_.at(static_cast<std::size_t>(view_.sort->column));
+    }
+
+    RowKey identityOf(const RowKey& key) const {
+        return sortColumn_ ? RowKey(key.begin() + 1, key.end()) : key;
+    }
+    std::size_t hidden() const { return keyColumns_.size() + (sortColumn_ ? 1 : 0); }
+
+    ViewDialect dialect() const {
+        ViewDialect d;
+        d.column = [this](int column) { return "t." + quotedFields_.at(static_cast<std::size_t>(column)); };
+        // A case-insensitive collation whatever the column's own, so ASCII letters match either way.
+        d.contains = [](const std::string& column, const std::string& mark) {
+            return "CONVERT(" + column + " USING utf8mb4) COLLATE utf8mb4_general_ci LIKE " + mark +
+                   " ESCAPE '!'";
+        };
+        d.nullsSortLow = true;
+        return d;
+    }
+
+    // (k1, k2) > (a, b) spelt out, its values bound in `sql`.
+    std::string keysetCondition(const RowKey& bound, bool backward, BoundSql& sql) const {
+        std::vector<std::string> alternatives;
+        for (std::size_t i = 0; i < keyColumns_.size(); ++i) {
+            std::vector<std::string> terms;
+            for (std::size_t j = 0; j < i; ++j)
+                terms.push_back(keyColumns_[j] + " = " + sql.bind(bound.at(j)));
+            terms.push_back(keyColumns_[i] + (backward ? " < " : " > ") + sql.bind(bound.at(i)));
+            alternatives.push_back("(" + joined(terms, " AND ") + ")");
+        }
+        return "(" + joined(alternatives, " OR ") + ")";
+    }
+
+    // A page of a filtered or sorted set, by the sort value and key of the row it follows.
+    Rows readView(const RowKey* bound, std::int64_t skip, int limit, bool backward) const {
+        const bool descending = view_.sort && view_.sort->descending;
+        const bool after = backward == descending;  // in the ascending order
+        BoundSql sql(false);
+        std::vector<std::string> where;
+        if (const std::string filter = filterCondition(view_, dialect(), sql); !filter.empty())
+            where.push_back(filter);
+        if (bound) {
+            const RowKey identity = identityOf(*bound);
+            const auto keyCompare = [&](BoundSql& into) { return keysetCondition(identity, !after, into); };
+            where.push_back(
+                sortColumn_ ? sortBoundCondition(*sortColumn_, bound->front(), keyCompare, after, true, sql)
+                            : keyCompare(sql));
+        }
+        std::vector<std::string> select = keyColumns_;
+        if (sortColumn_) select.insert(select.begin(), *sortColumn_);
+        std::string text = "SELECT " + joined(select, ", ") + ", t.* FROM " + table_.quotedName + " AS t";
+        if (!where.empty()) text += " WHERE " + joined(where, " AND ");
+        text +=
+            " ORDER BY " + orderList(sortColumn_, keyColumns_, !after) + " LIMIT " + std::to_string(limit);
+        if (skip > 0) text += " OFFSET " + std::to_string(skip);
+        return connection_->run(text, sql.values(), "cannot read the rows");
     }
 
     // " AND t.c1 <=> ? AND ...": every field as read.
@@ -327,11 +395,12 @@ class MariaDbRecordSet final : public PagedRecordSet {
         if (cursor_) {
             rows = cursor_->fetch(skip, limit);
         } else {
-            Rows read = readByKey(bound, skip, limit, backward);
-            if (!asRead(read.columns, keyColumns_.size())) throw columnsChanged();
+            Rows read = view_.plain() ? readByKey(bound, skip, limit, backward)
+                                      : readView(bound, skip, limit, backward);
+            if (!asRead(read.columns, hidden())) throw columnsChanged();
             rows = std::move(read.rows);
         }
-        const std::size_t hidden = isReadOnly() ? 0 : keyColumns_.size();
+        const std::size_t hidden = isReadOnly() ? 0 : this->hidden();
         std::vector<StoredRow> out(rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             auto& values = rows[i];
@@ -360,6 +429,8 @@ class MariaDbRecordSet final : public PagedRecordSet {
     const std::shared_ptr<MariaDbDatabase> database_;
     const std::shared_ptr<Connection> connection_;
     TableInfo table_;
+    const RowView view_;
+    std::optional<std::string> sortColumn_;
     const std::string source_;
     // Only for a record set without identity.
     const std::unique_ptr<Cursor> cursor_;
@@ -378,7 +449,7 @@ std::vector<Field> fieldsOf(const Connection& connection, const std::string& sel
 }  // namespace
 
 std::shared_ptr<RecordSet> openRecordSet(const std::shared_ptr<MariaDbDatabase>& database,
-                                         const std::string& sql) {
+                                         const std::string& sql, const RowView& view) {
     const Connection& connection = *database->connection();
     std::optional<TableInfo> table;
     if (const auto parts = tableOfSelectAll(sql)) {
@@ -396,10 +467,12 @@ std::shared_ptr<RecordSet> openRecordSet(const std::shared_ptr<MariaDbDatabase>&
     }
     if (table && !table->keys.empty()) {
         std::vector<Field> fields = fieldsOf(connection, "SELECT * FROM " + table->quotedName);
-        auto set = std::make_shared<MariaDbRecordSet>(database, std::move(fields), std::move(*table));
+        auto set = std::make_shared<MariaDbRecordSet>(database, std::move(fields), std::move(*table), view);
         set->begin();
         return set;
     }
+    if (!view.plain())
+        throw failures::component("only a table's rows can be sorted or filtered: these have no identity");
     const std::string source = table ? "SELECT * FROM " + table->quotedName : withoutTrailingSemicolons(sql);
     auto set = std::make_shared<MariaDbRecordSet>(database,
                                                   fieldsOf(connection, "SELECT * FROM (" + source + ") AS q"),

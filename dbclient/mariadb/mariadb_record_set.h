@@ -5,12 +5,13 @@
 #include <string>
 
 #include "dbclient/record_set.h"
+#include "dbclient/row_view.h"
 
 namespace dbclient::mariadb {
 
 class MariaDbDatabase;
 
 std::shared_ptr<RecordSet> openRecordSet(const std::shared_ptr<MariaDbDatabase>& database,
-                                         const std::string& sql);
+                                         const std::string& sql, const RowView& view = {});
 
 }  // namespace dbclient::mariadb

@@ -23,8 +23,8 @@ std::optional<TableInfo> PgDatabase::takeDescribed(const std::string& chain) {
     return table;
 }
 
-std::shared_ptr<RecordSet> PgDatabase::doOpenRecordSet(const std::string& sql) {
-    return openPgRecordSet(shared_from_this(), sql);
+std::shared_ptr<RecordSet> PgDatabase::doOpenRecordSet(const std::string& sql, const RowView& view) {
+    return openPgRecordSet(shared_from_this(), sql, view);
 }
 
 StatementOutcome PgDatabase::doExecute(const std::string& sql) {

@@ -16,6 +16,7 @@
 #include "dbclient/postgres/pg_table_info.h"
 #include "dbclient/postgres/pg_table_query.h"
 #include "dbclient/postgres/pg_values.h"
+#include "dbclient/row_view.h"
 #include "dbclient/text_util.h"
 #include "dbclient/write_scope.h"
 
@@ -103,13 +104,16 @@ std::string orderedRead(const std::string& source, const std::vector<Field>& fie
 class PgRecordSet final : public PagedRecordSet {
   public:
     // A table with identity: key columns (or ctid) and xmin are read ahead of the table's own.
+    // A sorted set's rows carry the sort column's value ahead of their identity, to page by both.
     PgRecordSet(std::shared_ptr<PgDatabase> database, std::vector<Field> fields,
-                std::vector<std::string> quotedFields, TableInfo table)
+                std::vector<std::string> quotedFields, TableInfo table, RowView view = {})
         : PagedRecordSet(std::move(fields), true),
           database_(std::move(database)),
           connection_(database_->connection()),
           quotedFields_(std::move(quotedFields)),
-          table_(std::move(table)) {
+          table_(std::move(table)),
+          view_(std::move(view)) {
+        checkColumns(view_, this->fields().size());
         configure();
     }
 
@@ -187,9 +191,14 @@ class PgRecordSet final : public PagedRecordSet {
     }
     std::int64_t countAll() override {
         return guarded([&] {
-            const std::string from = isReadOnly() ? "(" + source_ + ") AS q" : table_.quotedName;
+            const std::string from = isReadOnly() ? "(" + source_ + ") AS q" : table_.quotedName + " AS t";
+            BoundSql sql(true);
+            const std::string filter = filterCondition(view_, dialect(), sql);
+            std::vector<PgParam> params;
+            for (const Value& value : sql.values()) params.push_back(toParam(value));
             const PgResultPtr result =
-                connection_->exec("SELECT count(*) FROM " + from, {}, "cannot count the rows", replay_);
+                connection_->exec("SELECT count(*) FROM " + from + (filter.empty() ? "" : " WHERE " + filter),
+                                  params, "cannot count the rows", replay_);
             return static_cast<std::int64_t>(std::stoll(PQgetvalue(result.get(), 0, 0)));
         });
     }
@@ -270,10 +279,9 @@ class PgRecordSet final : public PagedRecordSet {
   private:
     // The identity's columns and the select list, from the table as last looked up.
     void configure() {
+        if (view_.sort) sortColumn_ = "t." + quotedFields_.at(static_cast<std::size_t>(view_.sort->column));
         keyExprs_ = table_.keys.empty() ? std::vector<std::string>{"ctid"} : table_.keys;
-        std::vector<std::string> select = keyExprs_;
-        if (table_.keys.empty()) select.back() = "ctid::text";
-        select.push_back("xmin::text");
+        const std::vector<std::string> select = selectListHidden();
         hidden_ = select.size();
         selectList_ = joined(select, ", ") + ", t.*";
         keyTuple_ = "(" + joined(keyExprs_, ", ") + ")";
@@ -320,18 +328,67 @@ class PgRecordSet final : public PagedRecordSet {
         std::vector<std::string> select = keyExprs_;
         if (table_.keys.empty()) select.back() = "ctid::text";
         select.push_back("xmin::text");
+        if (sortColumn_) select.insert(select.begin(), *sortColumn_);
         return select;
+    }
+
+    RowKey identityOf(const RowKey& key) const {
+        return sortColumn_ ? RowKey(key.begin() + 1, key.end()) : key;
+    }
+
+    ViewDialect dialect() const {
+        ViewDialect d;
+        d.column = [this](int column) { return "t." + quotedFields_.at(static_cast<std::size_t>(column)); };
+        d.contains = [](const std::string& column, const std::string& mark) {
+            return column + "::text ILIKE " + mark + " ESCAPE '!'";
+        };
+        d.nullsSortLow = false;
+        return d;
+    }
+
+    // A page of a filtered or sorted set, by the sort value and identity of the row it follows.
+    std::string viewPageSql(const RowKey* bound, std::int64_t skip, int limit, bool backward,
+                            std::vector<PgParam>& params) const {
+        const bool descending = view_.sort && view_.sort->descending;
+        const bool after = backward == descending;  // in the ascending order
+        BoundSql sql(true);
+        sql.values().resize(params.size(), Value{Null{}});  // the marks go on after those bound already
+        std::vector<std::string> where;
+        if (const std::string filter = filterCondition(view_, dialect(), sql); !filter.empty())
+            where.push_back(filter);
+        if (bound) {
+            const RowKey identity = identityOf(*bound);
+            const auto keyCompare = [&](BoundSql& into) {
+                const std::string op = after ? " > " : " < ";
+                if (table_.keys.empty()) return "ctid" + op + into.bind(identity.front()) + "::tid";
+                std::vector<std::string> marks;
+                for (std::size_t i = 0; i + 1 < identity.size(); ++i) marks.push_back(into.bind(identity[i]));
+                return keyTuple_ + op + "(" + joined(marks, ", ") + ")";
+            };
+            where.push_back(
+                sortColumn_ ? sortBoundCondition(*sortColumn_, bound->front(), keyCompare, after, false, sql)
+                            : keyCompare(sql));
+        }
+        std::string text = "SELECT " + selectList_ + " FROM " + table_.quotedName + " AS t";
+        if (!where.empty()) text += " WHERE " + joined(where, " AND ");
+        text += " ORDER BY " + orderList(sortColumn_, keyExprs_, !after) + " LIMIT " + std::to_string(limit);
+        if (skip > 0) text += " OFFSET " + std::to_string(skip);
+        for (std::size_t i = params.size(); i < sql.values().size(); ++i)
+            params.push_back(toParam(sql.values()[i]));
+        return text;
     }
 
     // The key columns hold the server's values; ctid and xmin stay in their text form.
     Value keyValue(const PGresult* result, int row, int column) const {
+        if (sortColumn_ && column == 0) return readValue(result, row, column);
         if (static_cast<std::size_t>(column) + 1 == hidden_ || table_.keys.empty())
             return PQgetisnull(result, row, column) ? Value(Null{}) : Value(text(result, row, column));
         return readValue(result, row, column);
     }
 
     // "(k1, k2) = ($n, $n+1) AND xmin = $m": the row as read, and only in the version read.
-    std::string bindKey(const RowKey& key, std::vector<PgParam>& params) const {
+    std::string bindKey(const RowKey& sortedKey, std::vector<PgParam>& params) const {
+        const RowKey key = identityOf(sortedKey);
         const std::size_t first = params.size() + 1;
         for (std::size_t i = 0; i + 1 < key.size(); ++i) params.push_back(toParam(key[i]));
         params.push_back(toParam(key.back()));
@@ -420,6 +477,7 @@ class PgRecordSet final : public PagedRecordSet {
     }
     std::string pageSql(const RowKey* bound, std::int64_t skip, int limit, bool backward,
                         std::vector<PgParam>& params) const {
+        if (!view_.plain()) return viewPageSql(bound, skip, limit, backward, params);
         std::string sql = "SELECT " + selectList_ + " FROM " + table_.quotedName + " AS t";
         if (bound) {
             const std::size_t keyCount = bound->size() - 1;
@@ -441,6 +499,8 @@ class PgRecordSet final : public PagedRecordSet {
     const std::shared_ptr<PgConnection> connection_;
     std::vector<std::string> quotedFields_;
     TableInfo table_;
+    const RowView view_;
+    std::optional<std::string> sortColumn_;
     const std::string source_;
     const Replay replay_ = Replay::Safe;
     // Only for a record set without identity.
@@ -481,26 +541,28 @@ std::vector<Field> fieldsOf(const PgConnection& connection, const std::string& s
 
 // A record set over a table with identity; a user who may read the whole table gets its columns
 // as the catalog has them, anyone else the server's own answer to a read.
-std::shared_ptr<PgRecordSet> tableRecordSet(const std::shared_ptr<PgDatabase>& database, TableInfo table) {
+std::shared_ptr<PgRecordSet> tableRecordSet(const std::shared_ptr<PgDatabase>& database, TableInfo table,
+                                            const RowView& view) {
     const PgConnection& connection = *database->connection();
     std::vector<Field> fields = table.readable ? table.fields
                                                : fieldsOf(connection, "SELECT * FROM " + table.quotedName,
                                                           Replay::Safe, table.typeNames);
     std::vector<std::string> quoted;
     for (const Field& field : fields) quoted.push_back(connection.quoteIdentifier(field.name));
-    return std::make_shared<PgRecordSet>(database, std::move(fields), std::move(quoted), std::move(table));
+    return std::make_shared<PgRecordSet>(database, std::move(fields), std::move(quoted), std::move(table),
+                                         view);
 }
 
 }  // namespace
 
 std::shared_ptr<RecordSet> openPgRecordSet(const std::shared_ptr<PgDatabase>& database,
-                                           const std::string& sql) {
+                                           const std::string& sql, const RowView& view) {
     const PgConnection& connection = *database->connection();
     std::optional<TableInfo> table;
     if (const auto chain = tableOfSelectAll(sql)) {
         // The table just described, opened on that description and checked in the first read.
         if (auto guess = database->takeDescribed(*chain); guess && guess->readable && hasIdentity(*guess)) {
-            auto set = tableRecordSet(database, std::move(*guess));
+            auto set = tableRecordSet(database, std::move(*guess), view);
             if (set->beginWithGuess()) return set;
         }
         table = findTable(connection, *chain);
@@ -509,10 +571,12 @@ std::shared_ptr<RecordSet> openPgRecordSet(const std::shared_ptr<PgDatabase>& da
                                   PgErrorKind::Other);
     }
     if (table && hasIdentity(*table)) {
-        auto set = tableRecordSet(database, std::move(*table));
+        auto set = tableRecordSet(database, std::move(*table), view);
         set->begin();
         return set;
     }
+    if (!view.plain())
+        throw failures::component("only a table's rows can be sorted or filtered: these have no identity");
     const std::string source = table ? "SELECT * FROM " + table->quotedName : withoutTrailingSemicolons(sql);
     const Replay replay = table ? Replay::Safe : Replay::Never;
     auto set = std::make_shared<PgRecordSet>(database,

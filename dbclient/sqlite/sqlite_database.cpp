@@ -83,8 +83,8 @@ std::shared_ptr<MetadataObject> SqliteDatabase::doGetMetadata(const std::string&
     return describe(shared_from_this(), name);
 }
 
-std::shared_ptr<RecordSet> SqliteDatabase::doOpenRecordSet(const std::string& sql) {
-    return openRecordSet(shared_from_this(), sql);
+std::shared_ptr<RecordSet> SqliteDatabase::doOpenRecordSet(const std::string& sql, const RowView& view) {
+    return openRecordSet(shared_from_this(), sql, {}, view);
 }
 
 StatementOutcome SqliteDatabase::doExecute(const std::string& sql) {

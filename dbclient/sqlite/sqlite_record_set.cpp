@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "dbclient/identifier_reader.h"
+#include "dbclient/row_view.h"
 #include "dbclient/sqlite/sqlite_database.h"
 #include "dbclient/sqlite/sqlite_errors.h"
 #include "dbclient/sqlite/sqlite_statement.h"
@@ -170,14 +171,18 @@ auto inUserWords(const std::string& what, Write write) -> decltype(write()) {
 
 class TableRecordSet final : public PagedRecordSet {
   public:
-    // `identity`: the columns that name a row, never empty.
+    // `identity`: the columns that name a row, never empty. A sorted set's rows carry the sort
+    // column's value ahead of their identity, to page by both.
     TableRecordSet(std::shared_ptr<SqliteDatabase> database, std::vector<Field> fields, Target target,
-                   std::vector<std::string> identity, PagingLimits limits)
+                   std::vector<std::string> identity, PagingLimits limits, RowView view = {})
         : PagedRecordSet(std::move(fields), true, limits),
           database_(std::move(database)),
           target_(std::move(target)),
           from_(quoted(target_.schema) + "." + quoted(target_.name)),
-          identity_(std::move(identity)) {
+          identity_(std::move(identity)),
+          view_(std::move(view)) {
+        checkColumns(view_, this->fields().size());
+        if (view_.sort) sortColumn_ = quoted(fieldName(view_.sort->column));
         prepare();
     }
 
@@ -224,15 +229,29 @@ class TableRecordSet final : public PagedRecordSet {
 
   protected:
     std::vector<StoredRow> readForward(const RowKey* after, std::int64_t skip, int limit) override {
+        if (!view_.plain())
+            return database_->serverOperation([&] { return readView(after, skip, limit, false); });
         return database_->serverOperation(
             [&] { return read(after ? *forwardAfter_ : *forwardFirst_, after, skip, limit); });
     }
     std::vector<StoredRow> readBackward(const RowKey* before, std::int64_t skip, int limit) override {
+        if (!view_.plain())
+            return database_->serverOperation([&] { return readView(before, skip, limit, true); });
         return database_->serverOperation(
             [&] { return read(before ? *backwardBefore_ : *backwardLast_, before, skip, limit); });
     }
 
     std::int64_t countAll() override {
+        if (!view_.filters.empty())
+            return database_->serverOperation([&] {
+                BoundSql sql(false);
+                const std::string where = filterCondition(view_, dialect(), sql);
+                Statement counter(*database_, "SELECT count(*) FROM " + from_ + " WHERE " + where);
+                Run run(counter);
+                bindAll(run, sql.values(), 1);
+                run.step();
+                return counter.columnInt(0);
+            });
         return database_->serverOperation([&] {
             if (!count_) count_.emplace(*database_, "SELECT count(*) FROM " + from_);
             Run run(*count_);
@@ -244,27 +263,27 @@ class TableRecordSet final : public PagedRecordSet {
     RowKey updateRow(const RowKey& key, const std::vector<FieldChange>& changes,
                      const std::vector<Value>& original) override {
         std::vector<std::string> sets;
-        const std::size_t first = key.size() + 3;
+        const std::size_t first = identity_.size() + 3;
         for (const FieldChange& change : changes)
             sets.push_back(quoted(fieldName(change.column)) + " = ?" + std::to_string(first + sets.size()));
         const std::string sql = "UPDATE " + from_ + " SET " + joined(sets, ", ") + " WHERE " + keyMatch_ +
-                                " AND " + unchanged(first + changes.size()) + " RETURNING " +
-                                joined(identity_, ", ");
+                                " AND " + unchanged(first + changes.size()) + " RETURNING " + returnedKey();
         std::vector<Value> values;
         for (const FieldChange& change : changes) values.push_back(change.edited);
         values.insert(values.end(), original.begin(), original.end());
         return database_->serverOperation([&] {
-            return inUserWords("cannot update the row",
-                               [&] { return writeOne(sql, key, values, "cannot update the row"); });
+            return inUserWords("cannot update the row", [&] {
+                return writeOne(sql, identityOf(key), values, "cannot update the row");
+            });
         });
     }
 
     void deleteRow(const RowKey& key, const std::vector<Value>& original) override {
         const std::string sql = "DELETE FROM " + from_ + " WHERE " + keyMatch_ + " AND " +
-                                unchanged(key.size() + 3) + " RETURNING " + joined(identity_, ", ");
+                                unchanged(identity_.size() + 3) + " RETURNING " + returnedKey();
         database_->serverOperation([&] {
             inUserWords("cannot delete the row",
-                        [&] { writeOne(sql, key, original, "cannot delete the row"); });
+                        [&] { writeOne(sql, identityOf(key), original, "cannot delete the row"); });
         });
     }
 
@@ -320,7 +339,7 @@ class TableRecordSet final : public PagedRecordSet {
             while (run.step()) {
                 ++rows;
                 newKey.clear();
-                for (std::size_t i = 0; i < key.size(); ++i)
+                for (std::size_t i = 0; i < hidden(); ++i)
                     newKey.push_back(write.column(static_cast<int>(i)));
             }
         } catch (const Failure&) {
@@ -365,10 +384,78 @@ class TableRecordSet final : public PagedRecordSet {
     // The statement is made again by SQLite when the table's definition changes, so the columns
     // it gives are compared with the fields each time.
     void requireFieldsAsRead(const Statement& statement) const {
-        const int keys = static_cast<int>(identity_.size());
+        requireFieldsAsRead(statement, static_cast<int>(identity_.size()));
+    }
+    void requireFieldsAsRead(const Statement& statement, int keys) const {
         if (statement.columnCount() - keys != static_cast<int>(fields().size())) throw columnsChanged();
         for (std::size_t i = 0; i < fields().size(); ++i)
             if (statement.columnName(keys + static_cast<int>(i)) != fields()[i].name) throw columnsChanged();
+    }
+
+    std::size_t hidden() const { return identity_.size() + (sortColumn_ ? 1 : 0); }
+    std::string returnedKey() const {
+        return (sortColumn_ ? *sortColumn_ + ", " : std::string()) + joined(identity_, ", ");
+    }
+    RowKey identityOf(const RowKey& key) const {
+        return sortColumn_ ? RowKey(key.begin() + 1, key.end()) : key;
+    }
+    static void bindAll(Run& run, const std::vector<Value>& values, int first) {
+        for (const Value& value : values) run.bind(first++, value);
+    }
+    ViewDialect dialect() const {
+        ViewDialect d;
+        d.column = [this](int column) { return quoted(fieldName(column)); };
+        // LIKE in SQLite ignores the case of ASCII letters only, as wanted.
+        d.contains = [](const std::string& column, const std::string& mark) {
+            return column + " LIKE " + mark + " ESCAPE '!'";
+        };
+        d.nullsSortLow = true;
+        return d;
+    }
+
+    // A page of a filtered or sorted set, by the sort value and identity of the row it follows.
+    std::vector<StoredRow> readView(const RowKey* bound, std::int64_t skip, int limit, bool backward) {
+        const bool descending = view_.sort && view_.sort->descending;
+        const bool after = backward == descending;  // in the ascending order
+        BoundSql sql(false);
+        std::vector<std::string> where;
+        if (const std::string filter = filterCondition(view_, dialect(), sql); !filter.empty())
+            where.push_back(filter);
+        if (bound) {
+            const RowKey identity = identityOf(*bound);
+            const auto keyCompare = [&](BoundSql& into) {
+                std::vector<std::string> marks;
+                for (const Value& value : identity) marks.push_back(into.bind(value));
+                const std::string tuple =
+                    identity_.size() == 1 ? identity_[0] : "(" + joined(identity_, ", ") + ")";
+                const std::string list = marks.size() == 1 ? marks[0] : "(" + joined(marks, ", ") + ")";
+                return tuple + (after ? " > " : " < ") + list;
+            };
+            where.push_back(
+                sortColumn_ ? sortBoundCondition(*sortColumn_, bound->front(), keyCompare, after, true, sql)
+                            : keyCompare(sql));
+        }
+        std::string text = "SELECT " + returnedKey() + ", * FROM " + from_;
+        if (!where.empty()) text += " WHERE " + joined(where, " AND ");
+        text += " ORDER BY " + orderList(sortColumn_, identity_, !after) + " LIMIT ? OFFSET ?";
+        Statement statement(*database_, text);
+        sql.values().push_back(std::int64_t{limit});
+        sql.values().push_back(skip);
+        Run run(statement);
+        bindAll(run, sql.values(), 1);
+        const int keys = static_cast<int>(hidden());
+        std::vector<StoredRow> rows;
+        bool checked = false;
+        while (run.step()) {
+            if (!checked) requireFieldsAsRead(statement, keys);
+            checked = true;
+            const int columns = statement.columnCount();
+            StoredRow row;
+            for (int i = 0; i < keys; ++i) row.key.push_back(statement.column(i));
+            for (int i = keys; i < columns; ++i) row.values.push_back(statement.column(i));
+            rows.push_back(std::move(row));
+        }
+        return rows;
     }
 
     std::vector<StoredRow> read(Statement& statement, const RowKey* key, std::int64_t skip, int limit) {
@@ -400,6 +487,8 @@ class TableRecordSet final : public PagedRecordSet {
     const Target target_;
     const std::string from_;
     std::vector<std::string> identity_;
+    const RowView view_;
+    std::optional<std::string> sortColumn_;
     std::string keyMatch_;
     std::optional<Statement> forwardFirst_;
     std::optional<Statement> forwardAfter_;
@@ -506,7 +595,8 @@ std::optional<SelectedName> parseSimpleSelect(const std::string& sql) {
 }
 
 std::shared_ptr<PagedRecordSet> openRecordSet(std::shared_ptr<SqliteDatabase> database,
-                                              const std::string& sql, PagingLimits limits) {
+                                              const std::string& sql, PagingLimits limits,
+                                              const RowView& view) {
     if (const auto selected = parseSimpleSelect(sql)) {
         if (const auto target = findTarget(*database, *selected)) {
             const std::string from = quoted(target->schema) + "." + quoted(target->name);
@@ -514,6 +604,10 @@ std::shared_ptr<PagedRecordSet> openRecordSet(std::shared_ptr<SqliteDatabase> da
             // Without an identity to page by, one run of the query stepped on: pages by offset
             // would run it again for each page, and may see its rows in another order.
             if (identity.empty()) {
+                if (!view.plain())
+                    throw failures::component(
+                        quoted(target->name) +
+                        " cannot be sorted or filtered here: its rows have no identity");
                 const std::string select = "SELECT * FROM " + from;
                 sqlite3_stmt* raw = nullptr;
                 const int rc = sqlite3_prepare_v2(database->handle(), select.c_str(), -1, &raw, nullptr);
@@ -526,11 +620,12 @@ std::shared_ptr<PagedRecordSet> openRecordSet(std::shared_ptr<SqliteDatabase> da
                 return set;
             }
             auto set = std::make_shared<TableRecordSet>(database, fieldsOfTable(*database, from), *target,
-                                                        identity, limits);
+                                                        identity, limits, view);
             set->begin();
             return set;
         }
     }
+    if (!view.plain()) throw failures::component("only a table's rows can be sorted or filtered");
     // Only the first statement of the text is ever compiled, and only a query may run.
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;

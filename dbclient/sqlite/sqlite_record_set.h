@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dbclient/paged_record_set.h"
+#include "dbclient/row_view.h"
 
 namespace dbclient::sqlite {
 
@@ -27,6 +28,7 @@ std::optional<SelectedName> parseSimpleSelect(const std::string& sql);
 // Reads go through the database's one connection, so they see its open transaction. `limits`
 // sizes the row cache.
 std::shared_ptr<PagedRecordSet> openRecordSet(std::shared_ptr<SqliteDatabase> database,
-                                              const std::string& sql, PagingLimits limits = {});
+                                              const std::string& sql, PagingLimits limits = {},
+                                              const RowView& view = {});
 
 }  // namespace dbclient::sqlite

@@ -227,10 +227,10 @@ std::shared_ptr<MetadataObject> ThreadedDatabase::doGetMetadata(const std::strin
     return wrapMetadata(shared_from_this(), std::move(object));
 }
 
-std::shared_ptr<RecordSet> ThreadedDatabase::doOpenRecordSet(const std::string& sql) {
+std::shared_ptr<RecordSet> ThreadedDatabase::doOpenRecordSet(const std::string& sql, const RowView& view) {
     const std::string table = tableOfQuery(sql);
-    auto opened = call("Reading the rows of " + table, [inner = inner_, sql] {
-        std::shared_ptr<RecordSet> records = inner->OpenRecordSet(sql, 0);
+    auto opened = call("Reading the rows of " + table, [inner = inner_, sql, view] {
+        std::shared_ptr<RecordSet> records = inner->OpenRecordSet(sql, 0, view);
         return std::make_pair(records, capture(*records, 0));
     });
     return ThreadedRecordSet::create(shared_from_this(), std::move(opened.first), table,

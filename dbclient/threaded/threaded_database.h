@@ -64,7 +64,7 @@ class ThreadedDatabase : public DbDatabase, public std::enable_shared_from_this<
 
   protected:
     std::shared_ptr<MetadataObject> doGetMetadata(const std::string& name) override;
-    std::shared_ptr<RecordSet> doOpenRecordSet(const std::string& sql) override;
+    std::shared_ptr<RecordSet> doOpenRecordSet(const std::string& sql, const RowView& view) override;
     StatementOutcome doExecute(const std::string& sql) override;
     void doBegin() override;
     void doCommit() override;

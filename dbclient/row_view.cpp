@@ -1,0 +1,108 @@
+#include "dbclient/row_view.h"
+
+#include "dbclient/text_util.h"
+#include "failure/failure.h"
+
+namespace dbclient {
+
+std::string BoundSql::bind(const Value& value) {
+    values_.push_back(value);
+    return numbered_ ? "$" + std::to_string(values_.size()) : std::string("?");
+}
+
+std::string containsPattern(const std::string& text) {
+    std::string pattern = "%";
+    for (const char c : text) {
+        if (c == '%' || c == '_' || c == '!') pattern += '!';
+        pattern += c;
+    }
+    return pattern + "%";
+}
+
+namespace {
+
+std::string comparison(ColumnFilter::Op op) {
+    using Op = ColumnFilter::Op;
+    switch (op) {
+        case Op::Equal:
+            return " = ";
+        case Op::NotEqual:
+            return " <> ";
+        case Op::Less:
+            return " < ";
+        case Op::LessEqual:
+            return " <= ";
+        case Op::Greater:
+            return " > ";
+        case Op::GreaterEqual:
+            return " >= ";
+        default:
+            return {};
+    }
+}
+
+const Value& valueOf(const ColumnFilter& filter, std::size_t index) {
+    if (index >= filter.values.size()) throw failures::component("a filter lacks its value");
+    return filter.values[index];
+}
+
+}  // namespace
+
+std::string filterCondition(const RowView& view, const ViewDialect& dialect, BoundSql& sql) {
+    using Op = ColumnFilter::Op;
+    std::vector<std::string> terms;
+    for (const ColumnFilter& filter : view.filters) {
+        const std::string column = dialect.column(filter.column);
+        switch (filter.op) {
+            case Op::Contains:
+                terms.push_back(
+                    dialect.contains(column, sql.bind(containsPattern(toText(valueOf(filter, 0))))));
+                break;
+            case Op::Between: {
+                const std::string low = sql.bind(valueOf(filter, 0));
+                terms.push_back(column + " BETWEEN " + low + " AND " + sql.bind(valueOf(filter, 1)));
+                break;
+            }
+            case Op::IsNull:
+                terms.push_back(column + " IS NULL");
+                break;
+            case Op::IsNotNull:
+                terms.push_back(column + " IS NOT NULL");
+                break;
+            default:
+                terms.push_back(column + comparison(filter.op) + sql.bind(valueOf(filter, 0)));
+                break;
+        }
+    }
+    return terms.empty() ? std::string() : "(" + joined(terms, " AND ") + ")";
+}
+
+std::string sortBoundCondition(const std::string& sortColumn, const Value& value,
+                               const std::function<std::string(BoundSql&)>& keyCompare, bool after,
+                               bool nullsSortLow, BoundSql& sql) {
+    // NULLs lie together at one end; whether that end is ahead decides how they join the bound.
+    const bool nullsAhead = after != nullsSortLow;
+    if (isNull(value)) {
+        if (nullsAhead) return "(" + sortColumn + " IS NULL AND " + keyCompare(sql) + ")";
+        return "(" + sortColumn + " IS NOT NULL OR " + keyCompare(sql) + ")";
+    }
+    const std::string op = after ? ">" : "<";
+    // "s >= v AND (s > v OR key)": a range of the sort column's index, then the ties.
+    const std::string first = sql.bind(value);
+    const std::string second = sql.bind(value);
+    const std::string core = "(" + sortColumn + " " + op + "= " + first + " AND (" + sortColumn + " " + op +
+                             " " + second + " OR " + keyCompare(sql) + "))";
+    return nullsAhead ? "(" + sortColumn + " IS NULL OR " + core + ")" : core;
+}
+
+std::string orderList(const std::optional<std::string>& sortColumn, const std::vector<std::string>& keys,
+                      bool descending) {
+    std::vector<std::string> items;
+    if (sortColumn) items.push_back(*sortColumn);
+    for (const std::string& key : keys) items.push_back(key);
+    if (descending)
+        for (std::string& item : items) item += " DESC";
+    return joined(items, ", ");
+}
+
+}  // namespace dbclient

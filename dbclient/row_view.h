@@ -1,0 +1,87 @@
+// Which rows of a table a record set shows and in what order: conditions on columns and one sort
+// column. The values travel as bound parameters; only quoted names reach the SQL text.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dbclient/value.h"
+
+namespace dbclient {
+
+struct ColumnFilter {
+    enum class Op {
+        Contains,
+        Equal,
+        NotEqual,
+        Less,
+        LessEqual,
+        Greater,
+        GreaterEqual,
+        Between,
+        IsNull,
+        IsNotNull
+    };
+    int column = 0;
+    Op op = Op::Contains;
+    std::vector<Value> values;  // one, two for Between, none for the NULL tests
+    bool operator==(const ColumnFilter&) const = default;
+};
+
+struct ColumnSort {
+    int column = 0;
+    bool descending = false;
+    bool operator==(const ColumnSort&) const = default;
+};
+
+struct RowView {
+    std::vector<ColumnFilter> filters;  // all must hold
+    std::optional<ColumnSort> sort;
+    bool plain() const { return filters.empty() && !sort; }
+    bool operator==(const RowView&) const = default;
+};
+
+// A statement's text under construction with its bound values, in the order of their marks.
+class BoundSql {
+  public:
+    // `numbered`: marks "$1", "$2" ...; otherwise "?".
+    explicit BoundSql(bool numbered) : numbered_(numbered) {}
+    // The mark for `value`, which is bound at that place.
+    std::string bind(const Value& value);
+    const std::vector<Value>& values() const { return values_; }
+    std::vector<Value>& values() { return values_; }
+
+  private:
+    bool numbered_;
+    std::vector<Value> values_;
+};
+
+// What a backend tells the builder about its SQL.
+struct ViewDialect {
+    // A column of the table as an expression ("t."col"").
+    std::function<std::string(int column)> column;
+    // "contains" as a condition on `column`, given the mark of a LIKE pattern escaped with '!'.
+    std::function<std::string(const std::string& column, const std::string& mark)> contains;
+    bool nullsSortLow = true;  // whether NULL comes before every value in ascending order
+};
+
+// "%text%" with %, _ and the escape character '!' taken literally.
+std::string containsPattern(const std::string& text);
+
+// The filters as one condition (empty when there are none), their values bound into `sql`.
+std::string filterCondition(const RowView& view, const ViewDialect& dialect, BoundSql& sql);
+
+// The condition that a row comes strictly after (`after`) or before the row whose sort value is
+// `value`, in the ascending order "sort column, then identity". `keyCompare` binds the identity's
+// own comparison the same way (e.g. "(k1, k2) > ($3, $4)") when it is called.
+std::string sortBoundCondition(const std::string& sortColumn, const Value& value,
+                               const std::function<std::string(BoundSql&)>& keyCompare, bool after,
+                               bool nullsSortLow, BoundSql& sql);
+
+// "ORDER BY"'s list: the sort column, then the identity's columns, all the same way.
+std::string orderList(const std::optional<std::string>& sortColumn, const std::vector<std::string>& keys,
+                      bool descending);
+
+}  // namespace dbclient

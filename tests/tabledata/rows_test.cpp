@@ -1,0 +1,317 @@
+// Sorting and filtering the open table on each backend: the database orders and picks the rows,
+// every value of a filter stays a bound value, and the editing rules write the right row.
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTreeView>
+#include <QTest>
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "grid/data_control.h"
+#include "grid/filter_text.h"
+#include "grid/record_set_model.h"
+#include "grid/row_view_control.h"
+#include "mainwindow/frmMain_2.h"
+#include "platform/dialogs.h"
+#include "state/shared_state.h"
+#include "tabledata/connect_commands.h"
+#include "tabledata/row_commands.h"
+#include "tests/tabledata/edit_backends.h"
+
+namespace {
+
+using edittest::Kind;
+using platform::ScriptedDialogs;
+
+constexpr int kRows = 450;  // more than two of the record set's pages
+constexpr int kG = 1;
+constexpr int kS = 2;
+
+struct Row {
+    int id;
+    std::optional<int> g;
+    std::optional<std::string> s;
+};
+
+// g repeats (ties for the key to break) and is NULL now and then; s holds the characters a LIKE
+// pattern or an SQL text would take for its own.
+std::vector<Row> tableRows() {
+    std::vector<Row> rows;
+    for (int id = 1; id <= kRows; ++id) {
+        Row row{id, id % 11 == 0 ? std::nullopt : std::optional(id % 7), "row" + std::to_string(id)};
+        switch (id) {
+            case 5:
+                row.s = "50%";
+                break;
+            case 6:
+                row.s = "a_b";
+                break;
+            case 7:
+                row.s = "axb";
+                break;
+            case 8:
+                row.s = "it's";
+                break;
+            case 9:
+                row.s = "say \"hi\"";
+                break;
+            case 10:
+                row.s = "wow!";
+                break;
+            case 12:
+                row.s = "ROW Upper";
+                break;
+            case 13:
+                row.s = std::nullopt;
+                break;
+            default:
+                break;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::string literal(const std::optional<std::string>& text) {
+    if (!text) return "NULL";
+    std::string quoted = "'";
+    for (const char c : *text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    return quoted + "'";
+}
+
+bool containsIgnoringAsciiCase(const std::optional<std::string>& value, std::string needle) {
+    if (!value) return false;
+    std::string hay = *value;
+    const auto lower = [](std::string& s) {
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    };
+    lower(hay);
+    lower(needle);
+    return hay.find(needle) != std::string::npos;
+}
+
+class GridRows : public ::testing::TestWithParam<Kind> {
+  protected:
+    GridRows() : backend(edittest::makeBackend(GetParam())), rows(tableRows()) {
+        const std::string w = backend->name("w");
+        backend->exec("CREATE TABLE " + w + " (id integer PRIMARY KEY, g integer, s varchar(200))");
+        std::string insert = "INSERT INTO " + w + " (id, g, s) VALUES ";
+        for (const Row& row : rows)
+            insert += (row.id > 1 ? ", (" : "(") + std::to_string(row.id) + ", " +
+                      (row.g ? std::to_string(*row.g) : std::string("NULL")) + ", " + literal(row.s) + ")";
+        backend->exec(insert);
+        if (GetParam() == Kind::Postgres) backend->exec("GRANT ALL ON " + w + " TO kolva");
+        platform::installDialogs(dialogs);
+        Module1::CurrentDatabase = backend->open();
+        Module1::CurrentRecordSet.reset();
+        window = std::make_unique<frmMain_2>();
+        Module1::MainWindow = window.get();
+        tabledata::connectCommands(*window);
+        window->show();
+        window->tvTreeView->setCurrentIndex({});
+        dialogs->answer(w);
+        window->mnuTableData->trigger();
+        EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
+    }
+    ~GridRows() override {
+        Module1::MainWindow = nullptr;
+        window.reset();
+        Module1::CurrentRecordSet.reset();
+        Module1::CurrentDatabase.reset();
+        platform::installDialogs(std::make_shared<ScriptedDialogs>());
+    }
+
+    RowViewControl& rowView() { return *tabledata::rowViewOf(*window); }
+    dbclient::RecordSet& records() { return *window->VEXDC1->BoundRecordSet(); }
+    RecordSetModel& model() { return *window->VEXDC1->model(); }
+    QHeaderView& header() { return *window->DBGrid1->horizontalHeader(); }
+    std::string stored(const std::string& where) const {
+        return backend->scalar("SELECT count(*) FROM " + backend->name("w") + " WHERE " + where);
+    }
+    void clickHeader(int column) {
+        QTest::mouseClick(header().viewport(), Qt::LeftButton, {},
+                          QPoint(header().sectionViewportPosition(column) + header().sectionSize(column) / 2,
+                                 header().height() / 2));
+        QCoreApplication::processEvents();
+    }
+
+    // The ids of every row of the bound record set, read from the last row back to the first, so
+    // the pages are found by key from both ends.
+    std::vector<int> shownIds() {
+        const std::int64_t count = records().countRows();
+        std::vector<int> ids(static_cast<std::size_t>(count));
+        for (std::int64_t i = count - 1; i >= 0; --i)
+            ids[static_cast<std::size_t>(i)] =
+                static_cast<int>(std::get<std::int64_t>(records().row(i).at(0)));
+        // And once more from the front, through pages the cache may have let go of.
+        for (std::int64_t i = 0; i < count; i += 37)
+            EXPECT_EQ(std::get<std::int64_t>(records().row(i).at(0)), ids[static_cast<std::size_t>(i)]);
+        return ids;
+    }
+
+    // The ids in the order of g (NULLs where the backend puts them), ties broken by id.
+    std::vector<int> idsByG(bool descending, const std::function<bool(const Row&)>& keep = {}) const {
+        const bool nullsLow = GetParam() != Kind::Postgres;
+        std::vector<Row> kept;
+        for (const Row& row : rows)
+            if (!keep || keep(row)) kept.push_back(row);
+        std::sort(kept.begin(), kept.end(), [&](const Row& a, const Row& b) {
+            const auto rank = [&](const Row& r) {
+                return r.g ? std::make_pair(nullsLow ? 1 : 0, *r.g) : std::make_pair(nullsLow ? 0 : 1, 0);
+            };
+            return std::make_pair(rank(a), a.id) < std::make_pair(rank(b), b.id);
+        });
+        std::vector<int> ids;
+        for (const Row& row : kept) ids.push_back(row.id);
+        if (descending) std::reverse(ids.begin(), ids.end());
+        return ids;
+    }
+    std::vector<int> idsWhere(const std::function<bool(const Row&)>& keep) const {
+        std::vector<int> ids;
+        for (const Row& row : rows)
+            if (keep(row)) ids.push_back(row.id);
+        return ids;
+    }
+
+    std::unique_ptr<edittest::EditBackend> backend;
+    const std::vector<Row> rows;
+    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+    std::unique_ptr<frmMain_2> window;
+};
+
+TEST_P(GridRows, AHeaderClickSortsUpThenDownThenBackToTheTablesOrder) {
+    std::vector<int> byId(kRows);
+    for (int i = 0; i < kRows; ++i) byId[static_cast<std::size_t>(i)] = i + 1;
+    ASSERT_EQ(shownIds(), byId);
+    EXPECT_FALSE(header().isSortIndicatorShown());
+
+    clickHeader(kG);
+    EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
+    EXPECT_TRUE(header().isSortIndicatorShown());
+    EXPECT_EQ(header().sortIndicatorSection(), kG);
+    EXPECT_EQ(header().sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(shownIds(), idsByG(false));
+    // The grid shows the new order from its first row on.
+    EXPECT_EQ(model().index(0, 0).data().toInt(), idsByG(false).front());
+
+    clickHeader(kG);
+    EXPECT_EQ(header().sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(shownIds(), idsByG(true));
+
+    clickHeader(kG);
+    EXPECT_FALSE(header().isSortIndicatorShown());
+    EXPECT_EQ(shownIds(), byId);
+    EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
+}
+
+TEST_P(GridRows, FiltersKeepTheRowsTheyNameAndTheirValuesNeverBecomeSql) {
+    using Keep = std::function<bool(const Row&)>;
+    const struct {
+        int column;
+        const char* text;
+        Keep keep;
+    } cases[] = {
+        {kS, "50%", [](const Row& r) { return r.s == "50%"; }},
+        {kS, "%", [](const Row& r) { return r.s == "50%"; }},
+        {kS, "_", [](const Row& r) { return r.s == "a_b"; }},
+        {kS, "a_b", [](const Row& r) { return r.s == "a_b"; }},
+        {kS, "!", [](const Row& r) { return r.s == "wow!"; }},
+        {kS, "w!", [](const Row& r) { return r.s == "wow!"; }},
+        {kS, "\\%", [](const Row&) { return false; }},
+        {kS, "'", [](const Row& r) { return r.s == "it's"; }},
+        {kS, "\"hi\"", [](const Row& r) { return r.s == "say \"hi\""; }},
+        {kS, "ROW4", [](const Row& r) { return containsIgnoringAsciiCase(r.s, "row4"); }},
+        {kS, "row upper", [](const Row& r) { return r.s == "ROW Upper"; }},
+        {kS, "'; DELETE FROM w; --", [](const Row&) { return false; }},
+        {kS, "x' OR '1'='1", [](const Row&) { return false; }},
+        {kS, "NULL", [](const Row& r) { return !r.s; }},
+        {kS, "NOT NULL", [](const Row& r) { return r.s.has_value(); }},
+        {kS, "=axb", [](const Row& r) { return r.s == "axb"; }},
+        {kS, "=it's", [](const Row& r) { return r.s == "it's"; }},
+        {kG, "=3", [](const Row& r) { return r.g == 3; }},
+        {kG, "<>3", [](const Row& r) { return r.g && *r.g != 3; }},
+        {kG, "<2", [](const Row& r) { return r.g && *r.g < 2; }},
+        {kG, "<=2", [](const Row& r) { return r.g && *r.g <= 2; }},
+        {kG, ">5", [](const Row& r) { return r.g && *r.g > 5; }},
+        {kG, ">=5", [](const Row& r) { return r.g && *r.g >= 5; }},
+        {kG, "2..4", [](const Row& r) { return r.g && *r.g >= 2 && *r.g <= 4; }},
+        {kG, "NULL", [](const Row& r) { return !r.g; }},
+        {0, "1..20", [](const Row& r) { return r.id <= 20; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto filter = grid::parseFilterText(c.text, c.column);
+        ASSERT_TRUE(filter.has_value());
+        rowView().setFilters({*filter});
+        EXPECT_EQ(shownIds(), idsWhere(c.keep));
+    }
+    // Two columns together: both must hold.
+    rowView().setFilters({*grid::parseFilterText("=3", kG), *grid::parseFilterText("row1", kS)});
+    EXPECT_EQ(shownIds(),
+              idsWhere([](const Row& r) { return r.g == 3 && containsIgnoringAsciiCase(r.s, "row1"); }));
+    // Sorted as well as filtered.
+    rowView().setSort(dbclient::ColumnSort{kG, true});
+    EXPECT_EQ(shownIds(),
+              idsByG(true, [](const Row& r) { return r.g == 3 && containsIgnoringAsciiCase(r.s, "row1"); }));
+    EXPECT_EQ(stored("1 = 1"), std::to_string(kRows));
+}
+
+TEST_P(GridRows, UpdateAndDeleteOnASortedFilteredGridWriteTheRowShown) {
+    rowView().setFilters({*grid::parseFilterText("<5", kG)});
+    rowView().setSort(dbclient::ColumnSort{kG, true});
+    const std::vector<int> expected = idsByG(true, [](const Row& r) { return r.g && *r.g < 5; });
+    ASSERT_EQ(shownIds(), expected);
+
+    // Row 250 lies on a page read by the key of the rows before it.
+    const int target = expected.at(250);
+    model().countRows();
+    const QModelIndex cell = model().index(model().reveal(250), kS);
+    window->DBGrid1->setCurrentIndex(cell);
+    ASSERT_EQ(records().currentRecord(), 250);
+    ASSERT_TRUE(model().setData(cell, QStringLiteral("changed"), Qt::EditRole));
+    QTest::mouseClick(window->CMD_upd, Qt::LeftButton);
+    EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
+    EXPECT_EQ(stored("s = 'changed'"), "1");
+    EXPECT_EQ(stored("id = " + std::to_string(target) + " AND s = 'changed'"), "1");
+
+    // Moving off an edited row writes it, as on the plain grid.
+    const int left = expected.at(2);
+    const QModelIndex other = model().index(model().reveal(2), kS);
+    window->DBGrid1->setCurrentIndex(other);
+    ASSERT_TRUE(model().setData(other, QStringLiteral("left"), Qt::EditRole));
+    window->DBGrid1->setCurrentIndex(model().index(model().reveal(3), kS));
+    EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
+    EXPECT_EQ(stored("id = " + std::to_string(left) + " AND s = 'left'"), "1");
+
+    const int removed = expected.at(3);
+    ASSERT_EQ(records().currentRecord(), 3);
+    QTest::mouseClick(window->CMD_Del, Qt::LeftButton);
+    EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
+    EXPECT_EQ(stored("id = " + std::to_string(removed)), "0");
+    EXPECT_EQ(stored("1 = 1"), std::to_string(kRows - 1));
+}
+
+TEST_P(GridRows, ASortRefusedKeepsThePendingRowsAndTheOrder) {
+    QTest::mouseClick(window->Cmd_insert, Qt::LeftButton);
+    ASSERT_EQ(records().pendingNewRows(), 1);
+    clickHeader(kG);
+    ASSERT_EQ(dialogs->messages().size(), 1u);
+    EXPECT_FALSE(header().isSortIndicatorShown());
+    EXPECT_EQ(records().pendingNewRows(), 1);
+    EXPECT_EQ(std::get<std::int64_t>(records().row(0).at(0)), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBackend, GridRows,
+                         ::testing::Values(Kind::Sqlite, Kind::Postgres, Kind::MariaDb),
+                         [](const ::testing::TestParamInfo<Kind>& info) {
+                             return edittest::kindName(info.param);
+                         });
+
+}  // namespace
