@@ -127,11 +127,17 @@ void DataControl::writeCurrentEdits() {
     updateCaption();
 }
 
+void DataControl::setCaptionNote(const QString& note) {
+    captionNote_ = note;
+    updateCaption();
+}
+
 void DataControl::updateCaption() {
     const std::int64_t rows = model_->totalRows();
     const std::int64_t current = model_->currentRecord();
     QString text = QStringLiteral("row %1 of %2").arg(current < 0 ? 0 : current + 1).arg(rows);
     if (bound_ && !model_->rowCountExact()) text += QLatin1Char('+');
+    text += captionNote_;
     caption_->setText(text);
     fitCaption();
 }

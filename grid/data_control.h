@@ -31,6 +31,8 @@ class DataControl : public QWidget {
     // Follows the grid: makes the record set's current record the one in shown row `row` and
     // updates the caption. Throws Failure.
     void setCurrentRow(int row);
+    // Added to the caption after the count, as in "row 3 of 17, filtered from 10000000".
+    void setCaptionNote(const QString& note);
     // Writes the current record's unwritten edits, as leaving it would. Throws Failure.
     void writeCurrentEdits();
 
@@ -58,4 +60,5 @@ class DataControl : public QWidget {
     QToolButton* next_ = nullptr;
     QToolButton* last_ = nullptr;
     QLabel* caption_ = nullptr;
+    QString captionNote_;
 };

@@ -17,8 +17,16 @@ void RowViewControl::setSource(std::shared_ptr<dbclient::DbDatabase> database, s
     database_ = std::move(database);
     sql_ = std::move(sql);
     view_ = {};
+    unfiltered_.reset();
+    noteFiltering();
     showSortIndicator();
     emit viewChanged();
+}
+
+std::string RowViewControl::sourceName() const {
+    std::string name = sql_.substr(std::min(sql_.size(), sql_.find_last_of(". ") + 1));
+    std::erase_if(name, [](char c) { return c == '"' || c == '`' || c == '/' || c == '\\'; });
+    return name.empty() ? std::string("rows") : name;
 }
 
 void RowViewControl::cycleSort(int column) {
@@ -51,13 +59,24 @@ void RowViewControl::reopen(dbclient::RowView view) {
     // As leaving the row does, its edits are written first; a refused write keeps everything as it is.
     grid_->commitOpenEditor();
     control_->writeCurrentEdits();
+    // The table's own count, when the rows shown are all of them and have been counted.
+    if (view_.filters.empty() && shown->rowCountExact()) unfiltered_ = shown->knownRowCount();
     std::shared_ptr<dbclient::RecordSet> opened = database_->OpenRecordSet(sql_, 0, view);
     view_ = std::move(view);
     bind_(std::move(opened));
+    noteFiltering();
     showSortIndicator();
     const QModelIndex first = grid_->model()->index(0, 0);
     if (first.isValid()) grid_->setCurrentIndex(first);
     emit viewChanged();
+}
+
+void RowViewControl::noteFiltering() {
+    QString note;
+    if (!view_.filters.empty())
+        note = unfiltered_ ? QStringLiteral(", filtered from %1").arg(*unfiltered_)
+                           : QStringLiteral(", filtered");
+    control_->setCaptionNote(note);
 }
 
 void RowViewControl::showSortIndicator() {

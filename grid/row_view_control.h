@@ -26,6 +26,10 @@ class RowViewControl : public QObject {
     void setSource(std::shared_ptr<dbclient::DbDatabase> database, std::string sql);
     bool hasSource() const { return database_ != nullptr; }
     const dbclient::RowView& view() const { return view_; }
+    const std::shared_ptr<dbclient::DbDatabase>& database() const { return database_; }
+    const std::string& sql() const { return sql_; }
+    // The table's name as the query names it, for a file name ("emp").
+    std::string sourceName() const;
 
     // A header click: ascending, then descending, then the table's own order. Throws Failure.
     void cycleSort(int column);
@@ -40,10 +44,13 @@ class RowViewControl : public QObject {
     void reopen(dbclient::RowView view);
     void showSortIndicator();
 
+    void noteFiltering();
+
     DataControl* control_;
     RecordGrid* grid_;
     std::function<void(std::shared_ptr<dbclient::RecordSet>)> bind_;
     std::shared_ptr<dbclient::DbDatabase> database_;
     std::string sql_;
     dbclient::RowView view_;
+    std::optional<std::int64_t> unfiltered_;  // the table's row count, once known
 };

@@ -4,14 +4,20 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include "failure/current_error.h"
 #include "grid/data_control.h"
+#include "grid/filter_header.h"
+#include "grid/filter_text.h"
+#include "grid/grid_clipboard.h"
 #include "grid/record_grid.h"
+#include "grid/record_set_model.h"
 #include "grid/row_view_control.h"
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
 #include "state/shared_state.h"
+#include "tabledata/export_command.h"
 
 namespace tabledata {
 
@@ -60,14 +66,70 @@ void connectRowCommands(frmMain_2& window) {
         &window);
     rows->setObjectName(QStringLiteral("rowView"));
 
-    QHeaderView* header = grid->horizontalHeader();
-    header->setSectionsClickable(true);
+    auto* header = new FilterHeader(grid);
+    header->setObjectName(QStringLiteral("gridHeader"));
+    header->setTextElideMode(grid->horizontalHeader()->textElideMode());
+    grid->setHorizontalHeader(header);
+    QObject::connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, header,
+                     &FilterHeader::placeBoxes);
+    const auto applyFilters = [rows, header] {
+        guarded([&] {
+            if (!rows->hasSource()) return;
+            std::vector<dbclient::ColumnFilter> filters;
+            const std::vector<QString> texts = header->filterTexts();
+            for (std::size_t i = 0; i < texts.size(); ++i)
+                if (auto filter = grid::parseFilterText(texts[i].toStdString(), static_cast<int>(i)))
+                    filters.push_back(std::move(*filter));
+            rows->setFilters(std::move(filters));
+        });
+    };
+    QObject::connect(header, &FilterHeader::filtersEdited, rows, applyFilters);
+    // Another table opened: its boxes start empty.
+    QObject::connect(rows, &RowViewControl::viewChanged, header, [rows, header] {
+        if (rows->view().filters.empty()) header->clearFilterTexts();
+    });
     QObject::connect(header, &QHeaderView::sectionClicked, rows, [rows](int column) {
         guarded([&] {
             if (rows->hasSource()) rows->cycleSort(column);
         });
     });
 
+    // Beside Close, before it: Close stays the last item of its menu.
+    auto* exportItem = new QAction(QStringLiteral("&Export..."), window.mnuFile);
+    exportItem->setObjectName(QStringLiteral("mnuFileExport"));
+    window.mnuFile->insertAction(window.mnuFileClose, exportItem);
+    QObject::connect(exportItem, &QAction::triggered, &window, [&window] { Export_Click(window); });
+
+    QAction* copy = item(window.mnuEdit, "mnuEditCopy", "&Copy", QKeySequence::Copy);
+    QObject::connect(copy, &QAction::triggered, grid, [grid] {
+        guarded([&] {
+            if (auto* model = qobject_cast<RecordSetModel*>(grid->model()))
+                grid::copySelection(*grid, *model);
+        });
+    });
+    QAction* paste = item(window.mnuEdit, "mnuEditPaste", "&Paste", QKeySequence::Paste);
+    QObject::connect(paste, &QAction::triggered, grid, [grid] {
+        guarded([&] {
+            grid->commitOpenEditor();
+            if (auto* model = qobject_cast<RecordSetModel*>(grid->model())) grid::pasteBlock(*grid, *model);
+        });
+    });
+    QAction* filterRow = item(window.mnuData, "mnuDataFilterRow", "&Filter Row",
+                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    filterRow->setCheckable(true);
+    QObject::connect(filterRow, &QAction::toggled, header, [header, applyFilters](bool shown) {
+        header->setFilterRowVisible(shown);
+        // A hidden row filters nothing.
+        if (!shown && !header->filterTexts().empty()) {
+            header->clearFilterTexts();
+            applyFilters();
+        }
+    });
+    QAction* clear = item(window.mnuData, "mnuDataClearFilter", "&Clear Filter", {});
+    QObject::connect(clear, &QAction::triggered, header, [header, applyFilters] {
+        header->clearFilterTexts();
+        applyFilters();
+    });
     QAction* unsorted = item(window.mnuData, "mnuDataUnsorted", "&Table's Own Order", {});
     QObject::connect(unsorted, &QAction::triggered, rows, [rows] {
         guarded([&] {

@@ -2,18 +2,26 @@
 // every value of a filter stays a bound value, and the editing rules write the right row.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTableView>
-#include <QTreeView>
 #include <QTest>
+#include <QToolButton>
+#include <QTreeView>
 #include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
 
 #include "grid/data_control.h"
+#include "grid/filter_header.h"
 #include "grid/filter_text.h"
 #include "grid/record_set_model.h"
 #include "grid/row_view_control.h"
@@ -306,6 +314,104 @@ TEST_P(GridRows, ASortRefusedKeepsThePendingRowsAndTheOrder) {
     EXPECT_FALSE(header().isSortIndicatorShown());
     EXPECT_EQ(records().pendingNewRows(), 1);
     EXPECT_EQ(std::get<std::int64_t>(records().row(0).at(0)), 1);
+}
+
+// The filter row as the user meets it: Ctrl+Shift+F shows it, a box's text applies on Enter, the
+// caption tells how many rows match of how many, Escape empties the box and brings every row back.
+TEST_P(GridRows, TheFilterRowFiltersOnEnterAndEscapeClearsIt) {
+    auto* header = qobject_cast<FilterHeader*>(&this->header());
+    ASSERT_NE(header, nullptr);
+    // The table's count is known once the last row has been asked for.
+    QTest::mouseClick(window->VEXDC1->findChild<QToolButton*>(QStringLiteral("cmdLast")), Qt::LeftButton);
+    ASSERT_TRUE(records().rowCountExact());
+    EXPECT_FALSE(header->filterRowVisible());
+
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->DBGrid1->setFocus();
+    QTest::keyClick(window->DBGrid1, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(header->filterRowVisible());
+    QLineEdit* box = header->filterBox(kG);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    // The boxes sit under the captions, inside the header's own height.
+    EXPECT_GE(box->geometry().top(), header->height() / 3);
+    EXPECT_LE(box->geometry().bottom(), header->height());
+    EXPECT_EQ(box->geometry().left(), header->sectionViewportPosition(kG));
+
+    QTest::keyClicks(box, "=3");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
+    const std::vector<int> threes = idsWhere([](const Row& r) { return r.g == 3; });
+    EXPECT_EQ(shownIds(), threes);
+    auto* caption = window->VEXDC1->findChild<QLabel*>(QStringLiteral("lblCaption"));
+    ASSERT_NE(caption, nullptr);
+    model().countRows();
+    window->VEXDC1->setCurrentRow(0);
+    EXPECT_EQ(caption->text(), QStringLiteral("row 1 of %1, filtered from %2").arg(threes.size()).arg(kRows));
+
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_TRUE(box->text().isEmpty());
+    EXPECT_EQ(records().countRows(), kRows);
+    EXPECT_FALSE(caption->text().contains(QStringLiteral("filtered")));
+
+    // Hidden, the row filters nothing.
+    QTest::keyClicks(box, "=3");
+    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_EQ(records().countRows(), static_cast<std::int64_t>(threes.size()));
+    QTest::keyClick(window->DBGrid1, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(header->filterRowVisible());
+    EXPECT_EQ(records().countRows(), kRows);
+}
+
+// Copy puts the selected block on the clipboard as spreadsheets read it; paste puts it back as
+// edits from the current cell on, written when each row is left, and comes back from the table equal.
+TEST_P(GridRows, CopyAndPasteRoundTripThroughTheClipboard) {
+    QTableView& grid = *window->DBGrid1;
+    // A value with a tab, a line break and quotes, typed as a user would.
+    ASSERT_TRUE(model().setData(model().index(9, kS), QStringLiteral("tab\there\n\"line\""), Qt::EditRole));
+    QTest::mouseClick(window->CMD_upd, Qt::LeftButton);
+    ASSERT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
+
+    grid.selectionModel()->select(QItemSelection(model().index(8, kG), model().index(12, kS)),
+                                  QItemSelectionModel::ClearAndSelect);
+    window->findChild<QAction*>(QStringLiteral("mnuEditCopy"))->trigger();
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->text(), QStringLiteral("2\t\"say \"\"hi\"\"\"\r\n"
+                                             "3\t\"tab\there\n\"\"line\"\"\"\r\n"
+                                             "\trow11\r\n"
+                                             "5\tROW Upper\r\n"
+                                             "6\t\r\n"));
+    EXPECT_TRUE(copied->html().contains(QStringLiteral("<td>say &quot;hi&quot;</td>")))
+        << copied->html().toStdString();
+    EXPECT_TRUE(copied->html().startsWith(QStringLiteral("<table>")));
+
+    // Pasted over rows 20 to 24 and written as each row is left.
+    grid.setCurrentIndex(model().index(20, kG));
+    window->findChild<QAction*>(QStringLiteral("mnuEditPaste"))->trigger();
+    EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
+    QTest::mouseClick(window->CMD_upd, Qt::LeftButton);
+    EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
+    EXPECT_EQ(stored("id = 21 AND g = 2 AND s = 'say \"hi\"'"), "1");
+    EXPECT_EQ(stored("id = 23 AND g IS NULL AND s = 'row11'"), "1");
+    EXPECT_EQ(stored("id = 24 AND g = 5 AND s = 'ROW Upper'"), "1");
+    QTest::mouseClick(window->CMD_Ref, Qt::LeftButton);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(records().row(20 + i).at(kG), records().row(8 + i).at(kG));
+        EXPECT_EQ(records().row(20 + i).at(kS), records().row(8 + i).at(kS));
+    }
+    EXPECT_EQ(records().row(24).at(kG), records().row(12).at(kG));
+}
+
+TEST_P(GridRows, APastePastTheLastColumnIsRefusedWhole) {
+    QGuiApplication::clipboard()->setText(QStringLiteral("x\ty\r\nz\tw\r\n"));
+    window->DBGrid1->setCurrentIndex(model().index(30, kS));
+    window->findChild<QAction*>(QStringLiteral("mnuEditPaste"))->trigger();
+    ASSERT_EQ(dialogs->messages().size(), 1u);
+    EXPECT_NE(dialogs->messages().front().find("past the last column"), std::string::npos);
+    EXPECT_FALSE(records().currentRecordEdited());
+    EXPECT_EQ(stored("s IN ('x', 'y', 'z', 'w')"), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBackend, GridRows,
