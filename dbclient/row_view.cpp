@@ -10,6 +10,15 @@ std::string BoundSql::bind(const Value& value) {
     return numbered_ ? "$" + std::to_string(values_.size()) : std::string("?");
 }
 
+void checkColumns(const RowView& view, std::size_t count) {
+    const auto bad = [count](int column) { return column < 0 || static_cast<std::size_t>(column) >= count; };
+    for (const ColumnFilter& filter : view.filters)
+        if (bad(filter.column))
+            throw failures::component("the rows have no column " + std::to_string(filter.column + 1));
+    if (view.sort && bad(view.sort->column))
+        throw failures::component("the rows have no column " + std::to_string(view.sort->column + 1));
+}
+
 std::string containsPattern(const std::string& text) {
     std::string pattern = "%";
     for (const char c : text) {

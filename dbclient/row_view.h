@@ -67,6 +67,9 @@ struct ViewDialect {
     bool nullsSortLow = true;  // whether NULL comes before every value in ascending order
 };
 
+// Fails (Failure 440) unless every column the view names is one of the `count` columns.
+void checkColumns(const RowView& view, std::size_t count);
+
 // "%text%" with %, _ and the escape character '!' taken literally.
 std::string containsPattern(const std::string& text);
 

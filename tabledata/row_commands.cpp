@@ -136,7 +136,6 @@ void connectRowCommands(frmMain_2& window) {
             if (rows->hasSource()) rows->setSort(std::nullopt);
         });
     });
-    window.mnuData->addSeparator();
     QAction* refresh = item(window.mnuData, "mnuDataRefresh", "&Refresh", QKeySequence(Qt::Key_F5));
     QObject::connect(refresh, &QAction::triggered, &window, [&window] { window.CMD_Ref->click(); });
 }

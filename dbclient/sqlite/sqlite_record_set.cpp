@@ -273,7 +273,7 @@ class TableRecordSet final : public PagedRecordSet {
         values.insert(values.end(), original.begin(), original.end());
         return database_->serverOperation([&] {
             return inUserWords("cannot update the row", [&] {
-                return writeOne(sql, identityOf(key), values, "cannot update the row");
+                return writeOne(sql, rowIdentity(key), values, "cannot update the row");
             });
         });
     }
@@ -283,7 +283,7 @@ class TableRecordSet final : public PagedRecordSet {
                                 unchanged(identity_.size() + 3) + " RETURNING " + returnedKey();
         database_->serverOperation([&] {
             inUserWords("cannot delete the row",
-                        [&] { writeOne(sql, identityOf(key), original, "cannot delete the row"); });
+                        [&] { writeOne(sql, rowIdentity(key), original, "cannot delete the row"); });
         });
     }
 
@@ -396,7 +396,7 @@ class TableRecordSet final : public PagedRecordSet {
     std::string returnedKey() const {
         return (sortColumn_ ? *sortColumn_ + ", " : std::string()) + joined(identity_, ", ");
     }
-    RowKey identityOf(const RowKey& key) const {
+    RowKey rowIdentity(const RowKey& key) const {
         return sortColumn_ ? RowKey(key.begin() + 1, key.end()) : key;
     }
     static void bindAll(Run& run, const std::vector<Value>& values, int first) {
@@ -422,7 +422,7 @@ class TableRecordSet final : public PagedRecordSet {
         if (const std::string filter = filterCondition(view_, dialect(), sql); !filter.empty())
             where.push_back(filter);
         if (bound) {
-            const RowKey identity = identityOf(*bound);
+            const RowKey identity = rowIdentity(*bound);
             const auto keyCompare = [&](BoundSql& into) {
                 std::vector<std::string> marks;
                 for (const Value& value : identity) marks.push_back(into.bind(value));

@@ -4,14 +4,20 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -29,6 +35,7 @@
 #include "platform/dialogs.h"
 #include "state/shared_state.h"
 #include "tabledata/connect_commands.h"
+#include "tabledata/export_command.h"
 #include "tabledata/row_commands.h"
 #include "tests/tabledata/edit_backends.h"
 
@@ -412,6 +419,114 @@ TEST_P(GridRows, APastePastTheLastColumnIsRefusedWhole) {
     EXPECT_NE(dialogs->messages().front().find("past the last column"), std::string::npos);
     EXPECT_FALSE(records().currentRecordEdited());
     EXPECT_EQ(stored("s IN ('x', 'y', 'z', 'w')"), "0");
+}
+
+// RFC 4180 read back by hand, apart from the writer: quoted fields, doubled quotes, CRLF records.
+std::vector<std::vector<std::optional<std::string>>> readCsv(const std::string& text) {
+    std::vector<std::vector<std::optional<std::string>>> records;
+    std::vector<std::optional<std::string>> record;
+    std::string field;
+    bool quoted = false, wasQuoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
+                field += text[++i];
+            else if (c == '"')
+                quoted = false;
+            else
+                field += c;
+        } else if (c == '"') {
+            quoted = wasQuoted = true;
+        } else if (c == ',' || c == '\r') {
+            record.push_back(field.empty() && !wasQuoted ? std::nullopt : std::optional(field));
+            field.clear();
+            wasQuoted = false;
+            if (c == '\r') {
+                EXPECT_EQ(text.at(++i), '\n');
+                records.push_back(std::move(record));
+                record.clear();
+            }
+        } else {
+            field += c;
+        }
+    }
+    EXPECT_TRUE(record.empty() && field.empty()) << "the last record ends with CRLF";
+    return records;
+}
+
+// The file holds the grid's rows, sorted and filtered as shown, each value as the table has it.
+TEST_P(GridRows, ExportWritesTheShownRowsToCsvAndJsonValueByValue) {
+    ASSERT_TRUE(model().setData(model().index(9, kS), QString::fromUtf8("tab\there\r\n\"Ünïcødé\" ✓, ok"),
+                                Qt::EditRole));
+    QTest::mouseClick(window->CMD_upd, Qt::LeftButton);
+    rowView().setFilters({*grid::parseFilterText("1..40", 0)});
+    rowView().setSort(dbclient::ColumnSort{kG, false});
+    const std::vector<int> ids = idsByG(false, [](const Row& r) { return r.id <= 40; });
+    ASSERT_EQ(shownIds(), ids);
+    QTemporaryDir dir;
+    const std::string csv = dir.filePath(QStringLiteral("rows.csv")).toStdString();
+    const std::string json = dir.filePath(QStringLiteral("rows.json")).toStdString();
+    dialogs->answer(csv);
+    dialogs->answer(",");
+    window->findChild<QAction*>(QStringLiteral("mnuFileExport"))->trigger();
+    dialogs->answer(json);
+    window->findChild<QAction*>(QStringLiteral("mnuFileExport"))->trigger();
+    ASSERT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
+
+    QFile csvFile(QString::fromStdString(csv));
+    ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly));
+    const auto csvRecords = readCsv(csvFile.readAll().toStdString());
+    ASSERT_EQ(csvRecords.size(), ids.size() + 1);
+    EXPECT_EQ(csvRecords[0], (std::vector<std::optional<std::string>>{"id", "g", "s"}));
+    QFile jsonFile(QString::fromStdString(json));
+    ASSERT_TRUE(jsonFile.open(QIODevice::ReadOnly));
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(jsonFile.readAll(), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    const QJsonArray array = document.array();
+    ASSERT_EQ(array.size(), static_cast<qsizetype>(ids.size()));
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(ids[i]);
+        const auto& values = records().row(static_cast<std::int64_t>(i));
+        const QJsonObject object = array[static_cast<qsizetype>(i)].toObject();
+        EXPECT_EQ(object.value(QStringLiteral("id")).toInteger(), ids[i]);
+        EXPECT_TRUE(object.value(QStringLiteral("id")).isDouble()) << "a number, not a text";
+        EXPECT_EQ(csvRecords[i + 1][0], std::to_string(ids[i]));
+        for (int column : {kG, kS}) {
+            const auto& value = values.at(static_cast<std::size_t>(column));
+            const QJsonValue field = object.value(column == kG ? QStringLiteral("g") : QStringLiteral("s"));
+            if (dbclient::isNull(value)) {
+                EXPECT_FALSE(csvRecords[i + 1][static_cast<std::size_t>(column)].has_value());
+                EXPECT_TRUE(field.isNull());
+            } else {
+                EXPECT_EQ(csvRecords[i + 1][static_cast<std::size_t>(column)], dbclient::toText(value));
+                if (column == kG)
+                    EXPECT_EQ(field.toInteger(), std::get<std::int64_t>(value));
+                else
+                    EXPECT_EQ(field.toString().toStdString(), std::get<std::string>(value));
+            }
+        }
+    }
+    // The typed value came through whole, in both files.
+    const auto at = std::find(ids.begin(), ids.end(), 10) - ids.begin();
+    EXPECT_EQ(csvRecords[static_cast<std::size_t>(at) + 1][kS], std::string("tab\there\r\n\"Ünïcødé\" ✓, ok"));
+    EXPECT_EQ(array[at].toObject().value(QStringLiteral("s")).toString(),
+              QString::fromUtf8("tab\there\r\n\"Ünïcødé\" ✓, ok"));
+}
+
+TEST_P(GridRows, AFailedExportLeavesNoFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rows.csv"));
+    // A view the rows cannot have: the export fails before it has written a row.
+    dbclient::RowView view;
+    view.filters = {*grid::parseFilterText("=1", 7)};
+    EXPECT_THROW(tabledata::exportRows(Module1::CurrentDatabase, rowView().sql(), view, path.toStdString(),
+                                       grid::ExportFormat::Csv, ','),
+                 Failure);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << "no file beside it either";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBackend, GridRows,
