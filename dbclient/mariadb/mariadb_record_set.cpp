@@ -166,7 +166,7 @@ class MariaDbRecordSet final : public PagedRecordSet {
                 params.push_back(change.edited);
             }
             // Only if no one else changed any field of the row since it was read.
-            std::string where = keyCondition(identityOf(key), params);
+            std::string where = keyCondition(rowIdentity(key), params);
             where += unchanged(original, params);
             writeOne("UPDATE " + table_.quotedName + " AS t SET " + joinedSets(sets) + " WHERE " + where,
                      params, "cannot update the row");
@@ -185,7 +185,7 @@ class MariaDbRecordSet final : public PagedRecordSet {
     void deleteRow(const RowKey& key, const std::vector<Value>& original) override {
         database_->serverOperation([&] {
             std::vector<Value> params;
-            std::string where = keyCondition(identityOf(key), params);
+            std::string where = keyCondition(rowIdentity(key), params);
             where += unchanged(original, params);
             writeOne("DELETE t FROM " + table_.quotedName + " AS t WHERE " + where, params,
                      "cannot delete the row");
@@ -238,7 +238,7 @@ class MariaDbRecordSet final : public PagedRecordSet {
         if (view_.sort) sortColumn_ = "t." + quotedFields_.at(static_cast<std::size_t>(view_.sort->column));
     }
 
-    RowKey identityOf(const RowKey& key) const {
+    RowKey rowIdentity(const RowKey& key) const {
         return sortColumn_ ? RowKey(key.begin() + 1, key.end()) : key;
     }
     std::size_t hidden() const { return keyColumns_.size() + (sortColumn_ ? 1 : 0); }
@@ -277,7 +277,7 @@ class MariaDbRecordSet final : public PagedRecordSet {
         if (const std::string filter = filterCondition(view_, dialect(), sql); !filter.empty())
             where.push_back(filter);
         if (bound) {
-            const RowKey identity = identityOf(*bound);
+            const RowKey identity = rowIdentity(*bound);
             const auto keyCompare = [&](BoundSql& into) { return keysetCondition(identity, !after, into); };
             where.push_back(
                 sortColumn_ ? sortBoundCondition(*sortColumn_, bound->front(), keyCompare, after, true, sql)

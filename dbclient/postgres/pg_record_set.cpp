@@ -332,7 +332,7 @@ class PgRecordSet final : public PagedRecordSet {
         return select;
     }
 
-    RowKey identityOf(const RowKey& key) const {
+    RowKey rowIdentity(const RowKey& key) const {
         return sortColumn_ ? RowKey(key.begin() + 1, key.end()) : key;
     }
 
@@ -357,7 +357,7 @@ class PgRecordSet final : public PagedRecordSet {
         if (const std::string filter = filterCondition(view_, dialect(), sql); !filter.empty())
             where.push_back(filter);
         if (bound) {
-            const RowKey identity = identityOf(*bound);
+            const RowKey identity = rowIdentity(*bound);
             const auto keyCompare = [&](BoundSql& into) {
                 const std::string op = after ? " > " : " < ";
                 if (table_.keys.empty()) return "ctid" + op + into.bind(identity.front()) + "::tid";
@@ -388,7 +388,7 @@ class PgRecordSet final : public PagedRecordSet {
 
     // "(k1, k2) = ($n, $n+1) AND xmin = $m": the row as read, and only in the version read.
     std::string bindKey(const RowKey& sortedKey, std::vector<PgParam>& params) const {
-        const RowKey key = identityOf(sortedKey);
+        const RowKey key = rowIdentity(sortedKey);
         const std::size_t first = params.size() + 1;
         for (std::size_t i = 0; i + 1 < key.size(); ++i) params.push_back(toParam(key[i]));
         params.push_back(toParam(key.back()));
