@@ -69,7 +69,12 @@ class RecordSelectorTest : public ::testing::Test {
         QAccessibleInterface* cell = table->tableInterface()->cellAt(row, 0);
         if (!cell) return QStringLiteral("<no cell>");
         const QList<QAccessibleInterface*> selectors = cell->tableCellInterface()->rowHeaderCells();
-        return selectors.isEmpty() ? QStringLiteral("<no selector>") : selectors.front()->text(what);
+        const QString text =
+            selectors.isEmpty() ? QStringLiteral("<no selector>") : selectors.front()->text(what);
+        // Qt makes header cells afresh for each call and leaves them to the caller.
+        for (QAccessibleInterface* selector : selectors)
+            QAccessible::deleteAccessibleInterface(QAccessible::registerAccessibleInterface(selector));
+        return text;
     }
     QString described(int row) { return selectorText(row, QAccessible::Description); }
     void type(int row, int column, const QString& text) {
