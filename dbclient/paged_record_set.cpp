@@ -283,6 +283,10 @@ PagedRecordSet::RowEdit& PagedRecordSet::editFor(std::int64_t position) {
 }
 
 void PagedRecordSet::setField(int column, const Value& value) {
+    takeField(column, Value(value));
+}
+
+void PagedRecordSet::takeField(int column, Value&& value) {
     requireWritable();
     if (column < 0 || column >= static_cast<int>(fields_.size()))
         throw failures::component("there is no field " + std::to_string(column + 1) + " in the record set");
@@ -290,12 +294,12 @@ void PagedRecordSet::setField(int column, const Value& value) {
     if (currentPosition_ < 0) throw noCurrentRecord();
     if (currentIsPending_) {
         PendingRow& pending = pending_.at(static_cast<std::size_t>(currentPosition_));
-        pending.values[index] = value;
+        pending.values[index] = std::move(value);
         pending.edited[index] = true;
         return;
     }
     RowEdit& edit = editFor(currentPosition_);
-    edit.current[index] = value;
+    edit.current[index] = std::move(value);
     edit.edited[index] = true;
 }
 

@@ -57,6 +57,7 @@ class PagedRecordSet : public RecordSet {
     void setCurrentRecord(std::int64_t row) override;
     bool currentRecordEdited() const override;
     void setField(int column, const Value& value) override;
+    void takeField(int column, Value&& value) override;
     bool isEdited(std::int64_t row, int column) const override;
 
     // Pending new rows sit at positions knownRowCount() .. knownRowCount() + pendingNewRows() - 1,

@@ -47,6 +47,8 @@ class RecordSet {
     // Whether the current record holds edits not written yet (a pending new row: any value typed).
     virtual bool currentRecordEdited() const = 0;
     virtual void setField(int column, const Value& value) = 0;  // edits the current record
+    // setField for a value that may be large (a file's bytes): it is moved in, not copied.
+    virtual void takeField(int column, Value&& value) { setField(column, value); }
     virtual bool isEdited(std::int64_t row, int column) const = 0;
 
     // New rows waiting to be inserted by Update, shown after the stored rows.
@@ -65,6 +67,15 @@ class RecordSet {
     // Writes the current record's edits when it has any; otherwise writes nothing.
     void writeCurrentEdits() {
         if (currentRecordEdited()) Update();
+    }
+
+    // Runs `body` on the record set that holds the rows, where it lives (a threaded record set's
+    // worker), and waits for it; `edits` when the body changes the rows, so that what the window
+    // holds of them is taken again. After a cancelled wait `body` may run on: it owns what it touches.
+    virtual void withRows(const std::string& description, std::function<void(RecordSet&)> body, bool edits) {
+        (void)description;
+        (void)edits;
+        body(*this);
     }
 
     virtual bool isReadOnly() const = 0;

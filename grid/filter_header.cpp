@@ -56,6 +56,14 @@ QLineEdit* FilterHeader::filterBox(int column) const {
                                                                    : nullptr;
 }
 
+void FilterHeader::applyFilterText(int column, const QString& text) {
+    matchColumns();
+    QLineEdit* box = filterBox(column);
+    if (!box) return;
+    box->setText(text);
+    emit box->editingFinished();
+}
+
 void FilterHeader::matchColumns() {
     const auto columns = static_cast<std::size_t>(std::max(0, count()));
     while (boxes_.size() > columns) {

@@ -20,6 +20,8 @@ class FilterHeader : public QHeaderView {
     std::vector<QString> filterTexts() const;
     void clearFilterTexts();
     QLineEdit* filterBox(int column) const;
+    // Puts `text` in the column's box and applies it, as typing it there and pressing Enter does.
+    void applyFilterText(int column, const QString& text);
 
     QSize sizeHint() const override;
     // Puts the boxes under their columns again (after a scroll, say).

@@ -446,6 +446,21 @@ bool RecordSetModel::setData(const QModelIndex& index, const QVariant& value, in
     return true;
 }
 
+void RecordSetModel::editCell(const QModelIndex& index,
+                              const std::function<void(dbclient::RecordSet&)>& edit) {
+    if (!recordSet_) throw nothingBound();
+    if (!isShown(index)) throw failures::component("there is no such cell in the grid");
+    if (recordSet_->currentRecord() != recordRow(index.row())) setCurrentRow(index.row());
+    try {
+        edit(*recordSet_);
+    } catch (const Failure&) {
+        updateEditMark();
+        throw;
+    }
+    emit dataChanged(index, index);
+    updateEditMark();
+}
+
 bool RecordSetModel::readShownRows(int first, int count) {
     // Cells painted during the wait need not ask again; those painted after it may.
     const struct Rearm {

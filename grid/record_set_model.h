@@ -71,6 +71,10 @@ class RecordSetModel : public QAbstractTableModel {
     void setCurrentRow(int row);
     // Writes the current record's edits, if it has any. Throws Failure.
     void writeCurrentEdits();
+    // An edit of the cell at `index` made by `edit` on the record set (a loaded file, NULL), as
+    // typing makes one: the cell's row becomes current first (writing the row left), and the cell
+    // and the pencil show the edit afterwards. Throws Failure, after which nothing is edited.
+    void editCell(const QModelIndex& index, const std::function<void(dbclient::RecordSet&)>& edit);
     // The shown row of the record set's current record, or -1 (also when it is outside the window).
     int currentRow() const;
     // The record set's current record among totalRows(), or -1.

@@ -10,7 +10,7 @@ namespace dbclient::qt {
 
 namespace {
 
-enum class Kind { Text, Integer, Real, Truth, Bytes };
+using Kind = EditKind;
 
 std::string upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -18,9 +18,11 @@ std::string upper(std::string text) {
     return text;
 }
 
+}  // namespace
+
 // A NULL cell has no kind of its own, so its column's declared type decides. Exact decimals stay
 // text, as the backends hand them out.
-Kind kindOf(const Value& current, const std::string& typeName) {
+EditKind editKind(const Value& current, const std::string& typeName) {
     if (std::holds_alternative<std::int64_t>(current)) return Kind::Integer;
     if (std::holds_alternative<double>(current)) return Kind::Real;
     if (std::holds_alternative<bool>(current)) return Kind::Truth;
@@ -34,6 +36,8 @@ Kind kindOf(const Value& current, const std::string& typeName) {
     if (has("BLOB") || has("BYTEA")) return Kind::Bytes;
     return Kind::Text;
 }
+
+namespace {
 
 std::optional<std::int64_t> integerFrom(const std::string& text) {
     std::int64_t value = 0;
@@ -80,7 +84,7 @@ std::optional<Blob> bytesFrom(std::string text) {
 }  // namespace
 
 Value valueFromEdit(const std::string& text, const Value& current, const std::string& typeName) {
-    const Kind kind = kindOf(current, typeName);
+    const Kind kind = editKind(current, typeName);
     if (text.empty()) {
         if (!isNull(current) && kind == Kind::Text) return std::string();
         return Null{};

@@ -13,4 +13,9 @@ namespace dbclient::qt {
 // makes a text cell the empty text and any other cell NULL. Bytes may be typed in lines.
 Value valueFromEdit(const std::string& text, const Value& current, const std::string& typeName);
 
+// How an edit of a cell is read: by the kind of its value, or for a NULL by its column's declared
+// type (exact decimals and dates are text).
+enum class EditKind { Text, Integer, Real, Truth, Bytes };
+EditKind editKind(const Value& current, const std::string& typeName);
+
 }  // namespace dbclient::qt

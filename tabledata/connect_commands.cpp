@@ -14,9 +14,11 @@
 #include "grid/record_set_model.h"
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
+#include "tabledata/cell_menu.h"
 #include "tabledata/record_commands.h"
 #include "tabledata/row_commands.h"
 #include "tabledata/table_data_command.h"
+#include "tabledata/tree_menu.h"
 #include "tabledata/tree_trigger.h"
 
 namespace tabledata {
@@ -74,6 +76,8 @@ void connectCommands(frmMain_2& window) {
     onClick(window, window.Cmd_Cmt, &Cmd_Cmt_Click);
     onClick(window, window.Cmd_RBK, &Cmd_RBK_Click);
     connectRowCommands(window);
+    if (!cellMenuOf(window)) new CellMenu(window);
+    if (!window.tvTreeView->findChild<TreeMenu*>(QString(), Qt::FindDirectChildrenOnly)) new TreeMenu(window);
 
     DataControl* control = window.VEXDC1;
     QTableView* grid = window.DBGrid1;

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTreeView>
 
 #include "failure/current_error.h"
 #include "grid/data_control.h"
@@ -18,6 +19,7 @@
 #include "platform/dialogs.h"
 #include "state/shared_state.h"
 #include "tabledata/export_command.h"
+#include "tabledata/tree_menu.h"
 
 namespace tabledata {
 
@@ -101,7 +103,12 @@ void connectRowCommands(frmMain_2& window) {
     QObject::connect(exportItem, &QAction::triggered, &window, [&window] { Export_Click(window); });
 
     QAction* copy = item(window.mnuEdit, "mnuEditCopy", "&Copy", QKeySequence::Copy);
-    QObject::connect(copy, &QAction::triggered, grid, [grid] {
+    QObject::connect(copy, &QAction::triggered, grid, [&window, grid] {
+        // The tree's node is what the user looks at while the tree has the focus.
+        if (window.tvTreeView->hasFocus()) {
+            copyNodeText(window);
+            return;
+        }
         guarded([&] {
             if (auto* model = qobject_cast<RecordSetModel*>(grid->model()))
                 grid::copySelection(*grid, *model);

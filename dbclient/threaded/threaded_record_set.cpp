@@ -267,6 +267,22 @@ void ThreadedRecordSet::setField(int column, const Value& value) {
            [column, value](RecordSet& records) { records.setField(column, value); });
 }
 
+void ThreadedRecordSet::takeField(int column, Value&& value) {
+    // Moved into the job and from there into the edit: a large value is never copied on the way.
+    auto moved = std::make_shared<Value>(std::move(value));
+    change("Editing a row of " + table_,
+           [column, moved](RecordSet& records) { records.takeField(column, std::move(*moved)); });
+}
+
+void ThreadedRecordSet::withRows(const std::string& description, std::function<void(RecordSet&)> body,
+                                 bool edits) {
+    if (edits) {
+        change(description, std::move(body));
+        return;
+    }
+    database_->run(description, [inner = inner_, body = std::move(body)] { body(*inner); });
+}
+
 void ThreadedRecordSet::setPendingNewRows(int count) {
     change("Adding rows to " + table_, [count](RecordSet& records) { records.setPendingNewRows(count); });
 }

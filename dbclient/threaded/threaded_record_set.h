@@ -55,6 +55,7 @@ class ThreadedRecordSet final : public RecordSet, public std::enable_shared_from
     void setCurrentRecord(std::int64_t row) override;
     bool currentRecordEdited() const override { return snapshot_.currentEdited; }
     void setField(int column, const Value& value) override;
+    void takeField(int column, Value&& value) override;
     bool isEdited(std::int64_t row, int column) const override;
     int pendingNewRows() const override { return snapshot_.pending; }
     void setPendingNewRows(int count) override;
@@ -62,6 +63,8 @@ class ThreadedRecordSet final : public RecordSet, public std::enable_shared_from
     void Update() override;
     void Delete() override;
     void Refresh() override;
+
+    void withRows(const std::string& description, std::function<void(RecordSet&)> body, bool edits) override;
 
     bool isReadOnly() const override { return readOnly_; }
     std::shared_ptr<DbDatabase> database() const override;
