@@ -6,6 +6,7 @@
 
 #include "dbclient/catalog.h"
 #include "dbclient/catalog_layout.h"
+#include "dbclient/lazy_schema.h"
 #include "dbclient/mariadb/mariadb_catalog_sql.h"
 #include "dbclient/mariadb/mariadb_connection.h"
 #include "dbclient/mariadb/mariadb_errors.h"
@@ -322,28 +323,12 @@ class SchemaReader : public SchemaCatalog {
     std::map<std::string, std::string> foreignKeys_;
 };
 
-// A database whose catalog is read when its attributes are first asked for. The connection is
-// shared, so a tree walked later still reads through the session that made it.
-ObjectPtr lazySchema(const std::shared_ptr<Connection>& connection, const std::string& schema) {
-    auto object = std::make_shared<MemoryObject>(tc::kSchema, schema, schema);
-    object->setLoader([weak = std::weak_ptr<Connection>(connection), schema](MemoryObject& self) {
-        const auto connection = weak.lock();
-        if (!connection) throw failures::component("the connection to the database is closed");
-        SchemaReader reader(*connection, schema, std::nullopt);
-        std::vector<Catalog::ObjectId> objects;
-        for (const auto& [name, id] : reader.all()) objects.push_back(id);
-        self.add(layout::kSchemaName, schema)
-            .add(layout::kObjectCount, static_cast<std::int64_t>(objects.size()))
-            .add(layout::kObjectList, reader.objectList(objects));
-    });
-    return object;
-}
-
 ObjectPtr server(const std::shared_ptr<Connection>& connection) {
     const Rows schemas = connection->run(catalog_sql::kSchemas, {}, "cannot read the list of databases");
     const std::string name = connection->label();
     auto list = std::make_shared<MemoryObject>(tc::kSchemaList, std::string(), name);
-    for (const auto& row : schemas.rows) list->add(textOf(row[0]), lazySchema(connection, textOf(row[0])));
+    for (const auto& row : schemas.rows)
+        list->add(textOf(row[0]), lazySchema<SchemaReader>(connection, textOf(row[0])));
     auto object = std::make_shared<MemoryObject>(tc::kDatabase, std::string(), name);
     const std::string current = connection->currentDatabase();
     object->add(layout::kDatabaseName, name)
@@ -369,7 +354,7 @@ std::shared_ptr<MetadataObject> describe(const std::shared_ptr<Connection>& conn
         case ResolvedName::Kind::Database:
             return server(connection);
         case ResolvedName::Kind::Schema:
-            return lazySchema(connection, resolved->name);
+            return lazySchema<SchemaReader>(connection, resolved->name);
         case ResolvedName::Kind::Relation:
             return SchemaReader(*connection, resolved->schema, resolved->name).relation();
         case ResolvedName::Kind::Routine:

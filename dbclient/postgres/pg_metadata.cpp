@@ -8,6 +8,7 @@
 #include "dbclient/catalog.h"
 #include "dbclient/catalog_layout.h"
 #include "dbclient/column_attribute_names.h"
+#include "dbclient/lazy_schema.h"
 #include "dbclient/memory_metadata.h"
 #include "dbclient/postgres/pg_catalog_sql.h"
 #include "dbclient/postgres/pg_connection.h"
@@ -453,23 +454,6 @@ class SchemaReader : public SchemaCatalog {
     std::unordered_map<unsigned long, std::string> indexes_;
 };
 
-// A schema whose catalog is read when its attributes are first asked for. The connection is
-// shared, so a tree walked later still reads through the session that made it.
-ObjectPtr lazySchema(const std::shared_ptr<PgConnection>& connection, const std::string& schema) {
-    auto object = std::make_shared<MemoryObject>(tc::kSchema, schema, schema);
-    object->setLoader([weak = std::weak_ptr<PgConnection>(connection), schema](MemoryObject& self) {
-        const auto connection = weak.lock();
-        if (!connection) throw failures::component("the connection to the database is closed");
-        SchemaReader reader(*connection, schema, std::nullopt);
-        std::vector<Catalog::ObjectId> objects;
-        for (const auto& [name, id] : reader.all()) objects.push_back(id);
-        self.add(layout::kSchemaName, schema)
-            .add(layout::kObjectCount, static_cast<std::int64_t>(objects.size()))
-            .add(layout::kObjectList, reader.objectList(objects));
-    });
-    return object;
-}
-
 ObjectPtr database(const std::shared_ptr<PgConnection>& connection) {
     const PgResultPtr schemas =
         connection->exec(catalog_sql::kSchemas, {}, "cannot read the list of schemas");
@@ -477,7 +461,8 @@ ObjectPtr database(const std::shared_ptr<PgConnection>& connection) {
     const std::string name = connection->databaseName();
     auto list = std::make_shared<MemoryObject>(tc::kSchemaList, std::string(), name);
     const int count = PQntuples(r);
-    for (int i = 0; i < count; ++i) list->add(text(r, i, 0), lazySchema(connection, text(r, i, 0)));
+    for (int i = 0; i < count; ++i)
+        list->add(text(r, i, 0), lazySchema<SchemaReader>(connection, text(r, i, 0)));
     const char* version = PQparameterStatus(connection->raw(), "server_version");
     auto object = std::make_shared<MemoryObject>(tc::kDatabase, std::string(), name);
     object->add(layout::kDatabaseName, name)
@@ -500,7 +485,7 @@ std::shared_ptr<MetadataObject> describe(const std::shared_ptr<PgConnection>& co
         case ResolvedName::Kind::Database:
             return database(connection);
         case ResolvedName::Kind::Schema:
-            return lazySchema(connection, resolved->name);
+            return lazySchema<SchemaReader>(connection, resolved->name);
         case ResolvedName::Kind::Relation:
             return SchemaReader(*connection, resolved->schema, resolved->oid)
                 .relation(connection->quoteIdentifier(resolved->schema) + "." +
