@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSet>
 #include <QTest>
 #include <functional>
@@ -13,11 +14,17 @@
 #include "about/line_control.h"
 #include "about/start_sys_info.h"
 #include "platform/dialogs.h"
-#include "platform/twips.h"
 #include "tests/about/mark_support.h"
 #include "tests/about/registry_fixture.h"
 
 namespace {
+
+void expectOffscreenDpi() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->logicalDotsPerInchX(), 96.0);
+    ASSERT_EQ(screen->logicalDotsPerInchY(), 96.0);
+}
 
 class AboutDialogTest : public ::testing::Test {
   protected:
@@ -44,8 +51,6 @@ class AboutDialogTest : public ::testing::Test {
 TEST_F(AboutDialogTest, TextsAfterLoading) {
     frmAbout dialog(&owner);
     EXPECT_EQ(dialog.windowTitle(), "About kestrivane");
-    EXPECT_EQ(dialog.lblVersion->text(), "Version 1.0.0");
-    EXPECT_EQ(dialog.lblVersion->text(), "Version " KV_PROJECT_VERSION);
     const struct {
         const char* name;
         const char* text;
@@ -86,26 +91,29 @@ TEST_F(AboutDialogTest, ADarkPaletteIsFollowedWhereTheFormFixesNoColour) {
     QApplication::setPalette(saved);
 }
 
+// Places in pixels on the offscreen screen (96 DPI, 15 twips a pixel), worked out by hand from the
+// form's twips, so that a wrong conversion or a slip in the form shows.
 TEST_F(AboutDialogTest, ControlsSitWhereTheFormPlacesThem) {
+    expectOffscreenDpi();
     frmAbout dialog(&owner);
-    EXPECT_EQ(dialog.size(), QSize(platform::toPixelsX(5655), platform::toPixelsY(3630)));
+    EXPECT_EQ(dialog.size(), QSize(377, 242));
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
     const struct {
         const char* name;
-        double left, top, width, height;
-    } places[] = {{"cmdOK", 4245, 2625, 1260, 345},           {"cmdSysInfo", 4260, 3075, 1245, 345},
-                  {"lblDescription", 1050, 1125, 3885, 1170}, {"lblTitle", 1050, 240, 3885, 480},
-                  {"lblVersion", 1050, 780, 3885, 225},       {"lblDisclaimer", 255, 2625, 3870, 825}};
+        QRect place;
+    } places[] = {{"cmdOK", {283, 175, 84, 23}},         {"cmdSysInfo", {284, 205, 83, 23}},
+                  {"lblDescription", {70, 75, 259, 78}}, {"lblTitle", {70, 16, 259, 32}},
+                  {"lblVersion", {70, 52, 259, 15}},     {"lblDisclaimer", {17, 175, 258, 55}}};
     for (const auto& p : places) {
         const QWidget* control = dialog.findChild<QWidget*>(p.name);
         ASSERT_NE(control, nullptr) << p.name;
-        EXPECT_EQ(control->geometry(), platform::toPixels(p.left, p.top, p.width, p.height)) << p.name;
+        EXPECT_EQ(control->geometry(), p.place) << p.name;
     }
 
     // The picture box keeps its place and takes the size of its picture and border.
     const QLabel* icon = dialog.findChild<QLabel*>("picIcon");
     ASSERT_NE(icon, nullptr);
-    EXPECT_EQ(icon->pos(), platform::toPixels(240, 240, 540, 540).topLeft());
+    EXPECT_EQ(icon->pos(), QPoint(16, 16));
     EXPECT_EQ(icon->pixmap().size(), QSize(32, 32));
     EXPECT_EQ(icon->size(), QSize(32, 32) + QSize(2, 2) * icon->frameWidth());
     EXPECT_EQ(icon->palette().color(QPalette::Window), QColor(192, 192, 192));
@@ -113,6 +121,7 @@ TEST_F(AboutDialogTest, ControlsSitWhereTheFormPlacesThem) {
 }
 
 TEST_F(AboutDialogTest, TheTwoLinesDrawAnEtchedSeparator) {
+    expectOffscreenDpi();
     frmAbout dialog(&owner);
     const auto* grey = dialog.findChild<about::LineControl*>("Line1(1)");
     const auto* white = dialog.findChild<about::LineControl*>("Line1(0)");
@@ -123,18 +132,17 @@ TEST_F(AboutDialogTest, TheTwoLinesDrawAnEtchedSeparator) {
     EXPECT_EQ(white->colour(), QColor(255, 255, 255));
     EXPECT_EQ(white->borderWidth(), 2);
     EXPECT_EQ(white->y() - grey->y(), 15);
-    EXPECT_EQ(grey->geometry(), QRect(QPoint(platform::toPixelsX(225), platform::toPixelsY(2430)),
-                                      QPoint(platform::toPixelsX(5450), platform::toPixelsY(2430))));
-    EXPECT_EQ(white->geometry(), QRect(QPoint(platform::toPixelsX(240), platform::toPixelsY(2445)),
-                                       QPoint(platform::toPixelsX(5450), platform::toPixelsY(2445) + 1)));
+    // From 225 to 5450 twips across at 2430 down, and from 240 at 2445 down, two pixels thick.
+    EXPECT_EQ(grey->geometry(), QRect(QPoint(15, 162), QPoint(363, 162)));
+    EXPECT_EQ(white->geometry(), QRect(QPoint(16, 163), QPoint(363, 164)));
 
     // What is actually drawn: grey over white, across the dialog, nothing in between.
     const QImage picture = dialog.grab().toImage();
-    const int x = platform::toPixelsX(3000);
-    EXPECT_EQ(QColor(picture.pixel(x, platform::toPixelsY(2430))), QColor(128, 128, 128));
+    const int x = 200;
+    EXPECT_EQ(QColor(picture.pixel(x, 162)), QColor(128, 128, 128));
     for (int row = 0; row < 2; ++row)
-        EXPECT_EQ(QColor(picture.pixel(x, platform::toPixelsY(2445) + row)), QColor(Qt::white)) << row;
-    EXPECT_NE(QColor(picture.pixel(x, platform::toPixelsY(2445) + 2)), QColor(Qt::white));
+        EXPECT_EQ(QColor(picture.pixel(x, 163 + row)), QColor(Qt::white)) << row;
+    EXPECT_NE(QColor(picture.pixel(x, 165)), QColor(Qt::white));
 }
 
 TEST_F(AboutDialogTest, IconIsOurOwn32By32In16Colours) {

@@ -5,31 +5,39 @@
 #include <QStyle>
 
 #include "login_harness.h"
-#include "platform/twips.h"
 
 namespace {
 
 using logintest::LoginTest;
 
+// Places in pixels on the offscreen screen (96 DPI, 15 twips a pixel), worked out by hand from the
+// form's twips, so that a wrong conversion or a slip in the form shows.
 struct ControlCase {
     const char* name;
     const char* className;
-    double left, top, width, height;
+    QRect place;
     const char* text;
 };
 
 const ControlCase kControls[] = {
-    {"lblDbname(2)", "QLabel", 120, 375, 1080, 255, "&Database:"},
-    {"txtDbname", "QLineEdit", 1440, 360, 2205, 285, "kolva"},
-    {"lblLabels(0)", "QLabel", 105, 750, 1080, 255, "&User Name:"},
-    {"txtUserName", "QLineEdit", 1425, 735, 2205, 285, "kolva"},
-    {"lblLabels(1)", "QLabel", 105, 1140, 1080, 255, "&Password:"},
-    {"txtPassword", "QLineEdit", 1410, 1125, 2220, 285, ""},
-    {"lblSchemaName(2)", "QLabel", 120, 1575, 1200, 255, "&Schema Object:"},
-    {"txtSchemaName", "QLineEdit", 1440, 1560, 2205, 285, "kolva"},
-    {"cmdOK", "QPushButton", 480, 2100, 1140, 360, "OK"},
-    {"cmdCancel", "QPushButton", 2100, 2100, 1140, 360, "Cancel"},
+    {"lblDbname(2)", "QLabel", {8, 25, 72, 17}, "&Database:"},
+    {"txtDbname", "QLineEdit", {96, 24, 147, 19}, "kolva"},
+    {"lblLabels(0)", "QLabel", {7, 50, 72, 17}, "&User Name:"},
+    {"txtUserName", "QLineEdit", {95, 49, 147, 19}, "kolva"},
+    {"lblLabels(1)", "QLabel", {7, 76, 72, 17}, "&Password:"},
+    {"txtPassword", "QLineEdit", {94, 75, 148, 19}, ""},
+    {"lblSchemaName(2)", "QLabel", {8, 105, 80, 17}, "&Schema Object:"},
+    {"txtSchemaName", "QLineEdit", {96, 104, 147, 19}, "kolva"},
+    {"cmdOK", "QPushButton", {32, 140, 76, 24}, "OK"},
+    {"cmdCancel", "QPushButton", {140, 140, 76, 24}, "Cancel"},
 };
+
+void expectOffscreenDpi() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->logicalDotsPerInchX(), 96.0);
+    ASSERT_EQ(screen->logicalDotsPerInchY(), 96.0);
+}
 
 QString textOf(const QWidget* widget) {
     if (const auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
@@ -39,6 +47,7 @@ QString textOf(const QWidget* widget) {
 }
 
 TEST_F(LoginTest, EveryControlHasItsNamePlaceSizeAndText) {
+    expectOffscreenDpi();
     frmLogin_2 dialog;
     for (const ControlCase& c : kControls) {
         SCOPED_TRACE(c.name);
@@ -46,7 +55,7 @@ TEST_F(LoginTest, EveryControlHasItsNamePlaceSizeAndText) {
         ASSERT_NE(widget, nullptr);
         EXPECT_TRUE(widget->inherits(c.className));
         EXPECT_EQ(widget->parentWidget(), &dialog);
-        const QRect design = platform::toPixels(c.left, c.top, c.width, c.height);
+        const QRect& design = c.place;
         if (qobject_cast<const QLineEdit*>(widget)) {
             // A text box keeps its place and width and grows downwards only as far as the style
             // needs for a whole line of text.
@@ -64,10 +73,11 @@ TEST_F(LoginTest, EveryControlHasItsNamePlaceSizeAndText) {
 }
 
 TEST_F(LoginTest, WindowIsAFixedLoginDialogWithOnlyACloseBoxCentredOnTheScreen) {
+    expectOffscreenDpi();
     frmLogin_2 dialog;
     open(dialog);
     EXPECT_EQ(dialog.windowTitle(), "Login");
-    const QSize client(platform::toPixelsX(4515), platform::toPixelsY(3165));
+    const QSize client(301, 211);
     EXPECT_EQ(dialog.size(), client);
     EXPECT_EQ(dialog.minimumSize(), client);
     EXPECT_EQ(dialog.maximumSize(), client);

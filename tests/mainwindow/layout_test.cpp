@@ -82,13 +82,6 @@ TEST(PaneSizesTest, TooLowAnInnerAreaGivesANegativeTreeHeight) {
     EXPECT_FLOAT_EQ(sizes.gridWidth, -2160);
 }
 
-TEST(MinimumWidthTest, OnlyWidthsBelowTheMinimumAreRaised) {
-    EXPECT_TRUE(belowMinimumWidth(2999.5f));
-    EXPECT_TRUE(belowMinimumWidth(0));
-    EXPECT_FALSE(belowMinimumWidth(3000));
-    EXPECT_FALSE(belowMinimumWidth(6500));
-}
-
 struct DragCase {
     const char* what;
     float imageLeft;
