@@ -173,6 +173,14 @@ void RecordGrid::syncBar() {
     syncing_ = false;
 }
 
+void RecordGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    // A cursor move that carried the window to other records may have changed its row count since
+    // the last layout: a range still of the old count would stop the scroll short of the row.
+    if (index.isValid() && verticalScrollBar()->maximum() < index.row() - visibleRows() + 1)
+        updateGeometries();
+    QTableView::scrollTo(index, hint);
+}
+
 void RecordGrid::updateGeometries() {
     QTableView::updateGeometries();
     syncBar();

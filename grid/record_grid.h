@@ -27,6 +27,7 @@ class RecordGrid : public QTableView {
     // Hands an open cell editor's text to the model and closes the editor, so that a command run
     // next finds the edit in the record set and nothing is handed over again afterwards.
     void commitOpenEditor();
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
   protected:
     // The current record is always selected, however it became current (Ctrl+End moves without).

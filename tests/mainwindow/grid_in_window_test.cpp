@@ -70,6 +70,7 @@ TEST_F(GridInWindowTest, EveryResizeKeepsTheGridAboveTheStatusStrip) {
 // above the status strip.
 TEST_F(GridInWindowTest, AfterCtrlEndTheGridsRowsAndScrollBarsAreOnScreen) {
     window().resize(1000, 700);
+    QApplication::processEvents();
     grid().setFocus();
     QTest::keyClick(&grid(), Qt::Key_End, Qt::ControlModifier);
     QApplication::processEvents();
@@ -77,6 +78,10 @@ TEST_F(GridInWindowTest, AfterCtrlEndTheGridsRowsAndScrollBarsAreOnScreen) {
     ASSERT_TRUE(current.isValid());
     EXPECT_EQ(grid().model()->index(current.row(), 0).data().toLongLong(), 5000);
     const QWidget* rows = grid().viewport();
+    // The row moved to is on show, not only named in the caption.
+    const QRect shown = grid().visualRect(current);
+    EXPECT_TRUE(shown.top() >= 0 && shown.bottom() < rows->height())
+        << "current row at y " << shown.y() << " of " << rows->height();
     const int rowsBottom = rows->mapTo(window().inner(), QPoint(0, rows->height())).y();
     EXPECT_LE(rowsBottom, window().sbStatusBar->y());
     EXPECT_TRUE(grid().horizontalScrollBar()->isVisible()) << "seven columns are wider than the grid";
