@@ -63,6 +63,45 @@ bool PagedRecordSet::fetchMore() {
     return knownRows_ > before;
 }
 
+namespace {
+
+std::size_t bytesOf(const std::vector<StoredRow>& rows) {
+    std::size_t bytes = 0;
+    for (const StoredRow& row : rows)
+        for (const Value& value : row.values) {
+            bytes += sizeof(Value);
+            if (const auto* text = std::get_if<std::string>(&value)) bytes += text->size();
+            if (const auto* blob = std::get_if<Blob>(&value)) bytes += blob->bytes.size();
+        }
+    return bytes;
+}
+
+}  // namespace
+
+void PagedRecordSet::readEach(const std::function<bool(const std::vector<Value>&)>& each) {
+    // A page costs the backend a statement (a round trip to a server), so pages grow up to this
+    // many rows, while one page's values stay under a few MB.
+    constexpr int kMostRows = 20000;
+    constexpr std::size_t kPageBytes = 4 << 20;
+    int limit = limits_.pageRows;
+    std::int64_t read = 0;
+    RowKey after;
+    for (;;) {
+        const std::vector<StoredRow> rows =
+            readForward(hasIdentity_ && read > 0 ? &after : nullptr, hasIdentity_ ? 0 : read, limit);
+        for (const StoredRow& row : rows)
+            if (!each(row.values)) return;
+        if (static_cast<int>(rows.size()) < limit) return;
+        read += limit;
+        if (hasIdentity_) after = rows.back().key;
+        const std::size_t bytes = bytesOf(rows);
+        if (bytes < kPageBytes / 2 && limit < kMostRows)
+            limit = std::min(kMostRows, limit * 2);
+        else if (bytes > kPageBytes && limit > 1)
+            limit = std::max(1, limit / 2);
+    }
+}
+
 const StoredRow& PagedRecordSet::storedRow(std::int64_t position) {
     if (position < 0 || (countExact_ && position >= knownRows_)) throw noSuchRow(position);
     auto it = pages_.upper_bound(position);

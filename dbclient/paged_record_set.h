@@ -52,6 +52,8 @@ class PagedRecordSet : public RecordSet {
 
     // The reference stays valid until the next call on this record set.
     const std::vector<Value>& row(std::int64_t row) override;
+    // Straight from the backend's reads, in pages that grow while they stay small, past the cache.
+    void readEach(const std::function<bool(const std::vector<Value>&)>& each) override;
 
     std::int64_t currentRecord() const override;
     void setCurrentRecord(std::int64_t row) override;

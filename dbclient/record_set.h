@@ -39,6 +39,15 @@ class RecordSet {
     // after the stored rows.
     virtual const std::vector<Value>& row(std::int64_t row) = 0;
 
+    // Hands the stored rows to `each` in order as they are read, from the first; `each` returns
+    // false to stop. For reading all of them once (an export), so none of them is kept.
+    virtual void readEach(const std::function<bool(const std::vector<Value>&)>& each) {
+        for (std::int64_t i = 0;; ++i) {
+            if (i >= knownRowCount() && (rowCountExact() || !fetchMore())) return;
+            if (i >= knownRowCount() || !each(row(i))) return;
+        }
+    }
+
     // Current record and its edit buffer.
     virtual std::int64_t currentRecord() const = 0;  // -1 when there is none
     // Moving off a record with unwritten edits writes them first, as Update does; when that write

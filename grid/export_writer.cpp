@@ -1,6 +1,7 @@
 #include "grid/export_writer.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -8,14 +9,26 @@
 
 namespace grid {
 
-std::string csvField(const std::string& text, char separator) {
-    if (text.find_first_of(std::string("\"\r\n") + separator) == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
+void appendCsvField(std::string& out, std::string_view text, char separator) {
+    const bool plain = std::none_of(text.begin(), text.end(), [separator](char c) {
+        return c == '"' || c == '\r' || c == '\n' || c == separator;
+    });
+    if (plain) {
+        out += text;
+        return;
     }
-    return quoted + "\"";
+    out += '"';
+    for (const char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+std::string csvField(const std::string& text, char separator) {
+    std::string field;
+    appendCsvField(field, text, separator);
+    return field;
 }
 
 std::string jsonString(const std::string& text) {
@@ -87,27 +100,37 @@ ExportWriter::ExportWriter(QIODevice& out, ExportFormat format, std::vector<dbcl
 }
 
 void ExportWriter::writeRow(const std::vector<dbclient::Value>& values) {
-    std::string line;
     if (format_ == ExportFormat::Json) {
-        line = first_ ? "\n{" : ",\n{";
+        buffer_ += first_ ? "\n{" : ",\n{";
         for (std::size_t i = 0; i < values.size() && i < jsonNames_.size(); ++i) {
-            if (i) line += ",";
-            line += jsonNames_[i] + jsonValue(values[i]);
+            if (i) buffer_ += ',';
+            buffer_ += jsonNames_[i];
+            buffer_ += jsonValue(values[i]);
         }
-        line += "}";
+        buffer_ += '}';
     } else {
         for (std::size_t i = 0; i < values.size(); ++i) {
-            if (i) line += separator_;
-            if (!dbclient::isNull(values[i])) line += csvField(dbclient::toText(values[i]), separator_);
+            if (i) buffer_ += separator_;
+            const dbclient::Value& value = values[i];
+            if (dbclient::isNull(value)) continue;
+            // Text, most of an export, is written from where it is.
+            if (const auto* text = std::get_if<std::string>(&value))
+                appendCsvField(buffer_, *text, separator_);
+            else
+                appendCsvField(buffer_, dbclient::toText(value), separator_);
         }
-        line += "\r\n";
+        buffer_ += "\r\n";
     }
     first_ = false;
-    put(line);
+    flushIfFull();
 }
 
 void ExportWriter::put(const std::string& text) {
     buffer_ += text;
+    flushIfFull();
+}
+
+void ExportWriter::flushIfFull() {
     if (buffer_.size() < kFlushAt) return;
     failed_ = failed_ || out_.write(buffer_.data(), static_cast<qint64>(buffer_.size())) !=
                              static_cast<qint64>(buffer_.size());

@@ -5,6 +5,7 @@
 
 #include <QIODevice>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dbclient/record_set.h"
@@ -23,6 +24,7 @@ class ExportWriter {
 
   private:
     void put(const std::string& text);
+    void flushIfFull();
 
     QIODevice& out_;
     const ExportFormat format_;
@@ -36,6 +38,7 @@ class ExportWriter {
 
 // One CSV field, quoted when it holds the separator, a quote or a line break.
 std::string csvField(const std::string& text, char separator);
+void appendCsvField(std::string& out, std::string_view text, char separator);
 // A JSON string literal.
 std::string jsonString(const std::string& text);
 

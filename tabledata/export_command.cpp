@@ -30,13 +30,13 @@ void writeAll(const std::shared_ptr<dbclient::DbDatabase>& database, const std::
     if (!file.open(QIODevice::WriteOnly))
         throw failures::component("cannot write " + path + ": " + file.errorString().toStdString());
     grid::ExportWriter writer(file, format, rows->fields(), separator);
-    for (std::int64_t i = 0;; ++i) {
-        if (progress.stop) return;  // the file is dropped unwritten
-        if (i >= rows->knownRowCount() && (rows->rowCountExact() || !rows->fetchMore())) break;
-        if (i >= rows->knownRowCount()) break;
-        writer.writeRow(rows->row(i));
-        progress.written = i + 1;
-    }
+    std::int64_t written = 0;
+    rows->readEach([&](const std::vector<dbclient::Value>& row) {
+        if (progress.stop) return false;  // the file is dropped unwritten
+        writer.writeRow(row);
+        progress.written = ++written;
+        return true;
+    });
     writer.finish();
     if (progress.stop) return;
     if (!file.commit())

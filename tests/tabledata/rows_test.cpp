@@ -510,9 +510,45 @@ TEST_P(GridRows, ExportWritesTheShownRowsToCsvAndJsonValueByValue) {
     }
     // The typed value came through whole, in both files.
     const auto at = std::find(ids.begin(), ids.end(), 10) - ids.begin();
-    EXPECT_EQ(csvRecords[static_cast<std::size_t>(at) + 1][kS], std::string("tab\there\r\n\"Ünïcødé\" ✓, ok"));
+    EXPECT_EQ(csvRecords[static_cast<std::size_t>(at) + 1][kS],
+              std::string("tab\there\r\n\"Ünïcødé\" ✓, ok"));
     EXPECT_EQ(array[at].toObject().value(QStringLiteral("s")).toString(),
               QString::fromUtf8("tab\there\r\n\"Ünïcødé\" ✓, ok"));
+}
+
+// The export reads past the grid's pages in pages of its own: each row once, in the order shown.
+TEST_P(GridRows, ExportOfMorePagesThanOneHasEveryRowOnceInOrder) {
+    struct Case {
+        const char* name;
+        dbclient::RowView view;
+        std::vector<int> ids;
+    };
+    dbclient::RowView descending;
+    descending.sort = dbclient::ColumnSort{kG, true};
+    dbclient::RowView filtered;
+    filtered.filters = {*grid::parseFilterText("row", kS)};
+    filtered.sort = dbclient::ColumnSort{kG, false};
+    const std::vector<Case> cases{{"the table's order", {}, idsWhere([](const Row&) { return true; })},
+                                  {"sorted down", descending, idsByG(true)},
+                                  {"filtered and sorted", filtered, idsByG(false, [](const Row& r) {
+                                       return containsIgnoringAsciiCase(r.s, "row");
+                                   })}};
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.filePath(QStringLiteral("all.csv")).toStdString();
+        const std::int64_t written = tabledata::exportRows(Module1::CurrentDatabase, rowView().sql(), c.view,
+                                                           path, grid::ExportFormat::Csv, ',');
+        EXPECT_EQ(written, static_cast<std::int64_t>(c.ids.size()));
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const auto records = readCsv(file.readAll().toStdString());
+        ASSERT_EQ(records.size(), c.ids.size() + 1);
+        std::vector<int> ids;
+        for (std::size_t i = 1; i < records.size(); ++i)
+            ids.push_back(std::stoi(records[i][0].value_or("0")));
+        EXPECT_EQ(ids, c.ids);
+    }
 }
 
 TEST_P(GridRows, AFailedExportLeavesNoFile) {
