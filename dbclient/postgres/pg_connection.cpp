@@ -214,6 +214,38 @@ PgResultPtr PgConnection::exec(const std::string& sql, const std::vector<PgParam
     });
 }
 
+void PgConnection::copyOut(const std::string& sql, const std::string& what,
+                           const std::function<void(std::string_view)>& line) const {
+    Replay replay = Replay::Never;
+    run(what, replay, [&] {
+        const PgResultPtr started(PQexec(conn_.get(), sql.c_str()));
+        if (PQresultStatus(started.get()) != PGRES_COPY_OUT) {
+            check(started.get(), conn_.get(), what);
+            throw failures::component(what + ": the server sent no rows to copy");
+        }
+        std::exception_ptr thrown;
+        for (;;) {
+            char* raw = nullptr;
+            const int size = PQgetCopyData(conn_.get(), &raw, 0);
+            if (size < 0) break;  // the end, or a failure PQgetResult tells
+            const PgMemoryPtr<char> data(raw);
+            if (thrown) continue;
+            std::string_view text(raw, static_cast<std::size_t>(size));
+            if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+            try {
+                line(text);
+            } catch (...) {
+                thrown = std::current_exception();
+            }
+        }
+        PgResultPtr ended(PQgetResult(conn_.get()));
+        while (PgResultPtr(PQgetResult(conn_.get()))) {
+        }
+        if (thrown) std::rethrow_exception(thrown);
+        check(ended.get(), conn_.get(), what);
+    });
+}
+
 void PgConnection::command(const std::string& sql, const std::string& what) const {
     Replay replay = Replay::Safe;
     run(what, replay, [&] {

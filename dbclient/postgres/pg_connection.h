@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dbclient/postgres/pg_handles.h"
@@ -48,6 +49,11 @@ class PgConnection {
     // Runs one statement without parameters (BEGIN, SAVEPOINT ...). Outside a transaction only
     // BEGIN runs here, which may be replayed.
     void command(const std::string& sql, const std::string& what) const;
+    // Runs `sql`, a COPY ... TO STDOUT, and hands each line of its data to `line`, without the line
+    // break, as it comes. Never replayed: a line may have been handed on. When `line` throws, the
+    // rest is read and dropped, so the connection is ready for the next statement.
+    void copyOut(const std::string& sql, const std::string& what,
+                 const std::function<void(std::string_view)>& line) const;
     // The user's own statement: described first, and run only when it returns no rows. A refusal
     // throws StatementFailure at the byte the server's error position names; never replayed.
     StatementOutcome runOwnStatement(const std::string& sql, const std::string& what) const;

@@ -1,8 +1,11 @@
 #include "dbclient/postgres/pg_record_set.h"
 
+#include <algorithm>
 #include <cctype>
+#include <functional>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 
 #include "dbclient/lost_connection.h"
@@ -268,6 +271,107 @@ class PgRecordSet final : public PagedRecordSet {
             origins_.clear();
             return std::optional<std::vector<Field>>(std::move(fields));
         });
+    }
+
+    // The whole table in one COPY, which streams the rows as the server finds them instead of a
+    // statement a page. COPY takes no bound values, so a filtered set reads by pages, as does one
+    // without identity or whose columns' types are not known yet.
+    void readEach(const std::function<bool(const std::vector<Value>&)>& each) override {
+        if (isReadOnly() || !view_.filters.empty() || origins_.size() != fields().size())
+            return PagedRecordSet::readEach(each);
+        std::vector<std::string> columns;
+        for (const std::string& field : quotedFields_) columns.push_back("t." + field);
+        const bool descending = view_.sort && view_.sort->descending;
+        const std::string sql = "COPY (SELECT " + joined(columns, ", ") + " FROM " + table_.quotedName +
+                                " AS t ORDER BY " + orderList(sortColumn_, keyExprs_, descending) +
+                                ") TO STDOUT";
+        std::vector<Value> row(fields().size());
+        std::string field;
+        bool going = true;
+        guarded([&] {
+            try {
+                connection_->copyOut(sql, kReadFailure, [&](std::string_view line) {
+                    if (!going) return;
+                    std::size_t at = 0;
+                    for (std::size_t c = 0; c < row.size(); ++c) {
+                        if (at > line.size()) throw columnsChanged();
+                        row[c] = copyField(line, at, field)
+                                     ? readValue(field.c_str(), field.size(), origins_[c].type)
+                                     : Value(Null{});
+                    }
+                    if (at <= line.size()) throw columnsChanged();
+                    going = each(row);
+                });
+            } catch (const PgServerFailure& failure) {
+                // undefined_column, undefined_table: the names read are gone.
+                if (failure.sqlstate == "42703" || failure.sqlstate == "42P01") throw columnsChanged();
+                throw;
+            }
+        });
+    }
+
+    // One field of a line of COPY's text form from `at` on, into `out` without its escapes; false for
+    // NULL. Leaves `at` past the tab that ends it (past the end for the last field).
+    static bool copyField(std::string_view line, std::size_t& at, std::string& out) {
+        out.clear();
+        const std::size_t end = std::min(line.find('\t', at), line.size());
+        const std::string_view raw = line.substr(at, end - at);
+        at = end + 1;
+        if (raw == "\\N") return false;
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            // The text up to the next escape in one go.
+            const std::size_t slash = std::min(raw.find('\\', i), raw.size());
+            out.append(raw.data() + i, slash - i);
+            i = slash;
+            if (i == raw.size()) break;
+            if (i + 1 == raw.size()) {
+                out += '\\';
+                break;
+            }
+            const char e = raw[++i];
+            switch (e) {
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'v':
+                    out += '\v';
+                    break;
+                case 'x': {
+                    int value = 0, digits = 0;
+                    while (digits < 2 && i + 1 < raw.size() && hexDigit(raw[i + 1]) >= 0)
+                        value = value * 16 + hexDigit(raw[++i]), ++digits;
+                    if (digits == 0)
+                        out += e;
+                    else
+                        out += static_cast<char>(value);
+                    break;
+                }
+                default:
+                    if (e >= '0' && e <= '7') {
+                        int value = e - '0';
+                        for (int digits = 1;
+                             digits < 3 && i + 1 < raw.size() && raw[i + 1] >= '0' && raw[i + 1] <= '7';
+                             ++digits)
+                            value = value * 8 + (raw[++i] - '0');
+                        out += static_cast<char>(value);
+                    } else {
+                        out += e;  // \\ and any other character stand for themselves
+                    }
+            }
+        }
+        return true;
     }
 
     std::string readOnlyMessage() const override {

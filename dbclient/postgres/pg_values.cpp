@@ -37,9 +37,12 @@ Blob decodeBytea(const char* text, std::size_t length) {
 
 Value readValue(const PGresult* result, int row, int column) {
     if (PQgetisnull(result, row, column)) return Null{};
-    const char* text = PQgetvalue(result, row, column);
-    const auto length = static_cast<std::size_t>(PQgetlength(result, row, column));
-    switch (PQftype(result, column)) {
+    return readValue(PQgetvalue(result, row, column),
+                     static_cast<std::size_t>(PQgetlength(result, row, column)), PQftype(result, column));
+}
+
+Value readValue(const char* text, std::size_t length, Oid type) {
+    switch (type) {
         case kInt2:
         case kInt4:
         case kInt8:

@@ -551,6 +551,62 @@ TEST_P(GridRows, ExportOfMorePagesThanOneHasEveryRowOnceInOrder) {
     }
 }
 
+// Numbers, truth values, bytes and text with the characters a bulk read escapes come out of the
+// export as the record set shows them, in the table's order and sorted.
+TEST_P(GridRows, ExportWritesEachKindOfValueAsTheRecordSetShowsIt) {
+    const Kind kind = GetParam();
+    const std::string v = backend->name("v");
+    const std::string real = kind == Kind::Postgres  ? "double precision"
+                             : kind == Kind::MariaDb ? "double"
+                                                     : "real";
+    const std::string bytes = kind == Kind::Postgres ? "bytea" : "blob";
+    backend->exec("CREATE TABLE " + v + " (id integer PRIMARY KEY, f " + real + ", b boolean, y " + bytes +
+                  ", s varchar(100))");
+    const auto text = [&](std::string s) {
+        std::string quoted = "'";
+        for (const char c : s) {
+            if (c == '\'') quoted += '\'';
+            if (c == '\\' && kind == Kind::MariaDb) quoted += '\\';
+            quoted += c;
+        }
+        return quoted + "'";
+    };
+    const auto hex = [&](const std::string& digits) {
+        return kind == Kind::Postgres ? "'\\x" + digits + "'::bytea" : "X'" + digits + "'";
+    };
+    backend->exec("INSERT INTO " + v + " (id, f, b, y, s) VALUES (1, 0.1, TRUE, " + hex("00ff0a09") + ", " +
+                  text("tab\there") + "), (2, 1e-05, FALSE, " + hex("5c4e") + ", " + text("line\nbreak\r") +
+                  "), (3, 1e20, NULL, NULL, " + text("back\\slash \\N") + "), (4, -2.5, TRUE, " + hex("") +
+                  ", " + text("\\N") + "), (5, NULL, FALSE, " + hex("41") + ", " + text("Ünïcødé ✓") +
+                  "), (6, 123456789.125, TRUE, " + hex("0d0a") + ", NULL)");
+    if (kind == Kind::Postgres) backend->exec("GRANT ALL ON " + v + " TO kolva");
+    dbclient::RowView sorted;
+    sorted.sort = dbclient::ColumnSort{1, true};
+    QTemporaryDir dir;
+    for (const dbclient::RowView& view : {dbclient::RowView{}, sorted}) {
+        SCOPED_TRACE(view.sort ? "sorted" : "the table's order");
+        const std::string path = dir.filePath(QStringLiteral("v.csv")).toStdString();
+        const std::string sql = "SELECT * FROM " + v;
+        EXPECT_EQ(
+            tabledata::exportRows(Module1::CurrentDatabase, sql, view, path, grid::ExportFormat::Csv, ','),
+            6);
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const auto records = readCsv(file.readAll().toStdString());
+        ASSERT_EQ(records.size(), 7u);
+        const auto shown = Module1::CurrentDatabase->OpenRecordSet(sql, 0, view);
+        for (std::int64_t i = 0; i < 6; ++i) {
+            const auto& values = shown->row(i);
+            for (std::size_t c = 0; c < values.size(); ++c) {
+                SCOPED_TRACE("row " + std::to_string(i) + " column " + std::to_string(c));
+                const std::string expected = dbclient::toText(values[c]);
+                EXPECT_EQ(records[static_cast<std::size_t>(i) + 1].at(c),
+                          expected.empty() ? std::nullopt : std::optional(expected));
+            }
+        }
+    }
+}
+
 TEST_P(GridRows, AFailedExportLeavesNoFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("rows.csv"));
