@@ -13,9 +13,10 @@ namespace about {
 
 namespace {
 
-bool isOrdinaryFile(const std::string& path) {
+// Only a program that can run counts as there: anything else would end in the same message later.
+bool isOrdinaryProgram(const std::string& path) {
     const QFileInfo info(QString::fromStdString(path));
-    return info.isFile() && !info.isHidden();
+    return info.isFile() && !info.isHidden() && info.isExecutable();
 }
 
 void showUnavailable() {
@@ -40,7 +41,7 @@ void StartSysInfo() {
                 return;
             }
             if (GetKeyValue(root, kSysInfoLocationKey, kSysInfoLocationValue, path) &&
-                isOrdinaryFile(programFileOf(path + kSysInfoProgram))) {
+                isOrdinaryProgram(programFileOf(path + kSysInfoProgram))) {
                 path += kSysInfoProgram;
                 // The tested file itself, not a command: a folder may hold spaces.
                 platform::startProgram(programFileOf(path));

@@ -21,6 +21,11 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://kestrivane.example.org/")
 set(CPACK_DEBIAN_PACKAGE_SECTION database)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The machine registry in /etc is the package's, and the administrator's to change.
+set(CPACK_CUSTOM_INSTALL_VARIABLES KV_PACKAGE=ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/conffiles)
+# The system information tools System Info starts, whichever the desktop has.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnome-control-center | kinfocenter | hardinfo")
 # The dependencies are read from the binary where dpkg-shlibdeps can; the list is for machines without it.
 find_program(KV_DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(KV_FILE file)

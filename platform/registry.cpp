@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/app_title.h"
+#include "platform/installed_command.h"
 
 namespace platform {
 
@@ -60,16 +61,34 @@ std::optional<Value> rawBytes(const QString& text) {
     return value;
 }
 
-std::optional<Value> parseEntry(const QVariant& entry) {
-    const QString text = entry.typeId() == QMetaType::QStringList
-                             ? entry.toStringList().join(QStringLiteral(", "))
-                             : entry.toString();
+// An entry is either a value, or kInvalidData for text that does not fit its type, or kFileNotFound for
+// a list of commands none of which is installed here.
+struct Parsed {
+    registry::Status status = registry::kSuccess;
+    Value value;
+};
+
+std::optional<Value> parseTyped(const QString& text) {
     if (text.startsWith(QStringLiteral("text:"))) return Value{registry::kText, textBytes(text.mid(5))};
     if (text.startsWith(QStringLiteral("expand:")))
         return Value{registry::kExpandText, textBytes(text.mid(7))};
     if (text.startsWith(QStringLiteral("dword:"))) return number32(text.mid(6));
     if (text.startsWith(QStringLiteral("hex("))) return rawBytes(text);
     return Value{registry::kText, textBytes(text)};
+}
+
+Parsed parseEntry(const QVariant& entry) {
+    const QString text = entry.typeId() == QMetaType::QStringList
+                             ? entry.toStringList().join(QStringLiteral(", "))
+                             : entry.toString();
+    if (text.startsWith(QStringLiteral("installed:"))) {
+        const auto command = firstInstalledCommand(text.mid(10));
+        if (!command) return {registry::kFileNotFound, {}};
+        return {registry::kSuccess, Value{registry::kText, textBytes(*command)}};
+    }
+    const auto value = parseTyped(text);
+    if (!value) return {registry::kInvalidData, {}};
+    return {registry::kSuccess, *value};
 }
 
 std::optional<QString> findIgnoringCase(const QStringList& names, const QString& wanted) {
@@ -142,17 +161,18 @@ registry::Status MachineRegistry::queryValue(registry::Handle handle, const std:
     const QString& group = key->second->group;
     const auto name = findIgnoringCase(under(*settings_, group, &QSettings::childKeys), wanted);
     if (!name) return registry::kFileNotFound;
-    const auto value =
+    const Parsed parsed =
         parseEntry(settings_->value(group.isEmpty() ? *name : group + QLatin1Char('/') + *name));
-    if (!value) return registry::kInvalidData;
+    if (parsed.status != registry::kSuccess) return parsed.status;
+    const Value& value = parsed.value;
 
-    if (type) *type = value->type;
-    const auto needed = static_cast<std::uint32_t>(value->bytes.size());
+    if (type) *type = value.type;
+    const auto needed = static_cast<std::uint32_t>(value.bytes.size());
     if (data && needed > *size) {
         *size = needed;
         return registry::kMoreData;
     }
-    if (data && needed > 0) std::memcpy(data, value->bytes.data(), needed);
+    if (data && needed > 0) std::memcpy(data, value.bytes.data(), needed);
     if (size) *size = needed;
     return registry::kSuccess;
 }

@@ -10,6 +10,11 @@
 //   Count=dword:42                          type 4, 4 bytes little-endian (decimal, or 0x hexadecimal)
 //   Raw=hex(3):de,ad,be,ef                  any type by number, exactly the bytes given ("hex(1):" is empty)
 //   Plain=/usr/bin/sysinfo                  no known prefix: type 1, like text:
+//   Tool=installed:/usr/bin/a --x | /usr/bin/b    type 1, the first command whose program is installed
+//
+// An installed: entry lists commands separated by "|"; it reads as the first whose program is an absolute
+// path to an executable file (see firstInstalledCommand), and as absent when none is. So one file, the same
+// on every machine, names whichever of several tools the machine has.
 //
 // Key and value names match without regard to case, as in the system's registry. A key exists when
 // it holds at least one value or key. Entries follow QSettings' INI rules: quote an entry that holds

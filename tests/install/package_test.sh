@@ -50,7 +50,8 @@ icon_sizes=(16 22 24 32 48 64 128 256)
 expected=(./usr/bin/kestrivane ./usr/bin/kestrivane-password ./usr/share/applications/kestrivane.desktop ./usr/share/kestrivane/kolva.sql
     ./usr/share/man/man1/kestrivane.1.gz ./usr/share/man/man1/kestrivane-password.1.gz
     ./usr/share/doc/kestrivane/changelog.gz ./usr/share/doc/kestrivane/copyright
-    ./usr/share/metainfo/org.example.kestrivane.metainfo.xml ./usr/share/icons/hicolor/scalable/apps/kestrivane.svg)
+    ./usr/share/metainfo/org.example.kestrivane.metainfo.xml ./usr/share/icons/hicolor/scalable/apps/kestrivane.svg
+    ./etc/xdg/kestrivane/registry.ini)
 for size in "${icon_sizes[@]}"; do
     expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/kestrivane.png")
 done
@@ -65,6 +66,16 @@ fi
 # --- the unpacked files -----------------------------------------------------------------------
 dpkg -x "$deb" "$scratch/root"
 usr=$scratch/root/usr
+
+# The machine registry for System Info: the administrator's to change, so kept over upgrades; the tools it
+# names are suggested.
+cmp -s "$build/packaging/registry.ini" "$scratch/root/etc/xdg/kestrivane/registry.ini" ||
+    fail "etc/xdg/kestrivane/registry.ini differs from the build's"
+grep -q '^PATH=installed:/usr/bin/gnome-control-center info-overview | /usr/bin/kinfocenter | /usr/bin/hardinfo$' \
+    "$scratch/root/etc/xdg/kestrivane/registry.ini" || fail "registry.ini does not name the tools in /usr/bin"
+[[ $(dpkg-deb --info "$deb" conffiles) == /etc/xdg/kestrivane/registry.ini ]] ||
+    fail "conffiles is '$(dpkg-deb --info "$deb" conffiles 2>&1)'"
+[[ $(field Suggests) == "gnome-control-center | kinfocenter | hardinfo" ]] || fail "Suggests is '$(field Suggests)'"
 bin=$usr/bin/kestrivane
 [[ -x $bin ]] || fail "usr/bin/kestrivane is not executable"
 # The installed program must not reach back into a build folder for libraries.
@@ -122,6 +133,23 @@ for program in kestrivane kestrivane-password; do
     file -b "$installed" | grep -q ', stripped' || fail "installed $program is not stripped"
     if readelf -SW "$installed" | grep -Eq ' \.comment | \.note '; then fail "installed $program keeps .comment or .note"; fi
 done
+[[ ! -e $scratch/user/etc ]] || fail "a per-user install writes machine-wide configuration: $(find "$scratch/user/etc")"
+
+# --- removing the per-user install as the README says: its files and the folders they leave empty go,
+# a file of the user's and the folders holding it stay ------------------------------------------
+mkdir -p "$scratch/user/share/applications" "$scratch/cwd"
+echo '[Desktop Entry]' >"$scratch/user/share/applications/users-own.desktop"
+ln -sfn "$build" "$scratch/cwd/build"
+removal=$(awk '/^    xargs -d .\\n. rm -f/ {on = 1} on && /^$/ {exit} on {sub(/^    /, ""); print}' \
+    "$(dirname "$demo_script")/../README.md")
+[[ $removal == *install_manifest.txt*rmdir* ]] || fail "README's removal commands not found: '$removal'"
+(cd "$scratch/cwd" && bash -euo pipefail -c "$removal") || fail "README's removal commands failed"
+while IFS= read -r installed; do
+    [[ ! -e $installed ]] || fail "left after removal: $installed"
+done <"$build/install_manifest.txt"
+[[ -f $scratch/user/share/applications/users-own.desktop ]] || fail "removal took the user's own file"
+left_empty=$(find "$scratch/user" -type d -empty)
+[[ -z $left_empty ]] || fail "removal left empty folders: $left_empty"
 
 if ((failures)); then
     echo "$failures check(s) failed; the package is $deb" >&2

@@ -216,4 +216,58 @@ TEST(MachineRegistry, DefaultPathIsInTheSystemConfigurationFolders) {
         qputenv("XDG_CONFIG_DIRS", saved);
 }
 
+// An installed: entry reads as the first command whose program this machine can run, and as absent when
+// there is none; a bare name is never looked up in PATH.
+TEST(MachineRegistry, InstalledEntryReadsAsTheFirstCommandWhoseProgramCanRun) {
+    QTemporaryDir dir;
+    const QString bin = dir.filePath("bin");
+    QDir().mkpath(bin + "/folder");
+    const auto program = [&](const char* name, bool executable) {
+        QFile file(bin + "/" + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n");
+        file.close();
+        QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
+        if (executable) permissions |= QFile::ExeOwner;
+        file.setPermissions(permissions);
+    };
+    program("runs", true);
+    program("also", true);
+    program("stopped", false);
+
+    const struct {
+        QString entry;
+        reg::Status status;
+        std::string command;
+    } cases[] = {
+        {"installed:" + bin + "/runs --a b | " + bin + "/also", reg::kSuccess,
+         (bin + "/runs --a b").toStdString()},
+        {"installed:" + bin + "/gone | " + bin + "/stopped -x |" + bin + "/folder | " + bin + "/also  -y ",
+         reg::kSuccess, (bin + "/also  -y").toStdString()},
+        {"installed:sh -c id | bin/runs | " + bin + "/gone", reg::kFileNotFound, ""},
+        {"installed:", reg::kFileNotFound, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry.toStdString());
+        const QString ini = dir.filePath("registry.ini");
+        QFile file(ini);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("; a comment line\n[SOFTWARE\\Microsoft\\Shared Tools\\MSINFO]\nPATH=" + c.entry.toUtf8() +
+                   "\n");
+        file.close();
+        platform::MachineRegistry registry(ini);
+        reg::Handle key = 0;
+        ASSERT_EQ(registry.openKey(kRoot, "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO", &key), reg::kSuccess);
+        std::vector<unsigned char> buffer(1024, 0xAA);
+        std::uint32_t size = static_cast<std::uint32_t>(buffer.size());
+        std::uint32_t type = reg::kNone;
+        EXPECT_EQ(registry.queryValue(key, "PATH", &type, buffer.data(), &size), c.status);
+        if (c.status == reg::kSuccess) {
+            EXPECT_EQ(type, reg::kText);
+            EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + size), text(c.command));
+        }
+        registry.closeKey(key);
+    }
+}
+
 }  // namespace
