@@ -15,6 +15,7 @@
 #include "opening/open_database.h"
 #include "state/shared_state.h"
 #include "tests/opening/opening_support.h"
+#include "tests/support/mariadb_fixture.h"
 #include "tests/support/pg_fixture.h"
 #include "tests/support/temp_sqlite.h"
 
@@ -110,6 +111,38 @@ TEST_F(RecentTest, SignInsThroughTheLoginAreKeptWithoutTheirPasswords) {
     });
     on.window->findChild<QMenu*>("mnuFileRecent")->actions()[1]->trigger();
     EXPECT_EQ(loginsShown, 3);
+}
+
+// MariaDB takes a password in the URI's user part and in its query; neither is kept, and each sign-in
+// shows the password was there to be used.
+TEST_F(RecentTest, MariaDbSignInsAreKeptWithoutTheirPasswords) {
+    const auto& f = testsupport::mariadbFixture();
+    ASSERT_GE(f.password.size(), 4u) << "a password the search can find";
+    const std::string where = f.host + ":" + std::to_string(f.port) + "/" + f.dbname;
+    const struct {
+        std::string database, user, kept;
+    } typed[] = {
+        {"mariadb://" + f.user + ":" + f.password + "@" + where, "", "mariadb://" + f.user + "@" + where},
+        {"mariadb://" + where + "?password=" + f.password + "&connect_timeout=5", f.user,
+         "mariadb://" + where + "?connect_timeout=5"},
+    };
+    for (const auto& t : typed) {
+        whenLoginShows([&](frmLogin_2& d) {
+            fill(d, t.database, t.user, "", f.dbname);
+            d.cmdOK->click();
+        });
+        on.window->findChild<QAction*>("mnuFileOpenDatabase")->trigger();
+        ASSERT_TRUE(on.dialogs->messages().empty()) << on.dialogs->messages().front();
+        EXPECT_EQ(rootText(), f.dbname);
+    }
+
+    const QByteArray stored = settingsFile();
+    ASSERT_TRUE(stored.contains("[RecentDatabases]"));
+    EXPECT_FALSE(stored.contains(QByteArray::fromStdString(f.password))) << stored.toStdString();
+    const std::vector<login::RecentDatabase> recent = login::recentDatabases();
+    ASSERT_EQ(recent.size(), 2u);
+    EXPECT_EQ(recent[0].database.toStdString(), typed[1].kept);
+    EXPECT_EQ(recent[1].database.toStdString(), typed[0].kept);
 }
 
 TEST_F(RecentTest, TheListHoldsTheLastTenOnceEach) {

@@ -17,6 +17,7 @@
 #include "query/connect_commands.h"
 #include "query/frmQuery.h"
 #include "query/query_history.h"
+#include "query/sql_highlighter.h"
 #include "state/shared_state.h"
 #include "tests/support/signed_in_window.h"
 #include "tests/tabledata/edit_backends.h"
@@ -145,6 +146,23 @@ TEST_P(QueryWindowTest, TheStatementsRunAreKeptInAFileOnlyItsUserCanRead) {
     editor->cboHistory->setCurrentIndex(2);
     emit editor->cboHistory->activated(2);
     EXPECT_EQ(editor->txtSql->toPlainText(), history.statements().front());
+}
+
+TEST_P(QueryWindowTest, TheEditorColoursTheSqlAsItIsTyped) {
+    QTest::keyClicks(editor->txtSql, "select 'a;b' from " + QString::fromStdString(t()));
+    ASSERT_NE(editor->highlighter, nullptr);
+    ASSERT_EQ(editor->highlighter->document(), editor->txtSql->document());
+    const auto colourAt = [&](int column) {
+        for (const QTextLayout::FormatRange& range :
+             editor->txtSql->document()->firstBlock().layout()->formats())
+            if (column >= range.start && column < range.start + range.length)
+                return range.format.foreground().color();
+        return QColor(Qt::black);
+    };
+    EXPECT_EQ(colourAt(0), editor->highlighter->keywordFormat.foreground().color());
+    EXPECT_EQ(colourAt(8), editor->highlighter->stringFormat.foreground().color());
+    EXPECT_EQ(colourAt(13), editor->highlighter->keywordFormat.foreground().color());
+    EXPECT_NE(colourAt(0), colourAt(8));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, QueryWindowTest,
