@@ -133,6 +133,26 @@ for program in kestrivane kestrivane-password; do
     file -b "$installed" | grep -q ', stripped' || fail "installed $program is not stripped"
     if readelf -SW "$installed" | grep -Eq ' \.comment | \.note '; then fail "installed $program keeps .comment or .note"; fi
 done
+
+# The README's figures for --strip hold, within a tenth, on the build they are said of: the default
+# RelWithDebInfo without a sanitizer (decimal megabytes, as du --si and file managers count).
+cache=$build/CMakeCache.txt
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$cache")
+if [[ ${build_type:-RelWithDebInfo} == RelWithDebInfo ]] && grep -q '^KV_SANITIZE:BOOL=OFF' "$cache" &&
+    ! grep -q '^KV_TSAN:BOOL=ON' "$cache"; then
+    readme=$(dirname "$demo_script")/../README.md
+    said=$(tr '\n' ' ' <"$readme" | grep -o 'goes from about [0-9.]* MB to about [0-9.]* MB' | awk '{print $4, $8}')
+    [[ -n $said ]] || fail "README gives no sizes for --strip"
+    full=$(stat -c %s "$build/kestrivane")
+    stripped=$(stat -c %s "$scratch/user/bin/kestrivane")
+    echo "kestrivane: $full bytes, $stripped stripped; README says ${said% *} MB and ${said#* } MB" >&2
+    awk -v said="$said" -v full="$full" -v stripped="$stripped" 'BEGIN {
+        split(said, mb, " ")
+        ok = full >= mb[1] * 1e6 * 0.9 && full <= mb[1] * 1e6 * 1.1 &&
+             stripped >= mb[2] * 1e6 * 0.9 && stripped <= mb[2] * 1e6 * 1.1
+        exit !ok
+    }' || fail "README's --strip sizes (${said% *} MB, ${said#* } MB) are not what the build measures ($full, $stripped bytes)"
+fi
 [[ ! -e $scratch/user/etc ]] || fail "a per-user install writes machine-wide configuration: $(find "$scratch/user/etc")"
 
 # --- removing the per-user install as the README says: its files and the folders they leave empty go,
