@@ -25,7 +25,7 @@ class CatalogObject final : public MetadataObject {
     bool loaded() const override { return true; }
     bool attributeInPlace(int index, AttributeInPlace& out) const override;
     std::shared_ptr<MetadataObject> shareable() const override {
-        return Catalog::object(catalog_->lease(), id_);
+        return Catalog::object(catalog_->borrowed(), id_);
     }
 
   private:
@@ -133,18 +133,10 @@ Catalog::Text Catalog::store(std::string_view text) {
     return static_cast<Text>(at);
 }
 
-Catalog::Text Catalog::name(std::string_view attributeName) {
-    const auto found = names_.find(std::string(attributeName));
-    if (found != names_.end()) return found->second;
-    const Text stored = text(attributeName);
-    names_.emplace(std::string(attributeName), stored);
-    return stored;
-}
-
 Catalog::Text Catalog::name(const char* layoutName) {
     const auto found = layoutNames_.find(layoutName);
     if (found != layoutNames_.end()) return found->second;
-    const Text stored = name(std::string_view(layoutName));
+    const Text stored = text(layoutName);
     layoutNames_.emplace(layoutName, stored);
     return stored;
 }
@@ -232,11 +224,6 @@ std::shared_ptr<MetadataObject> Catalog::object(ObjectId id) const {
 
 std::shared_ptr<MetadataObject> Catalog::object(const std::shared_ptr<const Catalog>& holder, ObjectId id) {
     return std::make_shared<CatalogObject>(holder, id);
-}
-
-std::shared_ptr<const Catalog> Catalog::lease() const {
-    const auto hold = std::make_shared<const std::shared_ptr<const Catalog>>(shared_from_this());
-    return std::shared_ptr<const Catalog>(hold, hold->get());
 }
 
 Value Catalog::valueOf(std::uint32_t at) const {

@@ -29,8 +29,8 @@ class Catalog : public std::enable_shared_from_this<Catalog> {
     // Stores a text; the same Text may then serve as a name, a value and an identity. A short text
     // is stored once per catalog however often it is given, so equal short values share one Text.
     Text text(std::string_view text);
-    Text name(std::string_view attributeName);
-    // A name of catalog_layout.h, found by its address: the walk's many attributes share a few.
+    // An attribute's name, a constant of catalog_layout.h (or any text that outlives the catalog),
+    // found again by its address: the walk's many attributes share a few names.
     Text name(const char* layoutName);
     std::string_view view(Text text) const;
 
@@ -60,11 +60,11 @@ class Catalog : public std::enable_shared_from_this<Catalog> {
     Text objectNameOf(ObjectId id) const { return objects_[id].objectName; }
     // A metadata object over a finished object; it keeps this catalog alive.
     std::shared_ptr<MetadataObject> object(ObjectId id) const;
-    // The same, kept alive through `holder`: this catalog, or a lease of it.
+    // The same, kept alive through `holder`: this catalog, or borrowed() of it.
     static std::shared_ptr<MetadataObject> object(const std::shared_ptr<const Catalog>& holder, ObjectId id);
-    // A hold on this catalog with a reference count of its own: the objects made through it count
-    // there, so threads that walk one catalog side by side do not contend for one counter.
-    std::shared_ptr<const Catalog> lease() const;
+    // This catalog without a hold on it, for readers whose caller keeps it alive: the objects made
+    // through it count nowhere, so threads that walk one catalog side by side share no counter.
+    std::shared_ptr<const Catalog> borrowed() const { return {std::shared_ptr<const Catalog>(), this}; }
 
   private:
     friend class CatalogObject;
@@ -96,7 +96,6 @@ class Catalog : public std::enable_shared_from_this<Catalog> {
     std::vector<char> arena_;
     // The short texts stored so far.
     TextSlots shared_{1024};
-    std::unordered_map<std::string, Text> names_;
     std::unordered_map<const char*, Text> layoutNames_;
     // In blocks, so a reader that cannot tell the sizes ahead pays no copies as they grow.
     ChunkedArray<Attribute, 14> attributes_;

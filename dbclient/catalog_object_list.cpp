@@ -58,12 +58,12 @@ class ObjectListOver final : public MetadataObject {
         out.object = Catalog::object(catalog, entry.object);
         return true;
     }
-    // The same list over leases of its catalogs, so each reader counts its references apart.
+    // The same list over its catalogs borrowed, so readers side by side share no counter.
     std::shared_ptr<MetadataObject> shareable() const override {
-        Catalogs leased;
-        leased.reserve(catalogs_.size());
-        for (const auto& catalog : catalogs_) leased.push_back(catalog->lease());
-        return std::make_shared<ObjectListOver>(std::move(leased), entries_, schema_);
+        Catalogs borrowed;
+        borrowed.reserve(catalogs_.size());
+        for (const auto& catalog : catalogs_) borrowed.push_back(catalog->borrowed());
+        return std::make_shared<ObjectListOver>(std::move(borrowed), entries_, schema_);
     }
 
   private:

@@ -59,7 +59,8 @@ class MetadataObject {
     virtual bool attributeInPlace(int /*index*/, AttributeInPlace& /*out*/) const { return false; }
     // This object as its holder made it, when it and every object below it are in memory, never
     // change and may be read on several threads at once (and read in place throughout); null when
-    // it cannot promise that. A wrapper hands on what it wraps.
+    // it cannot promise that. It and what is read through it hold no count on what they read: they
+    // are valid while this object lives. A wrapper hands on what it wraps.
     virtual std::shared_ptr<MetadataObject> shareable() const { return nullptr; }
 };
 

@@ -95,9 +95,9 @@ TEST(Catalog, GoesWithTheLastObjectReadFromIt) {
     EXPECT_TRUE(kept.expired());
 }
 
-TEST(Catalog, ObjectsReadThroughALeaseCountThereAndKeepTheCatalog) {
+TEST(Catalog, ObjectsReadThroughTheShareableObjectCountNowhere) {
     std::weak_ptr<Catalog> kept;
-    std::shared_ptr<dbclient::MetadataObject> shared;
+    std::shared_ptr<dbclient::MetadataObject> list;
     {
         const auto catalog = Catalog::make();
         kept = catalog;
@@ -106,11 +106,13 @@ TEST(Catalog, ObjectsReadThroughALeaseCountThereAndKeepTheCatalog) {
         const Catalog::ObjectId column = catalog->end();
         catalog->begin(dbclient::type_code::kObjectList, 0, 0);
         catalog->addObject(catalog->name("id"), column);
-        shared = catalog->object(catalog->end())->shareable();
+        list = catalog->object(catalog->end());
     }
-    ASSERT_TRUE(shared);
-    // However many objects the reader makes, the catalog's own count does not move.
     const long before = kept.use_count();
+    std::shared_ptr<dbclient::MetadataObject> shared = list->shareable();
+    ASSERT_TRUE(shared);
+    // However many objects the reader makes, the catalog's count does not move; they read it all
+    // the same while the list lives.
     std::vector<std::shared_ptr<dbclient::MetadataObject>> nested;
     for (int i = 0; i < 3; ++i) {
         dbclient::AttributeInPlace read;
@@ -119,11 +121,16 @@ TEST(Catalog, ObjectsReadThroughALeaseCountThereAndKeepTheCatalog) {
         nested.push_back(std::get<std::shared_ptr<dbclient::MetadataObject>>(shared->Attribute(0)->Value()));
     }
     EXPECT_EQ(kept.use_count(), before);
-    EXPECT_EQ(nested.front()->AttributeCount(), 1);
-    // They keep it alive all the same.
+    for (const auto& object : nested) {
+        dbclient::AttributeInPlace read;
+        ASSERT_TRUE(object->attributeInPlace(0, read));
+        EXPECT_EQ(read.text, "id");
+    }
+    // The list alone keeps the catalog.
+    nested.clear();
     shared.reset();
     EXPECT_FALSE(kept.expired());
-    nested.clear();
+    list.reset();
     EXPECT_TRUE(kept.expired());
 }
 

@@ -60,13 +60,13 @@ struct Spelling {
 std::shared_ptr<dbclient::MetadataObject> column(const std::shared_ptr<Catalog>& catalog, const Spelling& s) {
     Catalog& c = *catalog;
     c.begin(dbclient::type_code::kColumn, c.text("main"), c.text("t"));
-    c.add(c.name(s.names[0]), s.text);
-    c.add(c.name(s.names[1]), s.integer);
-    c.add(c.name(s.names[2]), dbclient::Null{});
-    c.add(c.name(s.names[3]), true);
-    c.add(c.name(s.names[4]), s.real);
-    c.add(c.name(s.names[5]), s.wide);
-    c.add(c.name(s.names[6]), s.blob);
+    c.add(c.text(s.names[0]), s.text);
+    c.add(c.text(s.names[1]), s.integer);
+    c.add(c.text(s.names[2]), dbclient::Null{});
+    c.add(c.text(s.names[3]), true);
+    c.add(c.text(s.names[4]), s.real);
+    c.add(c.text(s.names[5]), s.wide);
+    c.add(c.text(s.names[6]), s.blob);
     return c.object(c.end());
 }
 
@@ -116,8 +116,8 @@ TEST(WalkKeys, CatalogsAtTheSameAddressKeepTheirOwnTexts) {
 TEST(WalkKeys, ValuesAlikeButForKindNameOrPayloadKeepTheirTexts) {
     const auto catalog = Catalog::make();
     Catalog& c = *catalog;
-    const Catalog::Text v = c.name(std::string_view("v"));
-    const Catalog::Text w = c.name(std::string_view("w"));
+    const Catalog::Text v = c.text("v");
+    const Catalog::Text w = c.text("w");
     c.begin(dbclient::type_code::kColumn, c.text("main"), c.text("t"));
     std::vector<std::string> expected;
     // Payload 0 in five kinds, and 1 in three.
