@@ -36,7 +36,7 @@ class TextSlots {
 
     void grow() {
         const std::size_t size = size_ == 0 ? firstSize_ : size_ * 2;
-        Block<Slot> grown = allocateZeroedBlock<Slot>(size);
+        Block<Slot> grown = allocateBlock<Slot>(size, Pages::Now);
         const std::size_t mask = size - 1;
         for (std::size_t at = 0; at < size_; ++at) {
             const Slot& slot = slots_[at];
@@ -50,8 +50,6 @@ class TextSlots {
     }
 
     std::size_t firstSize_;  // a power of two
-    // From the system: a table filled on one thread and let go of on another does not linger in the
-    // first one's malloc arena.
     Block<Slot> slots_;
     std::size_t size_ = 0;
     std::size_t count_ = 0;

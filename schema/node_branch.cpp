@@ -21,7 +21,7 @@ int NodeBranch::addRoot(std::string_view /*text*/) {
 
 int NodeBranch::addChild(int parentIndex, std::string_view text) {
     check(parentIndex);
-    const NodeTexts::Ref stored = table_.storeChildText(parentIndex, text);
+    const NodeTexts::Ref stored = table_.storeText(text);
     return table_.link(parentIndex, table_.childCount(parentIndex), stored);
 }
 

@@ -29,7 +29,7 @@ class NodeBranch final : public TreeTarget {
     void check(int index) const;
     void checkNode(int index) const;
     void setPicture(int index, int image, std::uint8_t NodeTable::Node::*picture);
-    NodeTable table_{dbclient::BlockSource::System};
+    NodeTable table_;
 };
 
 }  // namespace schema

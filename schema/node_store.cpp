@@ -58,7 +58,7 @@ int NodeStore::childAt(int parent, int row) const {
 
 int NodeStore::append(int parentIndex, std::string_view text) {
     // Stored first: a text that cannot be stored leaves neither a node nor a half-told insertion.
-    const NodeTexts::Ref stored = table_.storeChildText(parentIndex, text);
+    const NodeTexts::Ref stored = table_.storeText(text);
     return link(parentIndex, childCount(parentIndex), stored);
 }
 

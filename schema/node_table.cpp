@@ -12,11 +12,9 @@ void NodeTable::checkRoom(std::size_t more) const {
         throw failures::overflow();
 }
 
-NodeTexts::Ref NodeTable::storeChildText(int parentIndex, std::string_view text) {
+NodeTexts::Ref NodeTable::storeText(std::string_view text) {
     checkRoom();
-    if (parentIndex == 0) return texts_.add(text, utf8_);
-    return texts_.addBeside((*this)[parentIndex].text, static_cast<std::uint32_t>(childCount(parentIndex)),
-                            text, utf8_);
+    return texts_.add(text, utf8_);
 }
 
 void NodeTable::setObject(int index, const std::string& schemaName, const std::string& objectName) {
@@ -57,15 +55,13 @@ void NodeTable::join(int parentIndex, NodeTable&& part) {
     const NodeTexts::Ref textBase = texts_.adopt(std::move(part.texts_));
     const Node top = part[0];
     // Entry 0 is the stand-in for the parent.
-    nodes_.appendFrom(std::move(part.nodes_), 1, [&](const Node& node, Node& added) {
+    nodes_.link(std::move(part.nodes_), 1, [&](Node& node) {
         const bool onTop = node.parent == 0;
-        added.parent = onTop ? parentIndex : node.parent + offset;
-        added.row = onTop ? node.row + rowsBefore : node.row;
-        added.lastChild = node.lastChild == 0 ? 0 : node.lastChild + offset;
-        added.next = node.next + offset;
-        added.text = node.text + textBase;
-        added.image = node.image;
-        added.selectedImage = node.selectedImage;
+        node.parent = onTop ? parentIndex : node.parent + offset;
+        node.row = onTop ? node.row + rowsBefore : node.row;
+        node.lastChild = node.lastChild == 0 ? 0 : node.lastChild + offset;
+        node.next += offset;
+        node.text += textBase;
     });
     // The part's top nodes join the ring of the parent's children after the last of them.
     Node& parent = (*this)[parentIndex];
@@ -83,7 +79,7 @@ void NodeTable::join(int parentIndex, NodeTable&& part) {
     for (const Identity& identity : part.identities_)
         identities_.push_back(
             {identity.node + offset, identity.at + textOffset, identity.schemaLength, identity.nameLength});
-    part = NodeTable(part.source());
+    part = NodeTable();
 }
 
 }  // namespace schema

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dbclient/chunked_array.h"
 #include "schema/known_texts.h"
+#include "schema/node_blocks.h"
 #include "schema/node_texts.h"
 #include "schema/tree_target.h"
 
@@ -32,14 +32,8 @@ class NodeTable {
     };
     static_assert(sizeof(Node) <= 24, "a node stays at 24 bytes beside its text");
 
-    // Entry 0 stands for the top level, or for the node a part is joined under. A part filled on
-    // another thread takes its blocks from the system, so they do not linger in that thread's
-    // malloc arena; the tree's own reuse what its thread freed.
-    explicit NodeTable(dbclient::BlockSource source = dbclient::BlockSource::Heap)
-        : source_(source), nodes_(source), texts_(source) {
-        nodes_.emplace_back();
-    }
-    dbclient::BlockSource source() const { return source_; }
+    // Entry 0 stands for the top level, or for the node a part is joined under.
+    NodeTable() { nodes_.emplace_back(); }
 
     int nodeCount() const { return static_cast<int>(nodes_.size()) - 1; }
     Node& operator[](int index) { return nodes_[static_cast<std::size_t>(index)]; }
@@ -50,9 +44,9 @@ class NodeTable {
         return node.lastChild == 0 ? 0 : (*this)[node.lastChild].row + 1;
     }
 
-    // The text of the next child of `parentIndex`, stored (or found stored) before the node is made,
-    // so a text that cannot be stored leaves no node behind. Fails when the table is full.
-    NodeTexts::Ref storeChildText(int parentIndex, std::string_view text);
+    // The text of a node, stored (or found stored) before the node is made, so a text that cannot
+    // be stored leaves no node behind. Fails when the table is full.
+    NodeTexts::Ref storeText(std::string_view text);
     // Appends the node as child `row` of `parentIndex`; returns its index. In line: the walk calls it
     // for every node.
     int link(int parentIndex, int row, NodeTexts::Ref text) {
@@ -95,8 +89,7 @@ class NodeTable {
         std::uint32_t nameLength;
     };
 
-    dbclient::BlockSource source_;
-    dbclient::ChunkedArray<Node, 16, true> nodes_;
+    NodeBlocks<Node> nodes_;
     NodeTexts texts_;
     KnownTexts known_;
     QStringDecoder utf8_{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};

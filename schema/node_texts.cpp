@@ -28,49 +28,37 @@ char16_t* NodeTexts::room(std::size_t units) {
     if (used_ + units > end) {
         if (blocks_.size() >= (std::size_t{1} << (32 - kBlockBits))) throw failures::overflow();
         used_ = blocks_.size() * kBlockSize;
-        blocks_.push_back(dbclient::allocateBlock<char16_t>(kBlockSize, source_));
+        blocks_.push_back(dbclient::allocateBlock<char16_t>(kBlockSize));
     }
     return blocks_.back().get() + (used_ & (kBlockSize - 1));
 }
 
-bool NodeTexts::same(Ref ref, std::string_view utf8, bool ascii, QStringDecoder& decoder) {
+bool NodeTexts::same(Ref ref, std::string_view utf8, QStringDecoder& decoder) {
     const char16_t* const stored = at(ref);
     const QStringView text(stored + 2, static_cast<qsizetype>(getLength(stored)));
-    if (ascii)
-        return text.size() == static_cast<qsizetype>(utf8.size()) &&
-               text == QLatin1StringView(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    // Beyond ASCII the bytes are converted where the next text would go, and compared there.
-    QChar* const scratch = reinterpret_cast<QChar*>(room(utf8.size() + 2) + 2);
-    const QChar* const end =
-        decoder.appendToBuffer(scratch, QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
-    return text == QStringView(scratch, end);
+    const auto bytes = static_cast<qsizetype>(utf8.size());
+    // UTF-16 never needs more units than UTF-8 has bytes.
+    if (text.size() > bytes) return false;
+    // ASCII compares byte for unit; from the first byte beyond it the rest is converted where the
+    // next text would go, and compared there.
+    qsizetype i = 0;
+    for (; i < bytes; ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[static_cast<std::size_t>(i)]);
+        if (byte >= 0x80) break;
+        if (i == text.size() || text[i].unicode() != byte) return false;
+    }
+    if (i == bytes) return i == text.size();
+    QChar* const scratch = reinterpret_cast<QChar*>(room(utf8.size() - static_cast<std::size_t>(i) + 2) + 2);
+    const QChar* const end = decoder.appendToBuffer(scratch, QByteArrayView(utf8.data() + i, bytes - i));
+    return text.sliced(i) == QStringView(scratch, end);
 }
 
 NodeTexts::Ref NodeTexts::add(std::string_view utf8, QStringDecoder& decoder) {
     // Most short texts recur from table to table ("IsNullable   True"): those are kept once.
     if (utf8.size() > kSharedLength) return store(utf8, decoder);
     const auto hash = static_cast<std::uint32_t>(qHashBits(utf8.data(), utf8.size(), kSeed));
-    const bool ascii =
-        QtPrivate::isAscii(QLatin1StringView(utf8.data(), static_cast<qsizetype>(utf8.size())));
     return slots_.findOrAdd(
-        hash, [&](Ref stored) { return same(stored, utf8, ascii, decoder); },
-        [&] { return store(utf8, decoder); });
-}
-
-NodeTexts::Ref NodeTexts::addBeside(Ref parentText, std::uint32_t row, std::string_view utf8,
-                                    QStringDecoder& decoder) {
-    if (utf8.size() > kSharedLength) return store(utf8, decoder);
-    const std::size_t at = ((parentText * 0x9e3779b1u) ^ (row * 0x85ebca6bu)) >> (32 - kBesideBits);
-    Beside& guess = beside_[at];
-    if (guess.refPlusOne != 0 && guess.parentText == parentText && guess.row == row) {
-        const Ref ref = guess.refPlusOne - 1;
-        const QLatin1StringView bytes(utf8.data(), static_cast<qsizetype>(utf8.size()));
-        // Beyond ASCII the full lookup compares; a guess is only worth it where it is cheap.
-        if (QtPrivate::isAscii(bytes) && same(ref, utf8, true, decoder)) return ref;
-    }
-    const Ref ref = add(utf8, decoder);
-    guess = Beside{parentText, row, ref + 1};
-    return ref;
+        hash, [&](Ref stored) { return same(stored, utf8, decoder); }, [&] { return store(utf8, decoder); });
 }
 
 NodeTexts::Ref NodeTexts::store(std::string_view utf8, QStringDecoder& decoder) {
@@ -118,7 +106,7 @@ NodeTexts::Ref NodeTexts::adopt(NodeTexts&& other) {
     // The rest of this store's last block stays unused: its pages were never touched.
     std::move(other.blocks_.begin(), other.blocks_.end(), std::back_inserter(blocks_));
     used_ = base + other.used_;
-    other = NodeTexts(other.source_);
+    other = NodeTexts();
     return base;
 }
 
