@@ -94,7 +94,7 @@ TEST(ResponsiveMariaDb, ALockHeldPastTheReadTimeoutEndsInTheServersLockWaitMessa
     // Whatever comes after the failure (the grid reading its rows again) adds no box of its own.
     for (int i = 0; i < 20; ++i) QTest::qWait(50);
     ASSERT_EQ(app.dialogs->messages().size(), 1u);
-    const std::string& message = app.dialogs->messages().front();
+    const std::string message = app.dialogs->messages().front();
     EXPECT_NE(message.find("Lock wait timeout exceeded"), std::string::npos) << message;
     EXPECT_EQ(message.find("the connection to the server was lost"), std::string::npos) << message;
     EXPECT_EQ(stored(), "one,two,three");
