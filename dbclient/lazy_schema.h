@@ -15,16 +15,17 @@
 
 namespace dbclient {
 
-// Reader(connection, schema, std::nullopt) reads the whole schema and all() lists its objects. The
-// connection is shared, so a tree walked later still reads through the session that made it.
-template <class Reader, class Connection>
+// Reader(connection, schema, std::nullopt, known...) reads the whole schema and all() lists its
+// objects; `known` is what the backend already knows of the schema. The connection is shared, so a
+// tree walked later still reads through the session that made it.
+template <class Reader, class Connection, class... Known>
 std::shared_ptr<MemoryObject> lazySchema(const std::shared_ptr<Connection>& connection,
-                                         const std::string& schema) {
+                                         const std::string& schema, Known... known) {
     auto object = std::make_shared<MemoryObject>(type_code::kSchema, schema, schema);
-    object->setLoader([weak = std::weak_ptr<Connection>(connection), schema](MemoryObject& self) {
+    object->setLoader([weak = std::weak_ptr<Connection>(connection), schema, known...](MemoryObject& self) {
         const auto connection = weak.lock();
         if (!connection) throw failures::component("the connection to the database is closed");
-        Reader reader(*connection, schema, std::nullopt);
+        Reader reader(*connection, schema, std::nullopt, known...);
         std::vector<Catalog::ObjectId> objects;
         for (const auto& entry : reader.all()) objects.push_back(entry.second);
         self.add(layout::kSchemaName, schema)

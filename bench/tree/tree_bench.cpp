@@ -6,6 +6,9 @@
 //   kv_bench_tree --sqlite FILE [--schema main] [--name tree.sqlite]
 //   kv_bench_tree --pg-env FIXTURE_ENV [--pg-schema wide]   (the test server's fixture.env; the wide
 //                                                             schema is made there if it is missing)
+//   kv_bench_tree --pg-env FIXTURE_ENV --pg-link MS   (through the delaying proxy, MS one way: a schema
+//                                                      of 300 tables and one of 10,000, with and
+//                                                      without a second session)
 #include <QApplication>
 #include <QTreeView>
 #include <algorithm>
@@ -16,11 +19,12 @@
 #include <memory>
 #include <string>
 
-#include "state/shared_state.h"
 #include "bench/metadata_pg/pg_wide_schema.h"
 #include "bench/support/bench_support.h"
 #include "bench/tree/lower_bound.h"
 #include "dbclient/db_session.h"
+#include "dbclient/postgres/pg_connection.h"
+#include "dbclient/postgres/pg_database.h"
 #include "dbclient/postgres/pg_handles.h"
 #include "failure/current_error.h"
 #include "failure/failure.h"
@@ -30,11 +34,15 @@
 #include "schema/load_schema_tree.h"
 #include "schema/node_store.h"
 #include "schema/tree_store.h"
+#include "state/shared_state.h"
+#include "tests/support/proxy/turn_proxy.h"
 
 namespace {
 
 // Sign-ins and bounds taken in turn; the machine's quiet spells come and go within a few seconds.
 constexpr int kRounds = 5;
+// Through a delaying proxy a sign-in's time moves more from run to run.
+constexpr int kLinkRounds = 7;
 
 // Paints what is due now, so a figure includes the layout and drawing the user waits for.
 void settle(QTreeView& view) {
@@ -53,10 +61,12 @@ int childWithPrefix(const schema::NodeStore& store, int parent, const std::strin
 // connection. Returns the seconds, or a negative number when a message box came up.
 double signInAndShow(const std::string& name, const std::string& databaseName,
                      const std::string& connectString, const std::string& schemaName,
-                     const platform::ScriptedDialogs& boxes, std::unique_ptr<frmMain_2>& window) {
+                     const platform::ScriptedDialogs& boxes, std::unique_ptr<frmMain_2>& window,
+                     const std::function<void()>& signedIn = {}) {
     const bench::Stopwatch clock;
     Module1::CurrentSession = dbclient::CreateObject("VexmarInProcServer.XVexSession");
     Module1::CurrentDatabase = Module1::CurrentSession->Connect(databaseName, connectString, 0);
+    if (signedIn) signedIn();
     window = std::make_unique<frmMain_2>();
     window->resize(1000, 800);
     window->show();
@@ -179,6 +189,60 @@ bool runPostgres(const std::string& envFile, const std::string& schemaName) {
                [&](int runs) { return bench::postgresLowerBound(signIn, schemaName, runs); });
 }
 
+// The tree of a 300-table schema and of the 10,000-table one through a proxy that holds each
+// direction back by `delayMs`, as a real link does: the best of seven sign-ins as the program reads
+// the catalog, and of as many on one session, in turn.
+bool runPostgresLink(const std::string& envFile, int delayMs) {
+    const auto env = bench::readFixtureEnv(envFile, "pg_cluster.sh");
+    const struct {
+        const char* schema;
+        bench::WideShape shape;
+    } schemas[] = {{"narrow", {300, 10, 15}}, {"wide", {}}};
+    {
+        const std::string signIn = "host=" + env.at("HOST") + " port=" + env.at("PORT") +
+                                   " dbname=" + env.at("DBNAME") + " user=" + env.at("USER") +
+                                   " password=" + env.at("PASSWORD");
+        const dbclient::postgres::PgConnPtr conn(PQconnectdb(signIn.c_str()));
+        if (PQstatus(conn.get()) != CONNECTION_OK) throw failures::component(PQerrorMessage(conn.get()));
+        for (const auto& s : schemas) bench::ensureWideSchema(conn.get(), s.schema, s.shape);
+    }
+    testsupport::TurnProxy proxy(env.at("HOST"), std::stoi(env.at("PORT")),
+                                 std::chrono::milliseconds(delayMs));
+    const std::string conninfo =
+        "host=" + env.at("HOST") + " port=" + std::to_string(proxy.port()) + " dbname=" + env.at("DBNAME");
+    auto boxes = std::make_shared<platform::ScriptedDialogs>();
+    platform::installDialogs(boxes);
+    for (const auto& s : schemas) {
+        const std::string name =
+            "tree.postgres_link" + std::to_string(delayMs) + ".t" + std::to_string(s.shape.tables);
+        double shown[2] = {1e9, 1e9};
+        long sessions = 0;
+        // Which goes first changes from round to round, so neither gains from its place.
+        for (int round = 0; round < kLinkRounds; ++round)
+            for (const bool oneSession : {round % 2 == 1, round % 2 == 0}) {
+                std::unique_ptr<frmMain_2> window;
+                proxy.resetTurns();
+                const double seconds = signInAndShow(
+                    name, conninfo, env.at("USER") + "/" + env.at("PASSWORD"), s.schema, *boxes, window, [&] {
+                        if (oneSession)
+                            std::dynamic_pointer_cast<dbclient::postgres::PgDatabase>(
+                                Module1::CurrentDatabase)
+                                ->connection()
+                                ->allowSecondSession(false);
+                    });
+                if (!oneSession) sessions = proxy.connections();
+                signOut(window);
+                if (seconds < 0) return false;
+                shown[oneSession] = std::min(shown[oneSession], seconds);
+            }
+        bench::report(name, "sessions", static_cast<double>(sessions), "", 0);
+        bench::report(name, "shown_s", shown[0], "s");
+        bench::report(name, "one_session_shown_s", shown[1], "s");
+        bench::report(name, "shown_over_one_session", shown[0] / shown[1], "x", 2);
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -200,7 +264,9 @@ int main(int argc, char** argv) {
 
     bool ok = false;
     try {
-        ok = options.count("--sqlite")
+        ok = options.count("--pg-link")
+                 ? runPostgresLink(options["--pg-env"], std::stoi(options["--pg-link"]))
+             : options.count("--sqlite")
                  ? run(options["--name"], options["--sqlite"], "/", options["--schema"],
                        [&](int runs) {
                            return bench::sqliteLowerBound(options["--sqlite"], options["--schema"], runs);

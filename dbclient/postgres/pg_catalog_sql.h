@@ -8,7 +8,8 @@ namespace dbclient::postgres::catalog_sql {
 // thousands of relations may then spread over the server's parallel workers, which its planner,
 // counting catalog reads as small, would not start. A smaller schema would only wait for them to
 // start. The settings belong to the pipeline's implicit transaction and end with it. Only settings
-// the server knows are set, and a limit of no workers is kept.
+// the server knows are set, and a limit of no workers is kept. $2 is the schema's relations when
+// already counted, else NULL, and they are counted here.
 inline constexpr const char* kSpreadLargeRead = R"sql(
 SELECT pg_catalog.set_config(name,
                              CASE WHEN name <> 'max_parallel_workers_per_gather' THEN '0'
@@ -18,9 +19,10 @@ SELECT pg_catalog.set_config(name,
   FROM pg_catalog.pg_settings
  WHERE name IN ('parallel_setup_cost', 'parallel_tuple_cost', 'min_parallel_table_scan_size',
                 'min_parallel_index_scan_size', 'max_parallel_workers_per_gather')
-   AND (SELECT count(*) FROM (SELECT FROM pg_catalog.pg_class c
-                                JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace
-                               WHERE n.nspname = $1::text LIMIT 2000) s) = 2000
+   AND COALESCE($2::int8,
+                (SELECT count(*) FROM (SELECT FROM pg_catalog.pg_class c
+                                         JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace
+                                        WHERE n.nspname = $1::text LIMIT 2000) s)) >= 2000
 )sql";
 
 inline constexpr const char* kRelations = R"sql(

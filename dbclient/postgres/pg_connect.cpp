@@ -22,15 +22,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The timeout libpq settled on (the caller's, else ours), in seconds; 0 waits for ever.
-int effectiveTimeout(PGconn* conn) {
-    PgConninfoPtr options(PQconninfo(conn));
-    for (const PQconninfoOption* o = options.get(); o && o->keyword; ++o)
-        if (std::string_view(o->keyword) == "connect_timeout" && o->val)
-            return std::max(0, std::atoi(o->val));
-    return 0;
-}
-
 // A root certificate named without an sslmode would leave libpq at "prefer", which on a failed
 // verification quietly connects without TLS. Naming the CA asks for the server to be checked
 // against it, so that is what happens: verify-full, unless an sslmode is given.
@@ -49,6 +40,14 @@ bool wantsVerifiedTls(const std::string& conninfo) {
 
 }  // namespace
 
+int connectTimeout(PGconn* conn) {
+    PgConninfoPtr options(PQconninfo(conn));
+    for (const PQconninfoOption* o = options.get(); o && o->keyword; ++o)
+        if (std::string_view(o->keyword) == "connect_timeout" && o->val)
+            return std::max(0, std::atoi(o->val));
+    return 0;
+}
+
 // Drives a started connection to its end. Polling ourselves, rather than PQconnectdbParams, lets the
 // verbose error form carry the SQLSTATE of a refused sign-in out of the start-up exchange.
 bool finishConnect(PGconn* conn, const std::function<bool()>& stop, bool* timedOut) {
@@ -57,7 +56,7 @@ bool finishConnect(PGconn* conn, const std::function<bool()>& stop, bool* timedO
         if (timedOut) *timedOut = true;
         return false;
     };
-    const int timeout = effectiveTimeout(conn);
+    const int timeout = connectTimeout(conn);
     const auto deadline = Clock::now() + std::chrono::seconds(timeout);
     // With a reason to stop, it is looked at this often while the server is silent.
     constexpr int kStopCheckMs = 100;
@@ -82,7 +81,7 @@ bool finishConnect(PGconn* conn, const std::function<bool()>& stop, bool* timedO
     }
 }
 
-PgConnPtr connectBeside(PGconn* live, const std::function<bool()>& stop) {
+PgConnPtr startBeside(PGconn* live) {
     // The server in use, by the address reached, so the session is on the same one even when the
     // sign-in named several; the rest (user, password, TLS, timeouts) as libpq holds them.
     const std::string host = PQhost(live) ? PQhost(live) : "";
@@ -109,7 +108,6 @@ PgConnPtr connectBeside(PGconn* live, const std::function<bool()>& stop) {
     values.push_back(nullptr);
     PgConnPtr conn(PQconnectStartParams(keys.data(), values.data(), 0));
     if (!conn || PQstatus(conn.get()) == CONNECTION_BAD) return nullptr;
-    if (!finishConnect(conn.get(), stop) || PQstatus(conn.get()) != CONNECTION_OK) return nullptr;
     return conn;
 }
 
@@ -140,6 +138,7 @@ std::shared_ptr<DbDatabase> open(const std::string& conninfo, const Credentials&
     keys.push_back(nullptr);
     values.push_back(nullptr);
 
+    const auto started = Clock::now();
     PgConnPtr conn(PQconnectStartParams(keys.data(), values.data(), 1));
     if (!conn) {
         serverErrorCode = packSqlstate("08001");
@@ -165,7 +164,9 @@ std::shared_ptr<DbDatabase> open(const std::string& conninfo, const Credentials&
         throw failures::component(redact(std::move(text), credentials.password));
     }
     PQsetErrorVerbosity(conn.get(), PQERRORS_DEFAULT);
-    return PgDatabase::create(std::make_shared<PgConnection>(std::move(conn)));
+    auto connection = std::make_shared<PgConnection>(std::move(conn));
+    connection->setSignInTime(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started));
+    return PgDatabase::create(std::move(connection));
 }
 
 }  // namespace dbclient::postgres

@@ -12,8 +12,11 @@ namespace dbclient::postgres {
 // whether it gave up because the connect_timeout ran out, which libpq's message does not say.
 bool finishConnect(PGconn* conn, const std::function<bool()>& stop = {}, bool* timedOut = nullptr);
 
-// A second session on the server `live` is connected to, signed in as it is; null when the server
-// does not take one (a connection limit, say) or `stop` said to give up.
-PgConnPtr connectBeside(PGconn* live, const std::function<bool()>& stop);
+// The connect_timeout libpq settled on for `conn`, in seconds; 0 waits for ever.
+int connectTimeout(PGconn* conn);
+
+// Starts a second session on the server `live` is connected to, signed in as it is, without
+// waiting: PQconnectPoll takes it on. Null when it could not even start.
+PgConnPtr startBeside(PGconn* live);
 
 }  // namespace dbclient::postgres

@@ -2,13 +2,14 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <thread>
 
 #include "dbclient/lost_connection.h"
-#include "dbclient/postgres/pg_connect_steps.h"
 #include "dbclient/postgres/pg_errors.h"
 #include "dbclient/postgres/pg_server_role.h"
 #include "failure/failure.h"
@@ -71,9 +72,7 @@ void PgConnection::cancel() const {
     }).detach();
 }
 
-std::shared_ptr<PgConnection> PgConnection::openBeside() const {
-    PgConnPtr conn = connectBeside(conn_.get(), [this] { return cancelRequested_.load(); });
-    if (!conn) return nullptr;
+std::shared_ptr<PgConnection> PgConnection::adoptBeside(PgConnPtr conn) const {
     auto other = std::make_shared<PgConnection>(std::move(conn));
     {
         const std::lock_guard lock(cancelMutex_);
@@ -207,8 +206,11 @@ PgResultPtr PgConnection::exec(const std::string& sql, const std::vector<PgParam
         formats.push_back(p.binary ? 1 : 0);
     }
     return run(what, replay, [&] {
+        const auto start = std::chrono::steady_clock::now();
         PgResultPtr result(PQexecParams(conn_.get(), sql.c_str(), static_cast<int>(params.size()), nullptr,
                                         values.data(), lengths.data(), formats.data(), 0));
+        fastestTurn_ = std::min(fastestTurn_, std::chrono::duration_cast<std::chrono::microseconds>(
+                                                  std::chrono::steady_clock::now() - start));
         check(result.get(), conn_.get(), what);
         return result;
     });
@@ -244,6 +246,11 @@ void PgConnection::copyOut(const std::string& sql, const std::string& what,
         if (thrown) std::rethrow_exception(thrown);
         check(ended.get(), conn_.get(), what);
     });
+}
+
+std::optional<std::chrono::microseconds> PgConnection::fastestTurn() const {
+    if (fastestTurn_ == std::chrono::microseconds::max()) return std::nullopt;
+    return fastestTurn_;
 }
 
 void PgConnection::command(const std::string& sql, const std::string& what) const {
@@ -367,9 +374,25 @@ PgPipeline::~PgPipeline() {
     finish();
 }
 
+void PgPipeline::waitAlongside() const {
+    if (!alongside_) return;
+    while (PQisBusy(conn_)) {
+        const int other = alongside_->socket();
+        if (other < 0) return;
+        pollfd fds[2] = {{PQsocket(conn_), POLLIN, 0},
+                         {other, static_cast<short>(alongside_->wantsToWrite() ? POLLOUT : POLLIN), 0}};
+        const int ready = ::poll(fds, 2, alongside_->waitMs());
+        if (ready < 0 && errno != EINTR) return;
+        // PQgetResult finds a broken connection and says so.
+        if (fds[0].revents && PQconsumeInput(conn_) != 1) return;
+        if (ready == 0 || fds[1].revents) alongside_->step(ready > 0);
+    }
+}
+
 PgResultPtr PgPipeline::next() {
     if (read_ >= queries_.size()) throw failures::component("no more results in the pipeline");
     const Query& q = queries_[read_++];
+    waitAlongside();
     PgResultPtr result(PQgetResult(conn_));
     // Each query's results end with a null result.
     if (result)
@@ -387,7 +410,10 @@ void PgPipeline::stream(const std::function<void(const PGresult*)>& onRow) {
     PgResultPtr failed;
     std::exception_ptr callbackFailure;
     // Read to the query's end even after a failure, so the next query's results come next.
-    while (PgResultPtr result{PQgetResult(conn_)}) {
+    for (;;) {
+        waitAlongside();
+        PgResultPtr result{PQgetResult(conn_)};
+        if (!result) break;
         const ExecStatusType status = PQresultStatus(result.get());
         if (status == PGRES_SINGLE_TUPLE) {
             if (callbackFailure) continue;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -80,10 +81,19 @@ class PgConnection {
     void throwIfCancelled(const std::string& what) const;
     bool cancelRequested() const { return cancelRequested_; }
 
-    // A second session on the same server, signed in as this one, for a read beside this
-    // connection's; null when the server takes none. While it lives, cancelling this connection
-    // cancels it too.
-    std::shared_ptr<PgConnection> openBeside() const;
+    // A second session on the same server, signed in as this one (startBeside), for a read beside
+    // this connection's. While it lives, cancelling this connection cancels it too.
+    std::shared_ptr<PgConnection> adoptBeside(PgConnPtr conn) const;
+    // Whether a read may take a second session when it pays; on by default. Off, everything is
+    // read on this one, which a benchmark compares with.
+    void allowSecondSession(bool allowed) { secondSession_ = allowed; }
+    bool secondSessionAllowed() const { return secondSession_; }
+    // The quickest statement this connection has made: a round trip of its link, and a little of
+    // the server's work. None before the first.
+    std::optional<std::chrono::microseconds> fastestTurn() const;
+    // How long signing in took, when it was timed.
+    void setSignInTime(std::chrono::microseconds time) { signInTime_ = time; }
+    std::optional<std::chrono::microseconds> signInTime() const { return signInTime_; }
 
     std::string quoteIdentifier(const std::string& name) const;
     // Whether a pooler stands between this connection and the server: then the next transaction
@@ -119,6 +129,9 @@ class PgConnection {
     mutable std::shared_ptr<PGcancel> cancelKey_;
     mutable std::atomic<bool> cancelRequested_{false};
     mutable std::vector<std::weak_ptr<const PgConnection>> beside_;  // under cancelMutex_
+    std::atomic<bool> secondSession_{true};
+    mutable std::chrono::microseconds fastestTurn_ = std::chrono::microseconds::max();
+    std::optional<std::chrono::microseconds> signInTime_;
     // The server's own view of the transaction is gone with a lost connection; this one stays.
     mutable TransactionTracker transaction_;
     mutable std::uint64_t sessions_ = 0;
@@ -126,6 +139,18 @@ class PgConnection {
     mutable std::uint64_t pooledSession_ = 0;
     // The last message the server sent outside a result: on a lost connection, its farewell.
     mutable std::string lastNotice_;
+};
+
+// Something else to move on while a pipeline waits for its server (a second session signing in):
+// its socket and what it waits for there, or a negative socket when it wants nothing more; a step
+// when that came, or when `waitMs` passed without it. A step never throws.
+class Alongside {
+  public:
+    virtual ~Alongside() = default;
+    virtual int socket() const = 0;
+    virtual bool wantsToWrite() const = 0;
+    virtual int waitMs() const = 0;
+    virtual void step(bool ready) noexcept = 0;
 };
 
 // Several queries sent at once in libpq's pipeline mode, so the server works on the next one while
@@ -152,8 +177,12 @@ class PgPipeline {
     // The next query's rows one at a time as they arrive, for a large read built while the server
     // still produces the rest. A failure of onRow is thrown once the query's rows are all read.
     void stream(const std::function<void(const PGresult*)>& onRow);
+    // From now on, while waiting for a result, `other` is moved on as well; null ends that.
+    void alongside(Alongside* other) { alongside_ = other; }
 
   private:
+    // Until a result can be read without waiting, or `alongside_` wants nothing more.
+    void waitAlongside() const;
     void finish() noexcept;
     bool syncsAfter(const Query& query) const;
     // Reads the sync point after `query`, if one follows it.
@@ -167,6 +196,7 @@ class PgPipeline {
     std::vector<Query> queries_;
     std::size_t read_ = 0;
     bool open_ = false;
+    Alongside* alongside_ = nullptr;
 };
 
 // The text of a field, or nullopt for NULL.

@@ -10,10 +10,12 @@
 #include "dbclient/column_attribute_names.h"
 #include "dbclient/lazy_schema.h"
 #include "dbclient/memory_metadata.h"
+#include "dbclient/postgres/pg_beside_read.h"
 #include "dbclient/postgres/pg_catalog_sql.h"
 #include "dbclient/postgres/pg_connection.h"
 #include "dbclient/postgres/pg_errors.h"
 #include "dbclient/postgres/pg_resolve.h"
+#include "dbclient/postgres/pg_second_session.h"
 #include "dbclient/postgres/pg_table_info.h"
 
 namespace dbclient::postgres {
@@ -112,8 +114,14 @@ class SchemaReader : public SchemaCatalog {
   public:
     using Objects = std::vector<std::pair<std::string, Catalog::ObjectId>>;
 
-    SchemaReader(const PgConnection& connection, std::string schema, std::optional<std::string> oid)
-        : SchemaCatalog(schema), connection_(connection), schema_(std::move(schema)), oid_(std::move(oid)) {}
+    // `relations`: the schema's, as resolving its name counted them, when known.
+    SchemaReader(const PgConnection& connection, std::string schema, std::optional<std::string> oid,
+                 std::optional<std::int64_t> relations = std::nullopt)
+        : SchemaCatalog(schema),
+          connection_(connection),
+          schema_(std::move(schema)),
+          oid_(std::move(oid)),
+          relations_(relations) {}
 
     // name -> object, sorted by name.
     Objects all() {
@@ -123,22 +131,17 @@ class SchemaReader : public SchemaCatalog {
         // Inside the user's transaction the settings would outlast the read, and the read must see
         // what the transaction changed, so there it stays on one worker of this session.
         const bool spread = !connection_.inTransaction();
-        if (spread) {
-            // The columns, the large read, here; the rest meanwhile on a session beside this one,
-            // or here after the columns when the server takes no second session.
-            {
-                PgPipeline columns(connection_, {spreadLargeRead(), read(catalog_sql::kColumns)});
-                beside_ = connection_.openBeside();
-                if (beside_) pipeline_ = std::make_unique<PgPipeline>(*beside_, rest(true));
-                columns.next();
-                columns.stream([this](const PGresult* r) { addColumn(r, 0); });
-            }
-            if (!pipeline_) pipeline_ = std::make_unique<PgPipeline>(connection_, rest(true));
-            query("the catalog's settings");
+        if (spread && relations_ && connection_.secondSessionAllowed() &&
+            secondSessionPays(*relations_, connection_.signInTime(), connection_.fastestTurn())) {
+            readColumnsBeside();
         } else {
-            std::vector<PgPipeline::Query> list{read(catalog_sql::kColumns)};
-            for (PgPipeline::Query& query : rest(false)) list.push_back(std::move(query));
+            // Everything at once, in one round trip.
+            std::vector<PgPipeline::Query> list;
+            if (spread) list.push_back(spreadLargeRead());
+            list.push_back(read(catalog_sql::kColumns));
+            for (PgPipeline::Query& query : rest(spread)) list.push_back(std::move(query));
             pipeline_ = std::make_unique<PgPipeline>(connection_, std::move(list));
+            if (spread) query("the catalog's settings");
             // Built row by row as they arrive.
             pipeline_->stream([this](const PGresult* r) { addColumn(r, 0); });
         }
@@ -179,14 +182,41 @@ class SchemaReader : public SchemaCatalog {
     }
 
   private:
+    // The columns, the large read, on the user's session; the rest meanwhile on a second session
+    // that signs in while the columns arrive. When the columns are read first, or the server takes
+    // no second session, the rest follows them here.
+    void readColumnsBeside() {
+        const auto withSettings = [this] {
+            std::vector<PgPipeline::Query> list{spreadLargeRead()};
+            for (PgPipeline::Query& query : rest(true)) list.push_back(std::move(query));
+            return list;
+        };
+        BesideRead beside(connection_, withSettings());
+        {
+            PgPipeline columns(connection_, {spreadLargeRead(), read(catalog_sql::kColumns)});
+            columns.alongside(&beside);
+            columns.next();
+            columns.stream([this](const PGresult* r) { addColumn(r, 0); });
+        }
+        if (beside.sent()) {
+            beside_ = beside.takeSession();
+            pipeline_ = beside.takePipeline();
+        } else {
+            beside.giveUp();
+            pipeline_ = std::make_unique<PgPipeline>(connection_, withSettings());
+        }
+        query("the catalog's settings");
+    }
+
     PgPipeline::Query spreadLargeRead() const {
-        return {catalog_sql::kSpreadLargeRead, {{schema_}}, "cannot read the catalog"};
+        return {catalog_sql::kSpreadLargeRead,
+                {{schema_}, {relations_ ? std::optional(std::to_string(*relations_)) : std::nullopt}},
+                "cannot read the catalog"};
     }
     // What follows the columns. The relations come last of the large reads: the server takes
     // longest over them, describing every view, and meanwhile the indexes are read here.
     std::vector<PgPipeline::Query> rest(bool spread) const {
         std::vector<PgPipeline::Query> list;
-        if (spread) list.push_back(spreadLargeRead());
         list.push_back(read(catalog_sql::kIndexes));
         list.push_back(read(catalog_sql::kRelations));
         list.back().endsTransaction = spread;
@@ -444,6 +474,7 @@ class SchemaReader : public SchemaCatalog {
     const PgConnection& connection_;
     const std::string schema_;
     const std::optional<std::string> oid_;
+    const std::optional<std::int64_t> relations_;
     std::shared_ptr<PgConnection> beside_;  // outlives the pipeline on it
     std::unique_ptr<PgPipeline> pipeline_;
     std::unordered_map<unsigned long, std::vector<BuiltColumn>> columns_;  // by relation oid
@@ -485,7 +516,7 @@ std::shared_ptr<MetadataObject> describe(const std::shared_ptr<PgConnection>& co
         case ResolvedName::Kind::Database:
             return database(connection);
         case ResolvedName::Kind::Schema:
-            return lazySchema<SchemaReader>(connection, resolved->name);
+            return lazySchema<SchemaReader>(connection, resolved->name, resolved->relations);
         case ResolvedName::Kind::Relation:
             return SchemaReader(*connection, resolved->schema, resolved->oid)
                 .relation(connection->quoteIdentifier(resolved->schema) + "." +

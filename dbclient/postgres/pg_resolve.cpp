@@ -1,7 +1,10 @@
 #include "dbclient/postgres/pg_resolve.h"
 
+#include <string>
+
 #include "dbclient/postgres/pg_connection.h"
 #include "dbclient/postgres/pg_name_parts.h"
+#include "dbclient/postgres/pg_second_session.h"
 #include "dbclient/text_util.h"
 
 namespace dbclient::postgres {
@@ -12,7 +15,7 @@ namespace {
 // routines; a table's row type and array types are left out. Within one schema a relation wins
 // over a type, a type over a routine, as for PostgreSQL's own lookups.
 constexpr const char* kObjectsSql = R"sql(
-SELECT kind, nspname, objname, objoid::text FROM (
+SELECT kind, nspname, objname, objoid::text, NULL::int8 FROM (
   SELECT 'R' AS kind, n.nspname, c.relname AS objname, c.oid AS objoid, n.oid AS nspoid, 1 AS rank
     FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace
    WHERE c.relname = {N} AND c.relkind IN ('r', 'p', 'v', 'm', 'S', 'f')
@@ -32,8 +35,12 @@ ORDER BY sp.ord, rank, objoid
 LIMIT 1
 )sql";
 
-constexpr const char* kSchemaSql =
-    "SELECT 'S'::text, nspname, nspname, oid::text FROM pg_catalog.pg_namespace WHERE nspname = {N}";
+// A schema comes with its size, which decides how its catalog is read, counted in the same turn.
+const std::string kSchemaSql =
+    "SELECT 'S'::text, nspname, nspname, n.oid::text, (SELECT count(*) FROM (SELECT FROM pg_catalog.pg_class "
+    "c "
+    "WHERE c.relnamespace = n.oid LIMIT " +
+    std::to_string(kRelationsCounted) + ") r) FROM pg_catalog.pg_namespace n WHERE nspname = {N}";
 
 std::string replaced(std::string sql, const std::string& mark, const std::string& by) {
     for (auto at = sql.find(mark); at != std::string::npos; at = sql.find(mark, at + by.size()))
@@ -68,6 +75,7 @@ class Lookups {
         resolved.schema = text(r, 0, 2);
         resolved.name = text(r, 0, 3);
         resolved.oid = text(r, 0, 4);
+        if (!PQgetisnull(r, 0, 5)) resolved.relations = std::stoll(PQgetvalue(r, 0, 5));
         return resolved;
     }
 
@@ -116,7 +124,7 @@ std::optional<ResolvedName> resolveName(const PgConnection& connection, const st
     const bool quotedDatabase = parts && parts->size() == 1 && parts->front().quoted;
     const std::string plain = parts && parts->size() == 1 ? parts->front().text : name;
     if (plain == database || (!quotedDatabase && foldCase(plain) == database))
-        return ResolvedName{ResolvedName::Kind::Database, {}, database, {}};
+        return ResolvedName{ResolvedName::Kind::Database, {}, database, {}, std::nullopt};
     return std::nullopt;
 }
 

@@ -1,6 +1,8 @@
-// A schema's catalog read outside a transaction: the columns on the user's session, the rest on a
-// second session beside it. The second session reads what one session would, is cancelled with
-// the first, is gone after the read, and a server that takes no second session still gets read.
+// A schema's catalog read outside a transaction: a large schema's columns on the user's session,
+// the rest on a second session beside it; a small schema's all on the user's session. The second
+// session reads what one session would, is cancelled with the first, is gone after the read, and
+// holds up none of the first session's reads, however slow its sign-in; a server that takes no
+// second session still gets read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include "failure/failure.h"
 #include "tests/dbclient/pg_test_support.h"
 #include "tests/support/pg_fixture.h"
+#include "tests/support/proxy/turn_proxy.h"
 
 namespace {
 
@@ -34,10 +37,16 @@ std::shared_ptr<dbclient::DbDatabase> signIn(const std::string& user, const std:
     return dbclient::postgres::open(f.uri() + "?application_name=" + kApplication, {user, password}, code);
 }
 
+// Large enough that its columns take longer to read than a second session takes to sign in on
+// loopback: 3,000 tables with keys beside a few objects of every kind.
+constexpr int kFillers = 3000;
+
 class PgCatalogBeside : public testing::Test {
   protected:
-    void SetUp() override {
-        scratch.other().exec(
+    static void SetUpTestSuite() {
+        small_ = std::make_unique<pgtest::ScratchSchema>("kv_beside_small");
+        scratch_ = std::make_unique<pgtest::ScratchSchema>("kv_beside");
+        scratch_->other().exec(
             "CREATE TABLE kv_beside.dept (deptno int PRIMARY KEY, dname text NOT NULL DEFAULT 'new');"
             "CREATE TABLE kv_beside.emp (empno int PRIMARY KEY, ename varchar(20), "
             "  deptno int REFERENCES kv_beside.dept, pay numeric(8,2));"
@@ -49,8 +58,29 @@ class PgCatalogBeside : public testing::Test {
             "CREATE SEQUENCE kv_beside.ids START 5;"
             "CREATE TYPE kv_beside.mood AS ENUM ('calm', 'busy');"
             "CREATE TYPE kv_beside.pair AS (a int, b text);"
-            "CREATE FUNCTION kv_beside.twice(n int) RETURNS int LANGUAGE sql AS 'SELECT 2 * n';");
+            "CREATE FUNCTION kv_beside.twice(n int) RETURNS int LANGUAGE sql AS 'SELECT 2 * n';"
+            "CREATE TABLE kv_beside_small.emp (empno int PRIMARY KEY, ename text);"
+            "CREATE VIEW kv_beside_small.names AS SELECT ename FROM kv_beside_small.emp;");
+        // A few hundred tables a transaction, for the server's lock table.
+        for (int from = 1; from <= kFillers; from += kBatch)
+            scratch_->other().exec("DO $$ BEGIN FOR i IN " + std::to_string(from) + ".." +
+                                   std::to_string(from + kBatch - 1) +
+                                   " LOOP EXECUTE format('CREATE TABLE kv_beside.f%s (id int PRIMARY KEY, "
+                                   "note text)', i); END LOOP; END $$");
     }
+    static void TearDownTestSuite() {
+        for (int from = 1; from <= kFillers; from += kBatch) {
+            std::string tables;
+            for (int i = from; i < from + kBatch; ++i)
+                tables += (tables.empty() ? "kv_beside.f" : ", kv_beside.f") + std::to_string(i);
+            scratch_->other().exec("DROP TABLE " + tables);
+        }
+        scratch_.reset();
+        small_.reset();
+    }
+    static constexpr int kBatch = 250;
+    static std::unique_ptr<pgtest::ScratchSchema> scratch_;
+    static std::unique_ptr<pgtest::ScratchSchema> small_;
 
     // The sessions of this test's sign-ins, and how many of them wait for a lock.
     int sessions(const char* where = "true") const {
@@ -68,9 +98,66 @@ class PgCatalogBeside : public testing::Test {
         return done();
     }
 
-    pgtest::ScratchSchema scratch{"kv_beside"};
     pgtest::OtherUser watcher{true};
 };
+
+std::unique_ptr<pgtest::ScratchSchema> PgCatalogBeside::scratch_;
+std::unique_ptr<pgtest::ScratchSchema> PgCatalogBeside::small_;
+
+// Signed in through `proxy`, which counts connections and round trips.
+std::shared_ptr<dbclient::DbDatabase> signInThrough(const testsupport::TurnProxy& proxy,
+                                                    const std::string& options = {}) {
+    const auto& f = testsupport::pgFixture();
+    int code = -1;
+    return dbclient::postgres::open("postgresql://127.0.0.1:" + std::to_string(proxy.port()) + "/" +
+                                        f.dbname + "?application_name=" + kApplication + options,
+                                    {f.user, f.password}, code);
+}
+
+TEST_F(PgCatalogBeside, ASmallSchemaIsReadOnOneSessionAndALargeOneOnTwo) {
+    const auto& f = testsupport::pgFixture();
+    testsupport::TurnProxy proxy(f.host, f.port, 0ms);
+    const auto db = signInThrough(proxy);
+    struct Case {
+        const char* schema;
+        long connections;  // made for the read
+    };
+    for (const Case& c : {Case{"kv_beside_small", 0}, Case{"kv_beside", 1}}) {
+        SCOPED_TRACE(c.schema);
+        proxy.resetTurns();
+        const std::vector<std::string> lines = walked(*db, c.schema);
+        EXPECT_EQ(proxy.connections(), c.connections);
+        // The name, then the whole catalog in one round trip.
+        if (c.connections == 0) {
+            EXPECT_EQ(proxy.turns(), 2);
+        }
+        db->BeginTrans();
+        proxy.resetTurns();
+        EXPECT_EQ(walked(*db, c.schema), lines);
+        EXPECT_EQ(proxy.connections(), 0) << "a second session inside the user's transaction";
+        db->Rollback();
+    }
+}
+
+TEST_F(PgCatalogBeside, ASecondSessionSlowToSignInHoldsUpNoReadOfTheFirst) {
+    const auto& f = testsupport::pgFixture();
+    testsupport::TurnProxy proxy(f.host, f.port, 0ms);
+    // Waited for, the second session would hold the read up for a minute.
+    const auto db = signInThrough(proxy, "&connect_timeout=60");
+    proxy.holdNewConnections();
+    proxy.resetTurns();
+    auto read = std::async(std::launch::async, [&db] { return walked(*db, "kv_beside"); });
+    const bool done = read.wait_for(30s) == std::future_status::ready;
+    const long asked = proxy.connections();
+    const long turns = proxy.turns();
+    proxy.releaseNewConnections();
+    ASSERT_TRUE(done) << "the read waited for the second session";
+    EXPECT_EQ(asked, 1) << "no second session was asked for";
+    // The name, the columns, and the rest after them: the first session waited for nothing else.
+    EXPECT_LE(turns, 3);
+    EXPECT_EQ(read.get(), walked(*signIn(f.user, f.password), "kv_beside"));
+    EXPECT_TRUE(eventually([&] { return sessions() == 1; }));
+}
 
 TEST_F(PgCatalogBeside, ReadsWhatOneSessionInATransactionReads) {
     const auto& f = testsupport::pgFixture();
@@ -180,13 +267,13 @@ TEST_F(PgCatalogBeside, ARoleAllowedOneSessionIsReadOnIt) {
                  " LOGIN PASSWORD 'one-session-only' CONNECTION LIMIT 1;"
                  "GRANT CONNECT ON DATABASE " +
                  f.dbname + " TO " + role);
-    scratch.other().exec("GRANT USAGE ON SCHEMA kv_beside TO " + role +
-                         ";"
-                         "GRANT SELECT ON ALL TABLES IN SCHEMA kv_beside TO " +
-                         role +
-                         ";"
-                         "GRANT SELECT, USAGE ON ALL SEQUENCES IN SCHEMA kv_beside TO " +
-                         role);
+    scratch_->other().exec("GRANT USAGE ON SCHEMA kv_beside TO " + role +
+                           ";"
+                           "GRANT SELECT ON ALL TABLES IN SCHEMA kv_beside TO " +
+                           role +
+                           ";"
+                           "GRANT SELECT, USAGE ON ALL SEQUENCES IN SCHEMA kv_beside TO " +
+                           role);
     std::vector<std::string> one, two;
     {
         const auto db = signIn(role, "one-session-only");
@@ -195,13 +282,13 @@ TEST_F(PgCatalogBeside, ARoleAllowedOneSessionIsReadOnIt) {
     }
     two = walked(*signIn(f.user, f.password), "kv_beside");
     EXPECT_EQ(one, two);
-    scratch.other().exec("REVOKE ALL ON ALL TABLES IN SCHEMA kv_beside FROM " + role +
-                         ";"
-                         "REVOKE ALL ON ALL SEQUENCES IN SCHEMA kv_beside FROM " +
-                         role +
-                         ";"
-                         "REVOKE USAGE ON SCHEMA kv_beside FROM " +
-                         role);
+    scratch_->other().exec("REVOKE ALL ON ALL TABLES IN SCHEMA kv_beside FROM " + role +
+                           ";"
+                           "REVOKE ALL ON ALL SEQUENCES IN SCHEMA kv_beside FROM " +
+                           role +
+                           ";"
+                           "REVOKE USAGE ON SCHEMA kv_beside FROM " +
+                           role);
     watcher.exec("REVOKE CONNECT ON DATABASE " + f.dbname + " FROM " + role + "; DROP ROLE " + role);
 }
 

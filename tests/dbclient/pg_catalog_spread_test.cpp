@@ -37,7 +37,8 @@ std::string first(const dbclient::postgres::PgResultPtr& result) {
 // A catalog query with the schema's name in place of $1 and no single object ($2).
 std::string forSchema(std::string query, const std::string& schema) {
     for (const auto& [from, to] : {std::pair<std::string, std::string>{"$1::text", "'" + schema + "'::text"},
-                                   {"$2::oid", "NULL::oid"}})
+                                   {"$2::oid", "NULL::oid"},
+                                   {"$2::int8", "NULL::int8"}})
         for (std::size_t at = query.find(from); at != std::string::npos;
              at = query.find(from, at + to.size()))
             query.replace(at, from.size(), to);

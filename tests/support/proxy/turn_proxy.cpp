@@ -1,12 +1,14 @@
 #include "turn_proxy.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <deque>
 #include <stdexcept>
 #include <vector>
@@ -22,11 +24,18 @@ struct Chunk {
     std::vector<char> bytes;
 };
 
+// What one direction holds in flight before it stops reading, as a TCP window does: a reader
+// that does not read holds up only its own connection's sender, never another connection.
+constexpr std::size_t kWindow = 4 << 20;
+
 // One direction of one connection: what was read, waiting for its time to be written.
 struct Lane {
     int from = -1;
     int to = -1;
     std::deque<Chunk> waiting;
+    std::size_t written = 0;   // of the front chunk
+    std::size_t inFlight = 0;  // bytes in `waiting`, less those written
+    bool blocked = false;      // `to` took no more; written on once it can
     bool closed = false;
 };
 
@@ -49,6 +58,35 @@ int connectTo(const std::string& host, int port) {
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     return fd;
+}
+
+void nonBlocking(int fd) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+// Writes what is due without waiting; a full socket leaves the rest for when it takes more.
+void writeDue(Lane& lane, Clock::time_point now) {
+    lane.blocked = false;
+    while (!lane.waiting.empty() && lane.waiting.front().due <= now) {
+        const auto& bytes = lane.waiting.front().bytes;
+        while (lane.written < bytes.size()) {
+            const ssize_t n = ::write(lane.to, bytes.data() + lane.written, bytes.size() - lane.written);
+            if (n <= 0) {
+                // Full (or gone: the reading side then sees the end).
+                lane.blocked = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+                if (!lane.blocked) {
+                    lane.waiting.clear();
+                    lane.inFlight = 0;
+                    lane.closed = true;
+                }
+                return;
+            }
+            lane.written += static_cast<std::size_t>(n);
+            lane.inFlight -= static_cast<std::size_t>(n);
+        }
+        lane.waiting.pop_front();
+        lane.written = 0;
+    }
 }
 
 // Takes what the wake pipe holds (what is left wakes the next poll again), so that it does not
@@ -102,9 +140,35 @@ void TurnProxy::resume() {
     wake();
 }
 
+void TurnProxy::holdNewConnections() {
+    holdNew_ = true;
+    wake();
+}
+
+void TurnProxy::releaseNewConnections() {
+    holdNew_ = false;
+    wake();
+}
+
 void TurnProxy::run() {
     std::vector<std::unique_ptr<Pair>> pairs;
-    std::vector<int> held;  // connections accepted while paused
+    std::vector<int> held;     // connections accepted while paused
+    std::vector<int> waiting;  // connections accepted while new ones are held
+    const auto pairUp = [&](int client) {
+        const int server = connectTo(host_, serverPort_);
+        if (server < 0) {
+            ::close(client);
+            return;
+        }
+        const int on = 1;
+        ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        nonBlocking(client);
+        nonBlocking(server);
+        auto pair = std::make_unique<Pair>();
+        pair->up.from = pair->down.to = client;
+        pair->down.from = pair->up.to = server;
+        pairs.push_back(std::move(pair));
+    };
     while (!stop_) {
         std::vector<pollfd> fds{{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
         std::vector<Lane*> lanes;
@@ -118,19 +182,26 @@ void TurnProxy::run() {
             if (fds[1].revents & POLLIN) drain(wake_[0]);
             if (fds[0].revents & POLLIN) {
                 const int client = ::accept(listener_, nullptr, nullptr);
-                if (client >= 0) held.push_back(client);
+                if (client >= 0) {
+                    ++connections_;
+                    held.push_back(client);
+                }
             }
             continue;
         }
         for (const int fd : held) ::close(fd);
         held.clear();
+        // Each lane reads while its window has room and writes when its socket takes more.
+        std::vector<Lane*> writers;
         for (auto& pair : pairs)
             for (Lane* lane : {&pair->up, &pair->down}) {
-                if (!lane->closed) {
+                if (!lane->closed && lane->inFlight < kWindow) {
                     fds.push_back({lane->from, POLLIN, 0});
                     lanes.push_back(lane);
                 }
-                if (!lane->waiting.empty()) {
+                if (lane->blocked) {
+                    writers.push_back(lane);
+                } else if (!lane->waiting.empty()) {
                     const auto left =
                         std::chrono::duration_cast<std::chrono::milliseconds>(lane->waiting.front().due - now)
                             .count();
@@ -138,29 +209,29 @@ void TurnProxy::run() {
                                           : std::min(timeout, static_cast<int>(std::max<long>(0, left)));
                 }
             }
+        const std::size_t firstWriter = fds.size();
+        for (Lane* lane : writers) fds.push_back({lane->to, POLLOUT, 0});
         ::poll(fds.data(), fds.size(), timeout);
         if (fds[1].revents & POLLIN) drain(wake_[0]);
         // A pause that began while polling holds what arrived since.
         if (Clock::now() < pausedUntil_.load()) continue;
         if (fds[0].revents & POLLIN) {
             const int client = ::accept(listener_, nullptr, nullptr);
-            const int server = client >= 0 ? connectTo(host_, serverPort_) : -1;
-            if (server >= 0) {
-                const int on = 1;
-                ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-                auto pair = std::make_unique<Pair>();
-                pair->up = {client, server, {}, false};
-                pair->down = {server, client, {}, false};
-                pairs.push_back(std::move(pair));
-            } else if (client >= 0) {
-                ::close(client);
+            if (client >= 0) {
+                ++connections_;
+                waiting.push_back(client);
             }
+        }
+        if (!holdNew_) {
+            for (const int client : waiting) pairUp(client);
+            waiting.clear();
         }
         for (std::size_t i = 0; i < lanes.size(); ++i) {
             if (!(fds[i + 2].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             Lane* lane = lanes[i];
             char buffer[65536];
             const ssize_t n = ::read(lane->from, buffer, sizeof buffer);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
             if (n <= 0) {
                 lane->closed = true;
                 continue;
@@ -173,20 +244,14 @@ void TurnProxy::run() {
                 if (lane == &pair->down) pair->answered = true;
             }
             lane->waiting.push_back({Clock::now() + delay_, std::vector<char>(buffer, buffer + n)});
+            lane->inFlight += static_cast<std::size_t>(n);
         }
+        for (std::size_t i = 0; i < writers.size(); ++i)
+            if (fds[firstWriter + i].revents) writers[i]->blocked = false;
         const auto later = Clock::now();
         for (auto& pair : pairs)
             for (Lane* lane : {&pair->up, &pair->down})
-                while (!lane->waiting.empty() && lane->waiting.front().due <= later) {
-                    const auto& bytes = lane->waiting.front().bytes;
-                    std::size_t sent = 0;
-                    while (sent < bytes.size()) {
-                        const ssize_t n = ::write(lane->to, bytes.data() + sent, bytes.size() - sent);
-                        if (n <= 0) break;
-                        sent += static_cast<std::size_t>(n);
-                    }
-                    lane->waiting.pop_front();
-                }
+                if (!lane->blocked) writeDue(*lane, later);
         // A side that closed ends the pair once what it sent has gone on.
         for (auto it = pairs.begin(); it != pairs.end();) {
             Pair& pair = **it;
@@ -205,6 +270,7 @@ void TurnProxy::run() {
         ::close(pair->down.from);
     }
     for (const int fd : held) ::close(fd);
+    for (const int fd : waiting) ::close(fd);
 }
 
 }  // namespace testsupport
