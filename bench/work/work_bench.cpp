@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 #include <algorithm>
 #include <cstdio>
@@ -163,6 +164,7 @@ struct Table {
     std::string name;          // as Table Data is given it
     std::string equalCode;     // an existing code
     std::string lowCode, highCode;
+    std::string nearEnd;  // the id of a row near the end
 };
 
 bool screenRead(QTableView& grid) {
@@ -226,6 +228,7 @@ class Work {
 
         phase("sort", [&] { sort(); });
         phase("filter", [&] { filter(); });
+        phase("find", [&] { find(); });
         phase("query", [&] { query(); });
         phase("export", [&] { exportCsv(); });
         report_("max_ui_stall_ms", static_cast<double>(longest_), "ms", 0);
@@ -350,6 +353,41 @@ class Work {
         report_("filter_range_first_screen_capi_ms", rangeCapi, "ms");
     }
 
+    // Edit > Find of a name near the end of the table, in the name column.
+    void find() {
+        auto* command = window_->findChild<QAction*>(QStringLiteral("mnuEditFind"));
+        if (!command) {
+            std::fprintf(stderr, "%s: the program has no Edit > Find; find_ms not measured\n",
+                         t_.report.c_str());
+            return;
+        }
+        const std::string text = "name " + t_.nearEnd;
+        const std::string like = pg() ? " ILIKE " : " LIKE ";
+        double program = 1e99, capi = 1e99;
+        for (int round = 0; round < kRounds; ++round) {
+            // From the first row each time, so every search runs as far.
+            QTest::mouseClick(window_->VEXDC1->findChild<QToolButton*>(QStringLiteral("cmdFirst")),
+                              Qt::LeftButton);
+            untilFirstScreen(Clock::now(), grid());
+            boxes_->answer(text);
+            boxes_->answer("name");
+            const auto start = Clock::now();
+            command->trigger();
+            program = std::min(program, untilFirstScreen(start, grid()));
+            const QModelIndex at = grid().currentIndex();
+            check(grid().model()->data(grid().model()->index(at.row(), 0)).toString().toStdString() ==
+                      t_.nearEnd,
+                  "Find did not reach the row");
+            capi = std::min(capi, partnerMs([&] {
+                                partner_.firstRows(
+                                    std::string("SELECT * FROM ") + table() + " WHERE name" + like + mark(1),
+                                    {"%" + text + "%"}, 1);
+                            }));
+        }
+        report_("find_ms", program, "ms");
+        report_("find_capi_ms", capi, "ms");
+    }
+
     void query() {
         action("mnuDataRunSql").trigger();
         auto* editor = window_->findChild<query::frmQuery*>(QStringLiteral("frmQuery"));
@@ -443,7 +481,7 @@ void runSqlite(const std::string& path) {
     if (rows < 100000) throw std::runtime_error("no work table in " + path);
     SqlitePartner partner(path);
     Work(Table{"work.sqlite", path, "/", "big", std::to_string(rows * 8 / 10), std::to_string(rows / 2),
-               std::to_string(rows / 2 + rows / 1000)},
+               std::to_string(rows / 2 + rows / 1000), std::to_string(rows - 10)},
          partner)
         .run();
 }
@@ -473,7 +511,7 @@ void runPg(const std::string& envFile) {
     const std::string uri = "postgresql://" + env.at("HOST") + ":" + env.at("PORT") + "/" + env.at("DBNAME");
     Work(Table{"work.postgres", uri, env.at("USER") + "/" + env.at("PASSWORD"), "work.big",
                std::to_string(rows * 8 / 10), std::to_string(rows / 2),
-               std::to_string(rows / 2 + rows / 1000)},
+               std::to_string(rows / 2 + rows / 1000), std::to_string(rows - 10)},
          partner)
         .run();
 }
