@@ -353,7 +353,9 @@ class Work {
         report_("filter_range_first_screen_capi_ms", rangeCapi, "ms");
     }
 
-    // Edit > Find of a name near the end of the table, in the name column.
+    // Edit > Find of a name near the end of the table, in the name column. The partner asks for the
+    // first such row in the key's order, as the grid shows them: PostgreSQL's scans of a large
+    // table start where the last one left off, so without an order it may find the row at once.
     void find() {
         auto* command = window_->findChild<QAction*>(QStringLiteral("mnuEditFind"));
         if (!command) {
@@ -379,9 +381,9 @@ class Work {
                       t_.nearEnd,
                   "Find did not reach the row");
             capi = std::min(capi, partnerMs([&] {
-                                partner_.firstRows(
-                                    std::string("SELECT * FROM ") + table() + " WHERE name" + like + mark(1),
-                                    {"%" + text + "%"}, 1);
+                                partner_.firstRows(std::string("SELECT * FROM ") + table() + " WHERE name" +
+                                                       like + mark(1) + " ORDER BY id",
+                                                   {"%" + text + "%"}, 1);
                             }));
         }
         report_("find_ms", program, "ms");
