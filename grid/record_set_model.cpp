@@ -396,9 +396,7 @@ QVariant RecordSetModel::headerData(int section, Qt::Orientation orientation, in
         const bool marked = offset_ + section == marked_;
         if (role == Qt::AccessibleDescriptionRole)
             return marked ? QStringLiteral("edited, not written yet") : QVariant();
-        constexpr int kMarkSize = 16;
-        return marked ? gridmarks::pencil(kMarkSize, QGuiApplication::palette().color(QPalette::ButtonText))
-                      : gridmarks::blank(kMarkSize);
+        return marked ? pencilMark() : blankMark();
     }
     if (role != Qt::DisplayRole || !recordSet_ || section < 0) return {};
     if (orientation == Qt::Horizontal) {
@@ -410,6 +408,29 @@ QVariant RecordSetModel::headerData(int section, Qt::Orientation orientation, in
     const std::int64_t record = offset_ + section;
     if (record >= known_) return QStringLiteral("*");
     return QVariant::fromValue<qlonglong>(record + 1);
+}
+
+namespace {
+
+constexpr int kMarkSize = 16;
+
+}  // namespace
+
+// Made once and handed out again: each new pixmap would be one more entry in Qt's pixmap cache,
+// which a header asking for every row at every paint fills up to its limit.
+
+const QPixmap& RecordSetModel::pencilMark() const {
+    const QColor colour = QGuiApplication::palette().color(QPalette::ButtonText);
+    if (pencilMark_.isNull() || pencilColour_ != colour) {
+        pencilMark_ = gridmarks::pencil(kMarkSize, colour);
+        pencilColour_ = colour;
+    }
+    return pencilMark_;
+}
+
+const QPixmap& RecordSetModel::blankMark() const {
+    if (blankMark_.isNull()) blankMark_ = gridmarks::blank(kMarkSize);
+    return blankMark_;
 }
 
 Qt::ItemFlags RecordSetModel::flags(const QModelIndex& index) const {

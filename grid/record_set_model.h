@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QColor>
+#include <QPixmap>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -110,6 +112,8 @@ class RecordSetModel : public QAbstractTableModel {
   private:
     // The pencil goes to the row whose edits are not written yet, and from the row that had it.
     void updateEditMark();
+    const QPixmap& pencilMark() const;
+    const QPixmap& blankMark() const;
     // Runs a step that may write the current record, then shows what the write changed.
     void afterWrite(const std::function<void()>& step);
     void report(const Failure& failure) const;
@@ -131,4 +135,7 @@ class RecordSetModel : public QAbstractTableModel {
     mutable bool reported_ = false;
     mutable bool awaited_ = false;
     std::int64_t marked_ = -1;  // the record whose selector shows the pencil
+    mutable QPixmap pencilMark_;
+    mutable QColor pencilColour_;
+    mutable QPixmap blankMark_;
 };
