@@ -14,6 +14,8 @@ namespace {
 constexpr std::int64_t kSnapshotRows = 300;
 // A row this close to the centre of a read on its way comes with it.
 constexpr std::int64_t kNearRead = kSnapshotRows / 3;
+// Runs of rows kept beside the latest snapshot's.
+constexpr std::size_t kKeptRuns = 3;
 
 }  // namespace
 
@@ -79,9 +81,35 @@ std::shared_ptr<DbDatabase> ThreadedRecordSet::database() const {
 }
 
 const Snapshot::Row* ThreadedRecordSet::snapshotRow(std::int64_t row) const {
-    const std::int64_t at = row - snapshot_.first;
-    if (at < 0 || at >= static_cast<std::int64_t>(snapshot_.rows.size())) return nullptr;
-    return &snapshot_.rows[static_cast<std::size_t>(at)];
+    const auto in = [row](std::int64_t first,
+                          const std::vector<Snapshot::Row>& rows) -> const Snapshot::Row* {
+        const std::int64_t at = row - first;
+        if (at < 0 || at >= static_cast<std::int64_t>(rows.size())) return nullptr;
+        return &rows[static_cast<std::size_t>(at)];
+    };
+    if (const Snapshot::Row* held = in(snapshot_.first, snapshot_.rows)) return held;
+    for (const Run& run : kept_)
+        if (const Snapshot::Row* held = in(run.first, run.rows)) return held;
+    return nullptr;
+}
+
+void ThreadedRecordSet::keepRowsOf(const Snapshot& next) {
+    // Stored rows keep their places while rows are added after them; pending rows move, so they
+    // are not kept.
+    const std::int64_t stored = std::min(snapshot_.known, next.known);
+    const std::int64_t nextEnd = next.first + static_cast<std::int64_t>(next.rows.size());
+    Run run{snapshot_.first, std::move(snapshot_.rows)};
+    kept_.push_back(std::move(run));
+    std::vector<Run> kept;
+    for (Run& held : kept_) {
+        const std::int64_t end = std::min(stored, held.first + static_cast<std::int64_t>(held.rows.size()));
+        // What the new snapshot holds comes from it alone.
+        if (end <= held.first || (held.first < nextEnd && end > next.first)) continue;
+        held.rows.resize(static_cast<std::size_t>(end - held.first));
+        kept.push_back(std::move(held));
+    }
+    if (kept.size() > kKeptRuns) kept.erase(kept.begin(), kept.end() - kKeptRuns);
+    kept_ = std::move(kept);
 }
 
 void ThreadedRecordSet::change(const std::string& description, std::function<void(RecordSet&)> body) {
@@ -119,6 +147,8 @@ void ThreadedRecordSet::change(const std::string& description, std::function<voi
 void ThreadedRecordSet::take(Snapshot snapshot) {
     const bool counted = snapshot.known != snapshot_.known || snapshot.exact != snapshot_.exact ||
                          snapshot.pending != snapshot_.pending;
+    // The change may have written or removed any of them.
+    kept_.clear();
     snapshot_ = std::move(snapshot);
     fields_ = snapshot_.fields;
     // A count that ended while the step waited changed what the grid shows; it hears once the
@@ -131,6 +161,12 @@ void ThreadedRecordSet::take(Snapshot snapshot) {
 
 const std::vector<Value>* ThreadedRecordSet::rowIfHeld(std::int64_t row) {
     lastAsked_ = row;
+    // A kept run in use is the last to go.
+    for (auto run = kept_.begin(); run != kept_.end(); ++run)
+        if (row >= run->first && row < run->first + static_cast<std::int64_t>(run->rows.size())) {
+            std::rotate(run, run + 1, kept_.end());
+            break;
+        }
     if (const Snapshot::Row* held = snapshotRow(row)) return &held->values;
     requestRows(row);
     return nullptr;
@@ -231,6 +267,7 @@ void ThreadedRecordSet::arrived(std::uint64_t generation, Snapshot snapshot, std
     }
     // Moves are made here first and reach the worker after what was already queued.
     snapshot.current = snapshot_.current;
+    keepRowsOf(snapshot);
     snapshot_ = std::move(snapshot);
     if (listener_) listener_(nullptr);
 }

@@ -91,6 +91,9 @@ class ThreadedRecordSet final : public RecordSet, public std::enable_shared_from
     // Takes a change's snapshot, and tells the listener later when the counts moved under it.
     void take(Snapshot snapshot);
     const Snapshot::Row* snapshotRow(std::int64_t row) const;
+    // Keeps the stored rows of the snapshot being replaced by a background read, so that a read
+    // far from the screen does not take away the rows the screen shows.
+    void keepRowsOf(const Snapshot& next);
 
     const std::shared_ptr<ThreadedDatabase> database_;
     std::shared_ptr<RecordSet> inner_;  // touched only on the worker
@@ -99,6 +102,12 @@ class ThreadedRecordSet final : public RecordSet, public std::enable_shared_from
     const bool readOnly_;
 
     Snapshot snapshot_;
+    // Earlier runs of stored rows, the most recently used last; emptied by every change waited for.
+    struct Run {
+        std::int64_t first = 0;
+        std::vector<Snapshot::Row> rows;
+    };
+    std::vector<Run> kept_;
     // Bumped by every change the caller waits for; a background read taken before it is stale.
     std::uint64_t generation_ = 0;
     std::int64_t lastAsked_ = 0;  // the row the grid last asked for: snapshots centre on it

@@ -147,6 +147,8 @@ TEST_F(ResponsiveRows, RowsFarFromTheScreenComeLaterWithoutTheGridWaiting) {
     EXPECT_FALSE(model.index(1500, 1).data().isValid());
     for (int i = 0; i < 500 && !model.index(1500, 1).data().isValid(); ++i) QTest::qWait(10);
     EXPECT_EQ(model.index(1500, 1).data().toString(), QStringLiteral("n1501"));
+    // The rows on the screen stayed while the far one was read: nothing there to wait for again.
+    EXPECT_EQ(model.index(0, 1).data().toString(), QStringLiteral("n1"));
     // The grid heard of it, so it paints the row again.
     EXPECT_FALSE(changed.isEmpty());
     EXPECT_TRUE(app.dialogs->messages().empty());
