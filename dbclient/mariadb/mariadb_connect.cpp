@@ -73,6 +73,23 @@ bool applyOptions(MYSQL* conn, const std::map<std::string, std::string>& options
     return requireTls;
 }
 
+// A statement waiting for a lock sends nothing until the wait ends, so a lock held past the read
+// timeout would look like a server gone. The session's lock waits end first, with the server's own
+// message; a shorter wait set on the server is kept.
+void boundLockWaits(MYSQL* conn, const std::string& server) {
+    unsigned int readTimeout = 0;
+    if (mysql_get_optionv(conn, MYSQL_OPT_READ_TIMEOUT, &readTimeout) != 0 || readTimeout == 0) return;
+    const std::string wait = std::to_string(readTimeout > 2 ? readTimeout - 2 : 1);
+    const std::string sql = "SET SESSION innodb_lock_wait_timeout = LEAST(@@innodb_lock_wait_timeout, " +
+                            wait + "), lock_wait_timeout = LEAST(@@lock_wait_timeout, " + wait + ")";
+    // A server without InnoDB knows no such variable, and has no row locks to wait for either.
+    constexpr unsigned int kUnknownSystemVariable = 1193;
+    if (mysql_real_query(conn, sql.data(), static_cast<unsigned long>(sql.size())) != 0 &&
+        mysql_errno(conn) != kUnknownSystemVariable)
+        throw ServerFailure("cannot prepare the session at " + server + ": " + mysql_error(conn),
+                            mysql_errno(conn));
+}
+
 // Every host the name lists, as a message shows them.
 std::string shownHosts(const ConnectTarget& target) {
     return target.moreHosts.empty() ? target.label() : target.hostList();
@@ -129,6 +146,7 @@ std::pair<ConnPtr, std::string> signIn(const ConnectTarget& target, const std::s
                                 ": TLS is required, but the server does not offer it",
                             kTlsRequired);
     std::string reached = reachedServer(conn.get(), target);
+    boundLockWaits(conn.get(), reached);
     return {std::move(conn), std::move(reached)};
 }
 

@@ -45,7 +45,7 @@ TEST(ResponsiveMariaDb, AWriteWaitingForARowLockIsStoppedOnTheServerAndRetried) 
         EXPECT_EQ(watch.texts(), QStringList({"Writing a row of kv_responsive.t"}));
         EXPECT_GT(watch.ticks(), 20);
     }
-    // The server's lock wait lasts 50 s; the user's wait ended at Cancel.
+    // The server's lock wait lasts nearly the read timeout of 30 s; the user's wait ended at Cancel.
     EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_EQ(app.dialogs->messages(), std::vector<std::string>({"cancelled by the user"}));
     // Stopped on the server, not only in the window: nobody waits for the lock any more.
