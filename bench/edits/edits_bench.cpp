@@ -1,17 +1,21 @@
 // Time to open the grid's editor on a cell of 2,000,000 characters (in lines, and as one line) and
 // on 10 MB of bytes, to draw a screen of such cells, and from OK to the message box for database
 // names of 34,000 characters and 1 MB. The goal is 100 ms for each. Then, as in the program (the
-// connection on its worker), a 20 MB cell opened in its editor, typed into and written by Update:
-// the time of each step and the memory it took, as a multiple of the value's size (goal: 5).
+// connection on its worker), a 20 MB and a 100 MB cell opened in its editor with F2, typed into and
+// written by Update: the time of each step, the longest the window's thread went unanswering in it,
+// and the memory it took, as a multiple of the value's size (goal: 5).
 #include <sqlite3.h>
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -115,6 +119,36 @@ std::string makeLongCell(const QTemporaryDir& dir, std::size_t megabytes) {
     return path;
 }
 
+// The longest the window's thread went without coming back to its event loop: a timer meant to
+// run every millisecond that does not is a window that does not answer.
+class StallMeter {
+  public:
+    StallMeter() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+        timer_.start(1);
+        restart();
+    }
+    void restart() {
+        longest_ = 0;
+        last_ = Clock::now();
+    }
+    // Lets the timer run once more, so that a stall still going on is counted.
+    double longestMs() {
+        QTest::qWait(20);
+        return longest_;
+    }
+
+  private:
+    void tick() {
+        const auto now = Clock::now();
+        longest_ = std::max(longest_, std::chrono::duration<double, std::milli>(now - last_).count());
+        last_ = now;
+    }
+    QTimer timer_;
+    Clock::time_point last_;
+    double longest_ = 0;
+};
+
 void benchTypeAndUpdate(std::size_t megabytes) {
     const QTemporaryDir dir;
     const std::string path = makeLongCell(dir, megabytes);
@@ -139,19 +173,25 @@ void benchTypeAndUpdate(std::size_t megabytes) {
     const double before = bench::statusMb("VmRSS:");
     const std::string size = std::to_string(megabytes) + "mb";
 
+    StallMeter stalls;
     auto start = Clock::now();
-    grid->edit(cell);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F2);
     auto* editor = grid->viewport()->findChild<QPlainTextEdit*>("cellEditor");
     if (!editor) return;
     editor->repaint();
     report("open_editor_" + size, msSince(start), "ms");
+    report("open_editor_stall_" + size, stalls.longestMs(), "ms");
     editor->moveCursor(QTextCursor::End);
     QTest::keyClicks(editor, "!");
 
+    stalls.restart();
     start = Clock::now();
+    // As a command pressed with the editor open does: the editor's value first, then the write.
     grid->commitOpenEditor();
     records->Update();
     report("take_and_update_" + size, msSince(start), "ms");
+    report("take_and_update_stall_" + size, stalls.longestMs(), "ms");
     const double taken = bench::peakRssMb() - before;
     report("memory_" + size, taken, "MB", 0);
     report("memory_" + size + "_times_value", taken / static_cast<double>(megabytes), "x", 1);
@@ -209,10 +249,18 @@ void benchLogin() {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    if (argc == 3 && std::string(argv[1]) == "--cell") {
+        benchTypeAndUpdate(std::stoul(argv[2]));
+        return 0;
+    }
     const QTemporaryDir dir;
     benchEditor(makeTable(dir));
     benchLogin();
-    // Each in a process of its own, so that its peak memory is its own.
-    bench::isolatedOrExit([] { benchTypeAndUpdate(20); });
+    // Each in a process of its own, so that its peak memory is its own. Started afresh, not forked:
+    // a forked child waits for ever on the painting threads its parent had.
+    for (const char* megabytes : {"20", "100"})
+        if (QProcess::execute(QCoreApplication::applicationFilePath(),
+                              {QStringLiteral("--cell"), QString::fromLatin1(megabytes)}) != 0)
+            return 1;
     return 0;
 }
