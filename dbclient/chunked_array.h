@@ -1,12 +1,12 @@
 // An append-only array in fixed blocks: growing never copies what is already stored, so a million
-// elements cost their size and not twice it while an array is being reallocated. Blocks come from
-// block_memory.h, so a block's untouched pages cost nothing.
+// elements cost their size and not twice it while an array is being reallocated. Blocks are not
+// cleared, so a block's untouched pages cost nothing. They come from the heap: an array filled and
+// let go of on one thread (a catalog) leaves its memory for that thread's next one.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
-
-#include "dbclient/block_memory.h"
 
 namespace dbclient {
 
@@ -28,10 +28,11 @@ class ChunkedArray {
   private:
     static constexpr std::size_t kMask = kBlockSize - 1;
     T& next() {
-        if (size_ == blocks_.size() * kBlockSize) blocks_.push_back(allocateBlock<T>(kBlockSize));
+        if (size_ == blocks_.size() * kBlockSize)
+            blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlockSize));
         return blocks_.back()[size_++ & kMask];
     }
-    std::vector<Block<T>> blocks_;
+    std::vector<std::unique_ptr<T[]>> blocks_;
     std::size_t size_ = 0;
 };
 
