@@ -234,6 +234,8 @@ bool runPostgresLink(const std::string& envFile, int delayMs) {
                 signOut(window);
                 if (seconds < 0) return false;
                 shown[oneSession] = std::min(shown[oneSession], seconds);
+                std::fprintf(stderr, "%s: round %d, %s: %.3f s\n", name.c_str(), round,
+                             oneSession ? "one session" : "as the program reads", seconds);
             }
         bench::report(name, "sessions", static_cast<double>(sessions), "", 0);
         bench::report(name, "shown_s", shown[0], "s");
