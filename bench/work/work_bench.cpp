@@ -290,11 +290,14 @@ class Work {
     }
 
     void sort() {
-        double program = 1e99, capi = 1e99, descending = 1e99;
+        double program = 1e99, capi = 1e99, descending = 1e99, afterOpen = 0;
         for (int round = 0; round < kRounds; ++round) {
             auto start = Clock::now();
             clickHeader(kCodeColumn);
-            program = std::min(program, untilFirstScreen(start, grid()));
+            const double ms = untilFirstScreen(start, grid());
+            // The click right after the table opened queues behind the count of its rows.
+            if (round == 0) afterOpen = ms;
+            program = std::min(program, ms);
             capi = std::min(capi, partnerMs([&] {
                                 partner_.firstRows(std::string("SELECT * FROM ") + table() + " ORDER BY code",
                                                    {}, screenRows_);
@@ -309,6 +312,7 @@ class Work {
         report_("sort_first_screen_ms", program, "ms");
         report_("sort_first_screen_capi_ms", capi, "ms");
         report_("sort_desc_first_screen_ms", descending, "ms");
+        report_("sort_right_after_open_first_screen_ms", afterOpen, "ms");
     }
 
     // Types `text` into the code column's box and applies it; the time to the first screen.
