@@ -161,6 +161,63 @@ TEST(GaleraConflict, AConflictReportedInsideATransactionLeavesItLost) {
     expectEventually(*second, "select sal from emp where empno = 7900", "951.00");
 }
 
+// The nodes roll back the whole transaction at a lock wait's timeout (innodb_rollback_on_timeout),
+// and the error says only that the wait timed out: the program asks the server whether the
+// transaction is still there, and refuses to write outside the one the user believes open.
+TEST(GaleraLockWait, ATimeoutThatRollsBackTheTransactionLeavesItLost) {
+    // Lock waits end a little before the read timeout, here after a second.
+    const auto first = c().connect(uri(nodes({1})) + "?read_timeout=3");
+    const auto holder = c().connect(uri(nodes({1})));
+    const auto watcher = c().connect(uri(nodes({2})));
+    const auto mine = first->OpenRecordSet("select * from emp", 0);
+    const auto held = holder->OpenRecordSet("select * from emp", 0);
+    const auto salOf = [](dbclient::DbDatabase& db, int empno) {
+        return scalar(db, "select sal from emp where empno = " + std::to_string(empno));
+    };
+    const std::string turner = salOf(*watcher, 7844);
+    const std::string miller = salOf(*watcher, 7934);
+    ASSERT_NE(turner, "2222.00");
+    ASSERT_NE(miller, "1111.00");
+    holder->BeginTrans();
+    edit(*held, 7900, kSal, "960.00");
+    const std::shared_ptr<void> release(nullptr, [&](void*) { holder->Rollback(); });
+
+    first->BeginTrans();
+    edit(*mine, 7844, kSal, "2222.00");
+    try {
+        edit(*mine, 7900, kSal, "1111.00");
+        FAIL() << "a write waited past its lock wait timeout and went through";
+    } catch (const Failure& failure) {
+        EXPECT_NE(failure.message.find("Lock wait timeout exceeded"), std::string::npos) << failure.message;
+        EXPECT_NE(failure.message.find("everything done since Begin Transcation; press Rollback Transcation"),
+                  std::string::npos)
+            << failure.message;
+    }
+    EXPECT_EQ(first->ServerErrorCode(), 1205);
+    EXPECT_EQ(first->transactionState(), dbclient::TransactionState::Lost);
+    // A write of a row nobody holds is refused too: outside the transaction it would commit alone.
+    mine->Refresh();
+    try {
+        edit(*mine, 7934, kSal, "1111.00");
+        ADD_FAILURE() << "a write went on in a transaction the server rolled back";
+    } catch (const Failure& failure) {
+        EXPECT_NE(failure.message.find("press Rollback Transcation"), std::string::npos) << failure.message;
+    }
+    for (const auto& db : {first, watcher}) {
+        EXPECT_EQ(salOf(*db, 7844), turner);
+        EXPECT_EQ(salOf(*db, 7934), miller);
+    }
+    first->Rollback();
+    EXPECT_EQ(first->transactionState(), dbclient::TransactionState::None);
+    // Writes commit on their own again.
+    mine->Refresh();
+    edit(*mine, 7934, kSal, "1111.00");
+    expectEventually(*watcher, "select sal from emp where empno = 7934", "1111.00");
+    mine->Refresh();
+    edit(*mine, 7934, kSal, miller);
+    expectEventually(*watcher, "select sal from emp where empno = 7934", miller);
+}
+
 TEST(GaleraNodeStopped, TheNextOperationReconnectsToTheNextNode) {
     const std::string name = uri(nodes({1, 2, 3}));
     const auto outside = c().connect(name);
