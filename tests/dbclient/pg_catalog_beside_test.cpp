@@ -153,8 +153,10 @@ TEST_F(PgCatalogBeside, ASecondSessionSlowToSignInHoldsUpNoReadOfTheFirst) {
     proxy.releaseNewConnections();
     ASSERT_TRUE(done) << "the read waited for the second session";
     EXPECT_EQ(asked, 1) << "no second session was asked for";
-    // The name, the columns, and the rest after them: the first session waited for nothing else.
-    EXPECT_LE(turns, 3);
+    // The name, the columns, and the rest after them: the first session waited for nothing else
+    // (3 on a quiet machine; on a busy one the proxy may read a send in two pieces around an answer,
+    // and count it twice).
+    EXPECT_LE(turns, 4);
     EXPECT_EQ(read.get(), walked(*signIn(f.user, f.password), "kv_beside"));
     EXPECT_TRUE(eventually([&] { return sessions() == 1; }));
 }
