@@ -36,6 +36,61 @@ std::string PagedRecordSet::readOnlyMessage() const {
     return "the record set is read-only: it has no row identity";
 }
 
+std::optional<StoredRow> PagedRecordSet::readMatch(const RowSearch&, const SearchRange&) {
+    throw failures::component("these rows cannot be searched");
+}
+
+std::int64_t PagedRecordSet::countBefore(const RowKey&) {
+    throw failures::component("these rows cannot be searched");
+}
+
+std::optional<FoundRow> PagedRecordSet::findRow(const RowSearch& search, std::int64_t from) {
+    // Without an identity a found row has no place to be counted to.
+    if (!hasIdentity_)
+        throw failures::component("these rows cannot be searched: they have no identity to find a row by");
+    if (search.text.empty()) throw failures::component("there is no text to find");
+    if (search.column && (*search.column < 0 || static_cast<std::size_t>(*search.column) >= fields_.size()))
+        throw failures::component("the rows have no column " + std::to_string(*search.column + 1));
+    std::optional<RowKey> key;
+    if (from >= 0 && from < knownRows_) key = storedRow(from).key;
+    const bool later = !search.backward;
+    std::optional<StoredRow> found = readMatch(search, {key ? &*key : nullptr, later, false});
+    bool wrapped = false;
+    // Once round: from the other end up to the row it started from, that row last.
+    if (!found && key) {
+        found = readMatch(search, {&*key, !later, true});
+        wrapped = true;
+    }
+    if (!found) return std::nullopt;
+    const std::int64_t position = countBefore(found->key);
+    placeFound(position, std::move(*found));
+    return FoundRow{position, wrapped};
+}
+
+void PagedRecordSet::placeFound(std::int64_t position, StoredRow row) {
+    auto it = pages_.upper_bound(position);
+    if (it != pages_.begin()) {
+        Page& page = std::prev(it)->second;
+        if (position < page.end()) {
+            const StoredRow& held = page.rows[static_cast<std::size_t>(position - page.start)];
+            if (held.key == row.key) {
+                page.lastUse = ++useClock_;
+                return;
+            }
+            // Someone else's changes moved the rows since they were read: what is held is stale.
+            forget();
+        }
+    }
+    // Rows added by others since the count put the found row past it.
+    if (countExact_ && position >= knownRows_) countExact_ = false;
+    Page page;
+    page.start = position;
+    page.rows.push_back(std::move(row));
+    page.lastUse = ++useClock_;
+    insertPage(std::move(page));
+    evict(position);
+}
+
 void PagedRecordSet::start() {
     loadAround(0);
 }

@@ -73,6 +73,11 @@ class PagedRecordSet : public RecordSet {
 
     bool isReadOnly() const override { return !hasIdentity_; }
 
+    // Finds by the database: the first match on the far side of the row at `from`, then the
+    // match's place by a count of the rows before it; the found row joins the cache, so it is
+    // reachable however far beyond the rows read it lies.
+    std::optional<FoundRow> findRow(const RowSearch& search, std::int64_t from) override;
+
     // The value a row had when read (before any edit), for the grid's "edited" display.
     const Value& originalValue(std::int64_t row, int column);
 
@@ -115,6 +120,18 @@ class PagedRecordSet : public RecordSet {
     // fields agree even when another session changed the table; nothing when the backend's
     // fields cannot change (the result of a query).
     virtual std::optional<std::vector<Field>> rereadFields() { return std::nullopt; }
+    // The rows after (`later`) or before the row with key `bound`, in the record set's order, and
+    // that row itself when `inclusive`; every row when `bound` is null.
+    struct SearchRange {
+        const RowKey* bound = nullptr;
+        bool later = true;
+        bool inclusive = false;
+    };
+    // The first row of `range` in which `search` finds its text, in the record set's order
+    // (from the far end when the search goes backward); nothing when there is none.
+    virtual std::optional<StoredRow> readMatch(const RowSearch& search, const SearchRange& range);
+    // How many rows come before the row with this key in the record set's order.
+    virtual std::int64_t countBefore(const RowKey& key);
     // The text of the failure for writes to a record set without identity.
     virtual std::string readOnlyMessage() const;
 
@@ -139,6 +156,8 @@ class PagedRecordSet : public RecordSet {
     const StoredRow& storedRow(std::int64_t position);
     const StoredRow* loadAround(std::int64_t position);  // null when there is no such row
     void insertPage(Page page);
+    // Puts a row found at `position` into the cache, as a page of its own unless one holds it.
+    void placeFound(std::int64_t position, StoredRow row);
     void evict(std::int64_t near);
     void forget();
     void afterOwnDelete(std::int64_t position);

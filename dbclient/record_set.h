@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "dbclient/row_search.h"
 #include "dbclient/value.h"
 #include "failure/failure.h"
 
@@ -86,6 +88,9 @@ class RecordSet {
         (void)edits;
         body(*this);
     }
+
+    // See dbclient::findRow. A record set that cannot search says so by a Failure.
+    virtual std::optional<FoundRow> findRow(const RowSearch& search, std::int64_t from);
 
     virtual bool isReadOnly() const = 0;
     virtual std::shared_ptr<DbDatabase> database() const = 0;

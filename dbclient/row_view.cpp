@@ -86,6 +86,20 @@ std::string filterCondition(const RowView& view, const ViewDialect& dialect, Bou
     return terms.empty() ? std::string() : "(" + joined(terms, " AND ") + ")";
 }
 
+std::string searchCondition(const RowSearch& search, std::size_t columns, const ViewDialect& dialect,
+                            BoundSql& sql) {
+    const std::string pattern = containsPattern(search.text);
+    if (search.column) return dialect.contains(dialect.column(*search.column), sql.bind(pattern));
+    std::vector<std::string> terms;
+    std::string mark;
+    for (std::size_t i = 0; i < columns; ++i) {
+        // A numbered mark serves every column; a "?" is bound once for each.
+        if (mark.empty() || !sql.numbered()) mark = sql.bind(pattern);
+        terms.push_back(dialect.contains(dialect.column(static_cast<int>(i)), mark));
+    }
+    return terms.empty() ? std::string("(1 = 0)") : "(" + joined(terms, " OR ") + ")";
+}
+
 std::string sortBoundCondition(const std::string& sortColumn, const Value& value,
                                const std::function<std::string(BoundSql&)>& keyCompare, bool after,
                                bool nullsSortLow, BoundSql& sql) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dbclient/row_search.h"
 #include "dbclient/value.h"
 
 namespace dbclient {
@@ -52,6 +53,7 @@ class BoundSql {
     std::string bind(const Value& value);
     const std::vector<Value>& values() const { return values_; }
     std::vector<Value>& values() { return values_; }
+    bool numbered() const { return numbered_; }
 
   private:
     bool numbered_;
@@ -75,6 +77,11 @@ std::string containsPattern(const std::string& text);
 
 // The filters as one condition (empty when there are none), their values bound into `sql`.
 std::string filterCondition(const RowView& view, const ViewDialect& dialect, BoundSql& sql);
+
+// The rows in which `search` finds its text: "contains" on its column, or on any of the `columns`,
+// by the same rule as a filter's.
+std::string searchCondition(const RowSearch& search, std::size_t columns, const ViewDialect& dialect,
+                            BoundSql& sql);
 
 // The condition that a row comes strictly after (`after`) or before the row whose sort value is
 // `value`, in the ascending order "sort column, then identity". `keyCompare` binds the identity's

@@ -19,6 +19,7 @@
 #include "platform/dialogs.h"
 #include "state/shared_state.h"
 #include "tabledata/export_command.h"
+#include "tabledata/find_command.h"
 #include "tabledata/tree_menu.h"
 
 namespace tabledata {
@@ -121,6 +122,7 @@ void connectRowCommands(frmMain_2& window) {
             if (auto* model = qobject_cast<RecordSetModel*>(grid->model())) grid::pasteBlock(*grid, *model);
         });
     });
+    connectFindCommands(window);
     QAction* filterRow = item(window.mnuData, "mnuDataFilterRow", "&Filter Row",
                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     filterRow->setCheckable(true);

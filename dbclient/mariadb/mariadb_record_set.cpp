@@ -156,6 +156,24 @@ class MariaDbRecordSet final : public PagedRecordSet {
         });
     }
 
+    std::optional<StoredRow> readMatch(const RowSearch& search, const SearchRange& range) override {
+        return database_->serverOperation([&] {
+            std::vector<StoredRow> rows = rowsOf(readView(range, &search, 0, 1, search.backward));
+            return rows.empty() ? std::nullopt : std::optional<StoredRow>(std::move(rows.front()));
+        });
+    }
+
+    std::int64_t countBefore(const RowKey& key) override {
+        return database_->serverOperation([&] {
+            BoundSql sql(false);
+            const std::vector<std::string> where = viewWhere({&key, false, false}, nullptr, sql);
+            const Rows rows = connection_->run(
+                "SELECT COUNT(*) FROM " + table_.quotedName + " AS t WHERE " + joined(where, " AND "),
+                sql.values(), "cannot count the rows");
+            return std::get<std::int64_t>(rows.rows.at(0).at(0));
+        });
+    }
+
     RowKey updateRow(const RowKey& key, const std::vector<FieldChange>& changes,
                      const std::vector<Value>& original) override {
         return database_->serverOperation([&] {
@@ -255,40 +273,58 @@ class MariaDbRecordSet final : public PagedRecordSet {
         return d;
     }
 
-    // (k1, k2) > (a, b) spelt out, its values bound in `sql`.
-    std::string keysetCondition(const RowKey& bound, bool backward, BoundSql& sql) const {
+    // (k1, k2) > (a, b) spelt out, its values bound in `sql`; ">=" when `inclusive`.
+    std::string keysetCondition(const RowKey& bound, bool backward, BoundSql& sql,
+                                bool inclusive = false) const {
         std::vector<std::string> alternatives;
         for (std::size_t i = 0; i < keyColumns_.size(); ++i) {
             std::vector<std::string> terms;
             for (std::size_t j = 0; j < i; ++j)
                 terms.push_back(keyColumns_[j] + " = " + sql.bind(bound.at(j)));
-            terms.push_back(keyColumns_[i] + (backward ? " < " : " > ") + sql.bind(bound.at(i)));
+            const bool last = i + 1 == keyColumns_.size();
+            terms.push_back(keyColumns_[i] + (backward ? " <" : " >") + (inclusive && last ? "= " : " ") +
+                            sql.bind(bound.at(i)));
             alternatives.push_back("(" + joined(terms, " AND ") + ")");
         }
         return "(" + joined(alternatives, " OR ") + ")";
     }
 
-    // A page of a filtered or sorted set, by the sort value and key of the row it follows.
-    Rows readView(const RowKey* bound, std::int64_t skip, int limit, bool backward) const {
+    // The conditions of a read: the filters, the search, and the side of the row it reads from.
+    std::vector<std::string> viewWhere(const SearchRange& range, const RowSearch* search,
+                                       BoundSql& sql) const {
         const bool descending = view_.sort && view_.sort->descending;
-        const bool after = backward == descending;  // in the ascending order
-        BoundSql sql(false);
+        const bool after = range.later != descending;  // in the ascending order
         std::vector<std::string> where;
         if (const std::string filter = filterCondition(view_, dialect(), sql); !filter.empty())
             where.push_back(filter);
-        if (bound) {
-            const RowKey identity = rowIdentity(*bound);
-            const auto keyCompare = [&](BoundSql& into) { return keysetCondition(identity, !after, into); };
-            where.push_back(
-                sortColumn_ ? sortBoundCondition(*sortColumn_, bound->front(), keyCompare, after, true, sql)
-                            : keyCompare(sql));
+        if (search) where.push_back(searchCondition(*search, fields().size(), dialect(), sql));
+        if (range.bound) {
+            const RowKey identity = rowIdentity(*range.bound);
+            const auto keyCompare = [&](BoundSql& into) {
+                return keysetCondition(identity, !after, into, range.inclusive);
+            };
+            where.push_back(sortColumn_ ? sortBoundCondition(*sortColumn_, range.bound->front(), keyCompare,
+                                                             after, true, sql)
+                                        : keyCompare(sql));
         }
+        return where;
+    }
+
+    // A page of a filtered or sorted set, by the sort value and key of the row it follows.
+    Rows readView(const RowKey* bound, std::int64_t skip, int limit, bool backward) const {
+        return readView({bound, !backward, false}, nullptr, skip, limit, backward);
+    }
+    Rows readView(const SearchRange& range, const RowSearch* search, std::int64_t skip, int limit,
+                  bool backward) const {
+        const bool descending = view_.sort && view_.sort->descending;
+        BoundSql sql(false);
+        const std::vector<std::string> where = viewWhere(range, search, sql);
         std::vector<std::string> select = keyColumns_;
         if (sortColumn_) select.insert(select.begin(), *sortColumn_);
         std::string text = "SELECT " + joined(select, ", ") + ", t.* FROM " + table_.quotedName + " AS t";
         if (!where.empty()) text += " WHERE " + joined(where, " AND ");
-        text +=
-            " ORDER BY " + orderList(sortColumn_, keyColumns_, !after) + " LIMIT " + std::to_string(limit);
+        text += " ORDER BY " + orderList(sortColumn_, keyColumns_, backward != descending) + " LIMIT " +
+                std::to_string(limit);
         if (skip > 0) text += " OFFSET " + std::to_string(skip);
         return connection_->run(text, sql.values(), "cannot read the rows");
     }
@@ -397,10 +433,16 @@ class MariaDbRecordSet final : public PagedRecordSet {
         } else {
             Rows read = view_.plain() ? readByKey(bound, skip, limit, backward)
                                       : readView(bound, skip, limit, backward);
-            if (!asRead(read.columns, hidden())) throw columnsChanged();
-            rows = std::move(read.rows);
+            return rowsOf(std::move(read));
         }
-        const std::size_t hidden = isReadOnly() ? 0 : this->hidden();
+        return rowsOf(std::move(rows), isReadOnly() ? 0 : hidden());
+    }
+
+    std::vector<StoredRow> rowsOf(Rows read) const {
+        if (!asRead(read.columns, hidden())) throw columnsChanged();
+        return rowsOf(std::move(read.rows), hidden());
+    }
+    static std::vector<StoredRow> rowsOf(std::vector<std::vector<Value>> rows, std::size_t hidden) {
         std::vector<StoredRow> out(rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             auto& values = rows[i];

@@ -206,6 +206,29 @@ class PgRecordSet final : public PagedRecordSet {
         });
     }
 
+    std::optional<StoredRow> readMatch(const RowSearch& search, const SearchRange& range) override {
+        return guarded([&] {
+            std::vector<PgParam> params;
+            const std::string sql = viewPageSql(range, &search, 0, 1, search.backward, params);
+            const PgResultPtr result = connection_->exec(sql, params, kReadFailure, replay_);
+            std::vector<StoredRow> rows = rowsOf(result.get());
+            return rows.empty() ? std::nullopt : std::optional<StoredRow>(std::move(rows.front()));
+        });
+    }
+
+    std::int64_t countBefore(const RowKey& key) override {
+        return guarded([&] {
+            BoundSql sql(true);
+            const std::vector<std::string> where = viewWhere({&key, false, false}, nullptr, sql);
+            std::vector<PgParam> params;
+            for (const Value& value : sql.values()) params.push_back(toParam(value));
+            const PgResultPtr result = connection_->exec(
+                "SELECT count(*) FROM " + table_.quotedName + " AS t WHERE " + joined(where, " AND "), params,
+                "cannot count the rows", replay_);
+            return static_cast<std::int64_t>(std::stoll(PQgetvalue(result.get(), 0, 0)));
+        });
+    }
+
     // The row's version (xmin) stands for every column of it: any change by anyone makes a new one.
     RowKey updateRow(const RowKey& key, const std::vector<FieldChange>& changes,
                      const std::vector<Value>& /*original*/) override {
@@ -450,32 +473,46 @@ class PgRecordSet final : public PagedRecordSet {
         return d;
     }
 
-    // A page of a filtered or sorted set, by the sort value and identity of the row it follows.
-    std::string viewPageSql(const RowKey* bound, std::int64_t skip, int limit, bool backward,
-                            std::vector<PgParam>& params) const {
+    // The conditions of a read: the filters, the search, and the side of the row it reads from.
+    std::vector<std::string> viewWhere(const SearchRange& range, const RowSearch* search,
+                                       BoundSql& sql) const {
         const bool descending = view_.sort && view_.sort->descending;
-        const bool after = backward == descending;  // in the ascending order
-        BoundSql sql(true);
-        sql.values().resize(params.size(), Value{Null{}});  // the marks go on after those bound already
+        const bool after = range.later != descending;  // in the ascending order
         std::vector<std::string> where;
         if (const std::string filter = filterCondition(view_, dialect(), sql); !filter.empty())
             where.push_back(filter);
-        if (bound) {
-            const RowKey identity = rowIdentity(*bound);
+        if (search) where.push_back(searchCondition(*search, fields().size(), dialect(), sql));
+        if (range.bound) {
+            const RowKey identity = rowIdentity(*range.bound);
             const auto keyCompare = [&](BoundSql& into) {
-                const std::string op = after ? " > " : " < ";
+                const std::string op = std::string(after ? " >" : " <") + (range.inclusive ? "= " : " ");
                 if (table_.keys.empty()) return "ctid" + op + into.bind(identity.front()) + "::tid";
                 std::vector<std::string> marks;
                 for (std::size_t i = 0; i + 1 < identity.size(); ++i) marks.push_back(into.bind(identity[i]));
                 return keyTuple_ + op + "(" + joined(marks, ", ") + ")";
             };
-            where.push_back(
-                sortColumn_ ? sortBoundCondition(*sortColumn_, bound->front(), keyCompare, after, false, sql)
-                            : keyCompare(sql));
+            where.push_back(sortColumn_ ? sortBoundCondition(*sortColumn_, range.bound->front(), keyCompare,
+                                                             after, false, sql)
+                                        : keyCompare(sql));
         }
+        return where;
+    }
+
+    // A page of a filtered or sorted set, by the sort value and identity of the row it follows.
+    std::string viewPageSql(const RowKey* bound, std::int64_t skip, int limit, bool backward,
+                            std::vector<PgParam>& params) const {
+        return viewPageSql({bound, !backward, false}, nullptr, skip, limit, backward, params);
+    }
+    std::string viewPageSql(const SearchRange& range, const RowSearch* search, std::int64_t skip, int limit,
+                            bool backward, std::vector<PgParam>& params) const {
+        const bool descending = view_.sort && view_.sort->descending;
+        BoundSql sql(true);
+        sql.values().resize(params.size(), Value{Null{}});  // the marks go on after those bound already
+        const std::vector<std::string> where = viewWhere(range, search, sql);
         std::string text = "SELECT " + selectList_ + " FROM " + table_.quotedName + " AS t";
         if (!where.empty()) text += " WHERE " + joined(where, " AND ");
-        text += " ORDER BY " + orderList(sortColumn_, keyExprs_, !after) + " LIMIT " + std::to_string(limit);
+        text += " ORDER BY " + orderList(sortColumn_, keyExprs_, backward != descending) + " LIMIT " +
+                std::to_string(limit);
         if (skip > 0) text += " OFFSET " + std::to_string(skip);
         for (std::size_t i = params.size(); i < sql.values().size(); ++i)
             params.push_back(toParam(sql.values()[i]));
@@ -556,7 +593,10 @@ class PgRecordSet final : public PagedRecordSet {
         PgResultPtr result = std::move(firstPage_);
         if (result && (bound || skip != 0 || limit != kFirstPageRows || backward)) result.reset();
         if (!result) result = cursor_ ? cursor_->fetch(skip, limit) : readByKey(bound, skip, limit, backward);
-        const PGresult* r = result.get();
+        return rowsOf(result.get());
+    }
+
+    std::vector<StoredRow> rowsOf(const PGresult* r) {
         const int rows = PQntuples(r);
         const std::size_t hidden = isReadOnly() ? 0 : hidden_;
         if (!isReadOnly() && !asRead(r, hidden)) throw columnsChanged();

@@ -260,6 +260,26 @@ class TableRecordSet final : public PagedRecordSet {
         });
     }
 
+    std::optional<StoredRow> readMatch(const RowSearch& search, const SearchRange& range) override {
+        return database_->serverOperation([&] {
+            std::vector<StoredRow> rows = readView(range, &search, 0, 1, search.backward);
+            return rows.empty() ? std::nullopt : std::optional<StoredRow>(std::move(rows.front()));
+        });
+    }
+
+    std::int64_t countBefore(const RowKey& key) override {
+        return database_->serverOperation([&] {
+            BoundSql sql(false);
+            const std::vector<std::string> where = viewWhere({&key, false, false}, nullptr, sql);
+            Statement counter(*database_,
+                              "SELECT count(*) FROM " + from_ + " WHERE " + joined(where, " AND "));
+            Run run(counter);
+            bindAll(run, sql.values(), 1);
+            run.step();
+            return counter.columnInt(0);
+        });
+    }
+
     RowKey updateRow(const RowKey& key, const std::vector<FieldChange>& changes,
                      const std::vector<Value>& original) override {
         std::vector<std::string> sets;
@@ -413,31 +433,45 @@ class TableRecordSet final : public PagedRecordSet {
         return d;
     }
 
-    // A page of a filtered or sorted set, by the sort value and identity of the row it follows.
-    std::vector<StoredRow> readView(const RowKey* bound, std::int64_t skip, int limit, bool backward) {
+    // The conditions of a read: the filters, the search, and the side of the row it reads from.
+    std::vector<std::string> viewWhere(const SearchRange& range, const RowSearch* search,
+                                       BoundSql& sql) const {
         const bool descending = view_.sort && view_.sort->descending;
-        const bool after = backward == descending;  // in the ascending order
-        BoundSql sql(false);
+        const bool after = range.later != descending;  // in the ascending order
         std::vector<std::string> where;
         if (const std::string filter = filterCondition(view_, dialect(), sql); !filter.empty())
             where.push_back(filter);
-        if (bound) {
-            const RowKey identity = rowIdentity(*bound);
+        if (search) where.push_back(searchCondition(*search, fields().size(), dialect(), sql));
+        if (range.bound) {
+            const RowKey identity = rowIdentity(*range.bound);
             const auto keyCompare = [&](BoundSql& into) {
                 std::vector<std::string> marks;
                 for (const Value& value : identity) marks.push_back(into.bind(value));
                 const std::string tuple =
                     identity_.size() == 1 ? identity_[0] : "(" + joined(identity_, ", ") + ")";
                 const std::string list = marks.size() == 1 ? marks[0] : "(" + joined(marks, ", ") + ")";
-                return tuple + (after ? " > " : " < ") + list;
+                return tuple + (after ? " >" : " <") + (range.inclusive ? "= " : " ") + list;
             };
-            where.push_back(
-                sortColumn_ ? sortBoundCondition(*sortColumn_, bound->front(), keyCompare, after, true, sql)
-                            : keyCompare(sql));
+            where.push_back(sortColumn_ ? sortBoundCondition(*sortColumn_, range.bound->front(), keyCompare,
+                                                             after, true, sql)
+                                        : keyCompare(sql));
         }
+        return where;
+    }
+
+    // A page of a filtered or sorted set, by the sort value and identity of the row it follows.
+    std::vector<StoredRow> readView(const RowKey* bound, std::int64_t skip, int limit, bool backward) {
+        return readView({bound, !backward, false}, nullptr, skip, limit, backward);
+    }
+    std::vector<StoredRow> readView(const SearchRange& range, const RowSearch* search, std::int64_t skip,
+                                    int limit, bool backward) {
+        const bool descending = view_.sort && view_.sort->descending;
+        BoundSql sql(false);
+        const std::vector<std::string> where = viewWhere(range, search, sql);
         std::string text = "SELECT " + returnedKey() + ", * FROM " + from_;
         if (!where.empty()) text += " WHERE " + joined(where, " AND ");
-        text += " ORDER BY " + orderList(sortColumn_, identity_, !after) + " LIMIT ? OFFSET ?";
+        text +=
+            " ORDER BY " + orderList(sortColumn_, identity_, backward != descending) + " LIMIT ? OFFSET ?";
         Statement statement(*database_, text);
         sql.values().push_back(std::int64_t{limit});
         sql.values().push_back(skip);

@@ -272,6 +272,23 @@ void ThreadedRecordSet::arrived(std::uint64_t generation, Snapshot snapshot, std
     if (listener_) listener_(nullptr);
 }
 
+std::optional<FoundRow> ThreadedRecordSet::findRow(const RowSearch& search, std::int64_t from) {
+    ++generation_;
+    const std::int64_t centre = lastAsked_;
+    auto found = std::make_shared<std::optional<FoundRow>>();
+    auto result = std::make_shared<Snapshot>();
+    database_->serverOperation([&] {
+        database_->run("Finding \"" + search.text + "\" in the rows of " + table_,
+                       [inner = inner_, search, from, found, result, centre] {
+                           *found = inner->findRow(search, from);
+                           *result = capture(*inner, *found ? (*found)->position : centre);
+                       });
+    });
+    if (*found) lastAsked_ = (*found)->position;
+    take(std::move(*result));
+    return *found;
+}
+
 std::int64_t ThreadedRecordSet::countRows() {
     if (!snapshot_.exact)
         change("Counting the rows of " + table_, [](RecordSet& records) {

@@ -65,6 +65,8 @@ class ThreadedRecordSet final : public RecordSet, public std::enable_shared_from
     void Refresh() override;
 
     void withRows(const std::string& description, std::function<void(RecordSet&)> body, bool edits) override;
+    // Waits for the worker's search, showing the wait; the rows around the one found come with it.
+    std::optional<FoundRow> findRow(const RowSearch& search, std::int64_t from) override;
 
     bool isReadOnly() const override { return readOnly_; }
     std::shared_ptr<DbDatabase> database() const override;

@@ -14,6 +14,7 @@
 
 #include "dbclient/db_session.h"
 #include "dbclient/paged_record_set.h"
+#include "dbclient/row_search.h"
 #include "dbclient/threaded/waiter.h"
 #include "failure/failure.h"
 #include "tests/dbclient/blocking_waiter.h"
@@ -263,6 +264,81 @@ TEST_P(EveryBackend, PagesToTheLastRowWithinTheCacheBound) {
     EXPECT_EQ(cell(17, 0), "18");
     rs.reset();
     backend.exec("DROP TABLE kv_big");
+}
+
+// A search by the database, in the set's sort and filter: the match after a row, its place by a
+// count, with none of the rows between read; round once past the end, and nothing when nothing
+// matches. The key has two columns, so the row a search goes round to is bound by both.
+TEST_P(EveryBackend, FindsTheNextMatchFarPastTheCacheByKeyAndCount) {
+    backend.exec("DROP TABLE IF EXISTS kv_find");
+    backend.exec(
+        "CREATE TABLE kv_find (a INTEGER NOT NULL, b INTEGER NOT NULL, label VARCHAR(20), n INTEGER,"
+        " PRIMARY KEY (a, b))");
+    const auto labelOf = [](int i) {
+        return i == 4320 || i == 77 ? std::string("a Needle") : "row " + std::to_string(i);
+    };
+    std::string rows;
+    for (int i = 0; i < 5000; ++i)
+        rows += (i > 0 ? ", (" : "(") + std::to_string(i / 10) + ", " + std::to_string(i % 10) + ", '" +
+                labelOf(i) + "', " + std::to_string(i % 7) + ")";
+    backend.exec("INSERT INTO kv_find (a, b, label, n) VALUES " + rows);
+    dbclient::RowView view;
+    view.sort = dbclient::ColumnSort{3, true};
+    view.filters = {{3, dbclient::ColumnFilter::Op::NotEqual, {Value(std::int64_t{2})}}};
+    rs = db->OpenRecordSet("select * from " + db->quoteIdentifier("kv_find"), 0, view);
+    // n downwards, then the key downwards; n = 2 left out.
+    std::vector<int> order;
+    for (int i = 0; i < 5000; ++i)
+        if (i % 7 != 2) order.push_back(i);
+    std::sort(order.begin(), order.end(),
+              [](int x, int y) { return std::make_pair(x % 7, x) > std::make_pair(y % 7, y); });
+    const auto placeOf = [&](int i) {
+        return static_cast<std::int64_t>(std::find(order.begin(), order.end(), i) - order.begin());
+    };
+    const auto idAt = [&](std::int64_t position) {
+        const auto& row = rs->row(position);
+        return static_cast<int>(std::get<std::int64_t>(row.at(0)) * 10 + std::get<std::int64_t>(row.at(1)));
+    };
+    const dbclient::RowSearch needle{"NEEDLE", std::nullopt, false};
+
+    auto found = dbclient::findRow(*rs, needle, 0);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->position, placeOf(4320));
+    EXPECT_FALSE(found->wrapped);
+    if (!backend.threaded) {
+        const auto* paged = dynamic_cast<dbclient::PagedRecordSet*>(rs.get());
+        ASSERT_NE(paged, nullptr);
+        EXPECT_LE(paged->cachedRows(), 201u) << "the first page and the row found";
+    }
+    EXPECT_EQ(idAt(found->position), 4320);
+    EXPECT_EQ(idAt(found->position + 1), order.at(static_cast<std::size_t>(found->position + 1)));
+    EXPECT_EQ(idAt(found->position - 1), order.at(static_cast<std::size_t>(found->position - 1)));
+
+    found = dbclient::findRow(*rs, needle, placeOf(4320));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->position, placeOf(77));
+    EXPECT_FALSE(found->wrapped);
+    found = dbclient::findRow(*rs, needle, placeOf(77));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->position, placeOf(4320));
+    EXPECT_TRUE(found->wrapped);
+    // Backwards from the first match: round to the last one.
+    found = dbclient::findRow(*rs, {"needle", std::nullopt, true}, placeOf(4320));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->position, placeOf(77));
+    EXPECT_TRUE(found->wrapped);
+    // The only match, found from itself: round to the row it started from.
+    found = dbclient::findRow(*rs, {"row 4999", 2, true}, placeOf(4999));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->position, placeOf(4999));
+    EXPECT_TRUE(found->wrapped);
+
+    EXPECT_FALSE(dbclient::findRow(*rs, {"needle", 3, false}, 0).has_value());
+    EXPECT_FALSE(dbclient::findRow(*rs, {"no such text", std::nullopt, false}, 5).has_value());
+    EXPECT_FALSE(dbclient::findRow(*rs, {"row 4993", std::nullopt, false}, 0).has_value()) << "filtered out";
+    EXPECT_THROW(dbclient::findRow(*rs, {"x", 4, false}, 0), Failure);
+    rs.reset();
+    backend.exec("DROP TABLE kv_find");
 }
 
 // A record set without identity reads one run of its query (a statement stepped on, a server-side
