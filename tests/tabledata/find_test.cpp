@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableView>
-#include <QTreeView>
 #include <QTest>
+#include <QTimer>
+#include <QTreeView>
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -24,6 +28,9 @@
 #include "state/shared_state.h"
 #include "tabledata/connect_commands.h"
 #include "tabledata/row_commands.h"
+#include "tests/reliability/threaded_calls.h"
+#include "tests/support/mariadb_fixture.h"
+#include "tests/support/pg_fixture.h"
 #include "tests/tabledata/edit_backends.h"
 
 namespace {
@@ -88,7 +95,7 @@ class GridFind : public ::testing::TestWithParam<Kind> {
         backend->exec(insert);
         if (GetParam() == Kind::Postgres) backend->exec("GRANT ALL ON " + w + " TO kolva");
         platform::installDialogs(dialogs);
-        Module1::CurrentDatabase = backend->open();
+        Module1::CurrentDatabase = openAsTheProgramDoes();
         Module1::CurrentRecordSet.reset();
         window = std::make_unique<frmMain_2>();
         Module1::MainWindow = window.get();
@@ -107,6 +114,17 @@ class GridFind : public ::testing::TestWithParam<Kind> {
         platform::installDialogs(std::make_shared<ScriptedDialogs>());
     }
 
+    // Through the session, so the connection lives on a worker and a wait shows, as in the program.
+    std::shared_ptr<dbclient::DbDatabase> openAsTheProgramDoes() {
+        if (GetParam() == Kind::Sqlite) return backend->open();
+        session = dbclient::CreateObject("VexmarInProcServer.XVexSession");
+        if (GetParam() == Kind::Postgres) {
+            const auto& f = testsupport::pgFixture();
+            return session->Connect(f.uri(), f.user + "/" + f.password, 0);
+        }
+        const auto& f = testsupport::mariadbFixture();
+        return session->Connect(f.uri(), f.user + "/" + f.password, 0);
+    }
     RowViewControl& rowView() { return *tabledata::rowViewOf(*window); }
     dbclient::RecordSet& records() { return *window->VEXDC1->BoundRecordSet(); }
     RecordSetModel& model() { return *window->VEXDC1->model(); }
@@ -156,7 +174,10 @@ class GridFind : public ::testing::TestWithParam<Kind> {
         return ids;
     }
 
+    // First: the connection gets its worker, as in the program.
+    reliability::ThreadedCalls threaded;
     std::unique_ptr<edittest::EditBackend> backend;
+    std::shared_ptr<dbclient::DbSession> session;
     const std::vector<Row> rows;
     std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
     std::unique_ptr<frmMain_2> window;
@@ -346,6 +367,44 @@ TEST_P(GridFind, AnEditedRowIsWrittenBeforeTheSearch) {
     EXPECT_EQ(records().currentRecord(), 3);
     EXPECT_TRUE(records().currentRecordEdited());
     EXPECT_EQ(stored("id = 4 AND s = 'theirs'"), "1");
+}
+
+// A search held up by another user's lock on the table shows what it waits for, with Cancel, and
+// Cancel stops it at the server: no box, the current row stays, and the next search runs.
+TEST_P(GridFind, AWaitingSearchShowsTheWaitAndCancelStopsIt) {
+    if (GetParam() == Kind::Sqlite) GTEST_SKIP() << "no other user holds SQLite's reads up";
+    goToRecord(0);
+    const std::string w = backend->name("w");
+    backend->exec(GetParam() == Kind::Postgres ? "BEGIN; LOCK TABLE " + w + " IN ACCESS EXCLUSIVE MODE"
+                                               : "LOCK TABLES " + w + " WRITE");
+    bool held = true;
+    const auto release = [&] {
+        if (held) backend->exec(GetParam() == Kind::Postgres ? "COMMIT" : "UNLOCK TABLES");
+        held = false;
+    };
+    // Should the wait never show, the lock goes, and the test fails instead of hanging.
+    QTimer::singleShot(20000, window.get(), release);
+    QString seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        for (QWidget* shown : QApplication::topLevelWidgets()) {
+            if (shown->objectName() != QLatin1String("frmProgress") || !shown->isVisible()) continue;
+            const auto* label = shown->findChild<QLabel*>(QStringLiteral("lblWaitingFor"));
+            if (!label || !label->text().startsWith(QLatin1String("Finding"))) continue;
+            seen = label->text();
+            watch.stop();
+            QTest::mouseClick(shown->findChild<QPushButton*>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+        }
+    });
+    watch.start(20);
+    find("row40", "s");
+    release();
+    EXPECT_TRUE(seen.startsWith(QStringLiteral("Finding \"row40\" in the rows of"))) << seen.toStdString();
+    EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
+    EXPECT_EQ(records().currentRecord(), 0);
+    action("mnuEditFindNext").trigger();
+    EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
+    EXPECT_EQ(currentId(), 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBackend, GridFind,
