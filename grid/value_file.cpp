@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string_view>
+#include <vector>
 
 #include "failure/failure.h"
 #include "grid/value_edit.h"
@@ -38,9 +39,8 @@ bool readInto(const std::string& path, Bytes& bytes, const std::atomic<bool>& st
     // Its size as the folder tells it; a file that grows meanwhile is read to its end all the same.
     bytes.resize(static_cast<std::size_t>(std::max<qint64>(0, file.size())));
     std::size_t filled = 0;
-    for (;;) {
+    while (filled < bytes.size()) {
         if (stop) return false;
-        if (filled == bytes.size()) bytes.resize(bytes.size() + static_cast<std::size_t>(kPiece));
         const qint64 want = std::min<qint64>(kPiece, static_cast<qint64>(bytes.size() - filled));
         const qint64 got = file.read(reinterpret_cast<char*>(bytes.data()) + filled, want);
         if (got < 0) throw cannot("read", path, file);
@@ -48,6 +48,16 @@ bool readInto(const std::string& path, Bytes& bytes, const std::atomic<bool>& st
         filled += static_cast<std::size_t>(got);
     }
     bytes.resize(filled);
+    // Growing the buffer only for bytes that came after the size was taken: a file read whole is
+    // never moved to a larger buffer (which would hold it twice for a moment).
+    std::vector<char> more(static_cast<std::size_t>(kPiece));
+    for (;;) {
+        if (stop) return false;
+        const qint64 got = file.read(more.data(), kPiece);
+        if (got < 0) throw cannot("read", path, file);
+        if (got == 0) break;
+        bytes.insert(bytes.end(), more.begin(), more.begin() + got);
+    }
     return true;
 }
 
