@@ -123,6 +123,8 @@ bool CellMenu::eventFilter(QObject* watched, QEvent* event) {
             cell, selected ? QItemSelectionModel::NoUpdate : QItemSelectionModel::ClearAndSelect);
     }
     if (!cell.isValid() && !grid->currentIndex().isValid()) return true;
+    // The Edit menu's Copy in it copies what has the focus.
+    grid->setFocus(Qt::PopupFocusReason);
     build()->popup(at);
     return true;
 }

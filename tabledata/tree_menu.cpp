@@ -100,6 +100,7 @@ bool TreeMenu::eventFilter(QObject* watched, QEvent* event) {
         tree->setCurrentIndex(node);
         at = asked->globalPos();
     }
+    tree->setFocus(Qt::PopupFocusReason);
     if (QMenu* menu = build()) menu->popup(at);
     return true;
 }

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
@@ -167,11 +168,14 @@ class CellMenuTest : public ::testing::TestWithParam<Setup> {
         const QPoint at = grid.visualRect(model().index(row, column)).center();
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid.viewport()->mapToGlobal(at));
         QApplication::sendEvent(grid.viewport(), &event);
-        QMenu* shown = nullptr;
-        for (QMenu* menu : grid.findChildren<QMenu*>(QStringLiteral("cellMenu")))
-            if (menu->isVisible()) shown = menu;
+        QMenu* shown = shownMenu();
         EXPECT_NE(shown, nullptr);
         return shown;
+    }
+    QMenu* shownMenu() const {
+        for (QMenu* menu : window->DBGrid1->findChildren<QMenu*>(QStringLiteral("cellMenu")))
+            if (menu->isVisible()) return menu;
+        return nullptr;
     }
     static QAction* item(QMenu* menu, const char* objectName) {
         const QList<QAction*> actions = menu->actions();
@@ -251,7 +255,25 @@ TEST_P(CellMenuTest, ValuesAreSavedToFilesByteForByte) {
     QMenu* menu = menuAt(one, kBytes);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(head(menu), QStringLiteral("BLOB, %1 bytes, PNG image").arg(png.size()));
+    // The keys show beside the items.
+    EXPECT_EQ(item(menu, "mnuEditCopy")->shortcut(), QKeySequence(QKeySequence::Copy));
+    EXPECT_EQ(item(menu, "cellSaveValue")->shortcut().toString(), "Ctrl+Shift+S");
+    EXPECT_EQ(item(menu, "cellLoadValue")->shortcut().toString(), "Ctrl+Shift+L");
+    EXPECT_EQ(item(menu, "cellSetNull")->shortcut().toString(), "Ctrl+Shift+N");
     menu->close();
+    // The menu key opens it on the current cell.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, {}, window->DBGrid1->mapToGlobal(QPoint()));
+    window->DBGrid1->setCurrentIndex(model().index(rowOf(2), kTxt));
+    QApplication::sendEvent(window->DBGrid1, &key);
+    menu = shownMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(head(menu), "Text, 3 bytes");
+    menu->hide();
+    item(menu, "mnuEditCopy")->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "two\r\n");  // a block of one row
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
     nextPath = file("picture.png");
     choose(one, kBytes, "cellSaveValue");
     EXPECT_EQ(suggested, "b.png");
