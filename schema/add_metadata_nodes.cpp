@@ -67,17 +67,49 @@ class WalkErrors {
     std::optional<Failure> last_;
 };
 
-// The current attribute of one call: read in place (its name stays valid while the object lives),
-// or fetched.
+// The current attribute of one call, read in one of two ways into `read`: in place (its name stays
+// valid while the object lives), or fetched, when `current` keeps the texts.
 struct Current {
     bool have = false;
-    std::string_view name;
-    std::shared_ptr<MetadataAttribute> fetched;
-    dbclient::AttributeInPlace inPlace;
+    std::string_view name;                       // read in place
+    std::shared_ptr<MetadataAttribute> fetched;  // else this, whose name an error node asks again
+    std::string fetchedName, fetchedText;
+    dbclient::AttributeInPlace read;
 };
 
-// One load's walk. Attributes held in memory are read in place and every node's text is made in one
-// buffer, so the common path makes no heap object per attribute or per node.
+// Reads attribute `index` into `current.read`. A fetched attribute is asked what the walk needs in the
+// order it needs it, so a failure leaves `current` naming the attribute it would have named.
+void readAttribute(const MetadataObject& metadata, int index, Current& current) {
+    dbclient::AttributeInPlace& read = current.read;
+    // A holder that knows nothing of keys leaves none behind from an earlier attribute.
+    read.key = {};
+    if (metadata.attributeInPlace(index, read)) {
+        current.have = true;
+        current.name = read.name;
+        current.fetched.reset();
+        return;
+    }
+    auto fetched = metadata.Attribute(index);
+    if (!fetched) throw failures::missingObject();
+    current.fetched = std::move(fetched);
+    current.have = true;
+
+    const MetadataAttribute& attribute = *current.fetched;
+    read.isObject = attribute.IsMetadataObject();
+    if (read.isObject) {
+        read.object = nestedObject(attribute.Value());
+    } else {
+        read.object.reset();
+        current.fetchedText = valueText(attribute.Value());
+        read.isText = true;
+        read.text = current.fetchedText;
+    }
+    current.fetchedName = attribute.Name();
+    read.name = current.fetchedName;
+}
+
+// One load's walk. Every node's text is made in one buffer, so the common path makes no heap object per
+// attribute or per node.
 class Walk {
   public:
     Walk(schema::TreeTarget& tree, WalkErrors& errors, const WalkParts& parts)
@@ -95,8 +127,7 @@ class Walk {
                     Current& current, bool flag);
     bool addObject(const std::shared_ptr<MetadataObject>& nested, std::string_view name, int parentIndex,
                    int depth);
-    void addValue(std::string_view name, std::string_view value, int parentIndex);
-    void addInPlace(const dbclient::AttributeInPlace& read, int parentIndex);
+    void addValue(const dbclient::AttributeInPlace& read, int parentIndex);
 
     schema::TreeTarget& tree_;
     WalkErrors& errors_;
@@ -117,29 +148,17 @@ bool Walk::addObject(const std::shared_ptr<MetadataObject>& nested, std::string_
     return add(nested, node, depth - 1);
 }
 
-void Walk::addValue(std::string_view name, std::string_view value, int parentIndex) {
-    text_.assign(name).append("   ").append(value);
-    const int node = tree_.addChild(parentIndex, text_);
-    tree_.setImage(node, 3);
-}
-
-void Walk::addInPlace(const dbclient::AttributeInPlace& read, int parentIndex) {
-    if (read.key.empty()) {
-        if (read.isText)
-            addValue(read.name, read.text, parentIndex);
-        else
-            addValue(read.name, dbclient::toText(read.value), parentIndex);
-        return;
-    }
+void Walk::addValue(const dbclient::AttributeInPlace& read, int parentIndex) {
     // Most values recur from table to table: the tree may know the text by its key already.
-    int node = tree_.addChildKnown(parentIndex, read.key);
+    const bool keyed = !read.key.empty();
+    int node = keyed ? tree_.addChildKnown(parentIndex, read.key) : 0;
     if (node == 0) {
         text_.assign(read.name).append("   ");
         if (read.isText)
             text_.append(read.text);
         else
             text_.append(dbclient::toText(read.value));
-        node = tree_.addChildKeyed(parentIndex, text_, read.key);
+        node = keyed ? tree_.addChildKeyed(parentIndex, text_, read.key) : tree_.addChild(parentIndex, text_);
     }
     tree_.setImage(node, 3);
 }
@@ -154,29 +173,10 @@ void Walk::addErrorNode(const Failure& failure, const Current& current, int pare
 std::optional<bool> Walk::step(const std::shared_ptr<MetadataObject>& metadata, int index, int parentIndex,
                                int depth, Current& current) {
     try {
-        // A holder that knows nothing of keys leaves none behind from an earlier attribute.
-        dbclient::AttributeInPlace& inPlace = current.inPlace;
-        inPlace.key = {};
-        if (metadata->attributeInPlace(index, inPlace)) {
-            current.have = true;
-            current.name = inPlace.name;
-            current.fetched.reset();
-            if (inPlace.isObject) return addObject(inPlace.object, inPlace.name, parentIndex, depth);
-            addInPlace(inPlace, parentIndex);
-            return std::nullopt;
-        }
-        auto fetched = metadata->Attribute(index);
-        if (!fetched) throw failures::missingObject();
-        current.fetched = std::move(fetched);
-        current.have = true;
-
-        const MetadataAttribute& attribute = *current.fetched;
-        if (attribute.IsMetadataObject()) {
-            const auto nested = nestedObject(attribute.Value());
-            return addObject(nested, attribute.Name(), parentIndex, depth);
-        }
-        const std::string value = valueText(attribute.Value());
-        addValue(attribute.Name(), value, parentIndex);
+        readAttribute(*metadata, index, current);
+        const dbclient::AttributeInPlace& read = current.read;
+        if (read.isObject) return addObject(read.object, read.name, parentIndex, depth);
+        addValue(read, parentIndex);
     } catch (const Failure& failure) {
         addErrorNode(failure, current, parentIndex);
     }
@@ -236,9 +236,9 @@ bool Walk::addInParts(const std::shared_ptr<MetadataObject>& metadata, int count
             Current partCurrent;
             // A part begins as the whole would reach it: the attribute before it is current.
             const int from = mine + static_cast<int>(first);
-            if (part.shared->attributeInPlace(from - 1, partCurrent.inPlace)) {
+            if (part.shared->attributeInPlace(from - 1, partCurrent.read)) {
                 partCurrent.have = true;
-                partCurrent.name = partCurrent.inPlace.name;
+                partCurrent.name = partCurrent.read.name;
             }
             for (int index = from; index < mine + static_cast<int>(last); ++index)
                 if (const auto nested = walk.step(part.shared, index, 0, depth, partCurrent))
