@@ -8,7 +8,7 @@
 #include "app/module1_main.h"
 #include "mainwindow/frmMain_2.h"
 #include "tests/app/main_harness.h"
-#include "tests/support/pg_fixture.h"
+#include "tests/support/server_fixture.h"
 
 namespace {
 

@@ -18,11 +18,9 @@
 #include "dbclient/threaded/waiter.h"
 #include "failure/failure.h"
 #include "tests/dbclient/blocking_waiter.h"
-#include "tests/dbclient/mariadb_test_support.h"
-#include "tests/dbclient/pg_test_support.h"
 #include "tests/dbclient/record_set_checks.h"
-#include "tests/support/mariadb_fixture.h"
-#include "tests/support/pg_fixture.h"
+#include "tests/dbclient/server_test_support.h"
+#include "tests/support/server_fixture.h"
 #include "tests/support/temp_sqlite.h"
 
 using dbclient::RecordSet;
@@ -99,8 +97,8 @@ Backend sqliteBackend() {
 
 Backend postgresBackend() {
     const auto& f = testsupport::pgFixture();
-    auto other = std::make_shared<pgtest::OtherUser>();
-    auto superuser = std::make_shared<pgtest::OtherUser>(true);
+    auto other = std::make_shared<servertest::OtherUser>(servertest::Server::PostgreSQL);
+    auto superuser = std::make_shared<servertest::OtherUser>(servertest::Server::PostgreSQL, true);
     Backend b = serverBackend(f.uri(), f.user + "/" + f.password, other);
     // Without a timeout the call only signals the session, which may still answer the next
     // statement; with one it returns once the session is gone (false if not within 30 s).
@@ -110,7 +108,7 @@ Backend postgresBackend() {
     b.sessionIdSql = "select pg_backend_pid()";
     b.errorEndsTransaction = true;
     b.anotherSession = [] {
-        auto session = std::make_shared<pgtest::OtherUser>(true);
+        auto session = std::make_shared<servertest::OtherUser>(servertest::Server::PostgreSQL, true);
         session->exec("SET deadlock_timeout = '60s'");
         return std::function<void(const std::string&)>(
             [session](const std::string& sql) { session->exec(sql); });
@@ -118,7 +116,7 @@ Backend postgresBackend() {
     b.lockWaits = [superuser] {
         return std::stoi(superuser->scalar("SELECT count(*) FROM pg_locks WHERE NOT granted"));
     };
-    b.crowd = std::make_shared<pgtest::PoolerCrowd>();
+    b.crowd = std::make_shared<servertest::PoolerCrowd>();
     b.bytesType = "BYTEA";
     b.sharedTypes = {"integer", "character varying", "integer"};
     return b;
@@ -126,14 +124,14 @@ Backend postgresBackend() {
 
 Backend mariadbBackend() {
     const auto& f = testsupport::mariadbFixture();
-    auto other = std::make_shared<mariadbtest::OtherUser>();
-    auto superuser = std::make_shared<mariadbtest::OtherUser>(true);
+    auto other = std::make_shared<servertest::OtherUser>(servertest::Server::MariaDB);
+    auto superuser = std::make_shared<servertest::OtherUser>(servertest::Server::MariaDB, true);
     Backend b = serverBackend(f.uri(), f.user + "/" + f.password, other);
     b.endSession = [superuser](const std::string& id) { superuser->exec("KILL CONNECTION " + id); };
     b.sessionIdSql = "select connection_id()";
     b.deadlockEndsTransaction = true;
     b.anotherSession = [] {
-        auto session = std::make_shared<mariadbtest::OtherUser>(true);
+        auto session = std::make_shared<servertest::OtherUser>(servertest::Server::MariaDB, true);
         return std::function<void(const std::string&)>(
             [session](const std::string& sql) { session->exec(sql); });
     };
@@ -219,13 +217,13 @@ TEST_P(EveryBackend, DescribesTheTableAndRefusesAnUnknownName) {
     const auto table = db->GetMetadata("kv_shared");
     EXPECT_EQ(table->TypeCode(), dbclient::type_code::kTable);
     EXPECT_EQ(table->objectName(), "kv_shared");
-    EXPECT_EQ(pgtest::textOf(*table, "ColumnCount"), "3");
-    EXPECT_EQ(pgtest::textOf(*table, "PrimaryKey"), "id");
-    const auto columns = pgtest::child(*table, "ColumnList");
-    EXPECT_THAT(pgtest::attributeNames(*columns), testing::ElementsAre("id", "label", "n"));
-    EXPECT_EQ(pgtest::textOf(*pgtest::child(*columns, "id"), "IsPrimaryKey"), "True");
-    EXPECT_EQ(pgtest::textOf(*pgtest::child(*columns, "label"), "IsNullable"), "False");
-    EXPECT_EQ(pgtest::textOf(*pgtest::child(*columns, "n"), "Position"), "3");
+    EXPECT_EQ(servertest::textOf(*table, "ColumnCount"), "3");
+    EXPECT_EQ(servertest::textOf(*table, "PrimaryKey"), "id");
+    const auto columns = servertest::child(*table, "ColumnList");
+    EXPECT_THAT(servertest::attributeNames(*columns), testing::ElementsAre("id", "label", "n"));
+    EXPECT_EQ(servertest::textOf(*servertest::child(*columns, "id"), "IsPrimaryKey"), "True");
+    EXPECT_EQ(servertest::textOf(*servertest::child(*columns, "label"), "IsNullable"), "False");
+    EXPECT_EQ(servertest::textOf(*servertest::child(*columns, "n"), "Position"), "3");
 
     EXPECT_EQ(db->ServerErrorCode(), 0);
     EXPECT_THROW(db->GetMetadata("kv_no_such_table"), Failure);

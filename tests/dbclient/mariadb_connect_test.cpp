@@ -5,9 +5,9 @@
 #include "dbclient/database_name.h"
 #include "dbclient/mariadb/mariadb_connect.h"
 #include "failure/failure.h"
-#include "tests/dbclient/mariadb_test_support.h"
+#include "tests/dbclient/server_test_support.h"
 #include "tests/support/closed_port.h"
-#include "tests/support/mariadb_fixture.h"
+#include "tests/support/server_fixture.h"
 
 using dbclient::Credentials;
 using dbclient::mariadb::open;
@@ -114,7 +114,7 @@ TEST(MariaDbConnect, TheSessionConnectsThroughTheFactory) {
     EXPECT_EQ(session->ServerErrorCode(), 0);
     EXPECT_EQ(sessionFacts(*db).at(0), f.user);
     // A password holding "/" keeps everything after the first one.
-    mariadbtest::OtherUser admin(true);
+    servertest::OtherUser admin(servertest::Server::MariaDB, true);
     admin.exec("CREATE USER IF NOT EXISTS 'kv_slash'@'127.0.0.1' IDENTIFIED BY 'a/b/c'");
     const auto slashed = session->Connect("mariadb://" + hostPort(), "kv_slash/a/b/c", 0);
     admin.exec("DROP USER 'kv_slash'@'127.0.0.1'");

@@ -4,16 +4,11 @@
 
 #include "dbclient/metadata.h"
 #include "failure/failure.h"
-#include "tests/dbclient/mariadb_test_support.h"
-#include "tests/dbclient/pg_test_support.h"
-#include "tests/support/mariadb_fixture.h"
+#include "tests/dbclient/server_test_support.h"
+#include "tests/support/server_fixture.h"
 
 using dbclient::MetadataObject;
-using namespace mariadbtest;
-using pgtest::attributeNames;
-using pgtest::child;
-using pgtest::textOf;
-using pgtest::value;
+using namespace servertest;
 using testing::ElementsAre;
 using testing::IsSupersetOf;
 
@@ -23,7 +18,7 @@ namespace tc = dbclient::type_code;
 
 class MariaDbMetadata : public testing::Test {
   protected:
-    std::shared_ptr<dbclient::DbDatabase> db = openKolva();
+    std::shared_ptr<dbclient::DbDatabase> db = openKolva(Server::MariaDB);
 
     std::shared_ptr<MetadataObject> get(const std::string& name) { return db->GetMetadata(name); }
 
@@ -205,7 +200,7 @@ TEST_F(MariaDbMetadata, NamesResolveAsTheServerReadsThem) {
 }
 
 TEST_F(MariaDbMetadata, AWalkOfAWideDatabaseReadsItsCatalogInAFewQueries) {
-    ScratchDatabase scratch("kv_wide");
+    servertest::Scratch scratch(Server::MariaDB, "kv_wide");
     std::string ddl;
     for (int i = 0; i < 60; ++i)
         ddl += "CREATE TABLE kv_wide.t" + std::to_string(i) +

@@ -9,7 +9,7 @@
 #include "dbclient/mariadb/mariadb_connect.h"
 #include "dbclient/value.h"
 #include "failure/failure.h"
-#include "tests/support/mariadb_fixture.h"
+#include "tests/support/server_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "failure/current_error.h"
 #include "state/shared_state.h"
 #include "tests/login/login_harness.h"
-#include "tests/support/mariadb_fixture.h"
+#include "tests/support/server_fixture.h"
 
 namespace {
 

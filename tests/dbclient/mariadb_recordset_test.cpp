@@ -5,14 +5,14 @@
 
 #include "dbclient/paged_record_set.h"
 #include "failure/failure.h"
-#include "tests/dbclient/mariadb_test_support.h"
 #include "tests/dbclient/record_set_checks.h"
+#include "tests/dbclient/server_test_support.h"
 
 using dbclient::Blob;
 using dbclient::Null;
 using dbclient::RecordSet;
 using dbclient::Value;
-using namespace mariadbtest;
+using namespace servertest;
 
 namespace {
 
@@ -50,9 +50,9 @@ class MariaDbRecordSets : public testing::Test {
             "INSERT INTO kv_rs.`Quote``d; name` VALUES (1, 'q')");
     }
 
-    ScratchDatabase scratch{"kv_rs"};
-    const OtherUser& other = scratch.other();
-    std::shared_ptr<dbclient::DbDatabase> db = openKolva();
+    servertest::Scratch scratch{Server::MariaDB, "kv_rs"};
+    const servertest::OtherUser& other = scratch.other();
+    std::shared_ptr<dbclient::DbDatabase> db = openKolva(Server::MariaDB);
 
     std::shared_ptr<RecordSet> open(const std::string& name) {
         return db->OpenRecordSet("select * from " + name, 0);

@@ -15,9 +15,9 @@
 
 #include "dbclient/postgres/pg_connect.h"
 #include "failure/failure.h"
-#include "tests/dbclient/pg_test_support.h"
-#include "tests/support/pg_fixture.h"
+#include "tests/dbclient/server_test_support.h"
 #include "tests/support/proxy/turn_proxy.h"
+#include "tests/support/server_fixture.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 
 std::vector<std::string> walked(dbclient::DbDatabase& db, const std::string& name) {
     std::vector<std::string> lines;
-    pgtest::walk(*db.GetMetadata(name), "", 10, lines);
+    servertest::walk(*db.GetMetadata(name), "", 10, lines);
     return lines;
 }
 
@@ -44,8 +44,8 @@ constexpr int kFillers = 3000;
 class PgCatalogBeside : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        small_ = std::make_unique<pgtest::ScratchSchema>("kv_beside_small");
-        scratch_ = std::make_unique<pgtest::ScratchSchema>("kv_beside");
+        small_ = std::make_unique<servertest::Scratch>(servertest::Server::PostgreSQL, "kv_beside_small");
+        scratch_ = std::make_unique<servertest::Scratch>(servertest::Server::PostgreSQL, "kv_beside");
         scratch_->other().exec(
             "CREATE TABLE kv_beside.dept (deptno int PRIMARY KEY, dname text NOT NULL DEFAULT 'new');"
             "CREATE TABLE kv_beside.emp (empno int PRIMARY KEY, ename varchar(20), "
@@ -79,8 +79,8 @@ class PgCatalogBeside : public testing::Test {
         small_.reset();
     }
     static constexpr int kBatch = 250;
-    static std::unique_ptr<pgtest::ScratchSchema> scratch_;
-    static std::unique_ptr<pgtest::ScratchSchema> small_;
+    static std::unique_ptr<servertest::Scratch> scratch_;
+    static std::unique_ptr<servertest::Scratch> small_;
 
     // The sessions of this test's sign-ins, and how many of them wait for a lock.
     int sessions(const char* where = "true") const {
@@ -98,11 +98,11 @@ class PgCatalogBeside : public testing::Test {
         return done();
     }
 
-    pgtest::OtherUser watcher{true};
+    servertest::OtherUser watcher{servertest::Server::PostgreSQL, true};
 };
 
-std::unique_ptr<pgtest::ScratchSchema> PgCatalogBeside::scratch_;
-std::unique_ptr<pgtest::ScratchSchema> PgCatalogBeside::small_;
+std::unique_ptr<servertest::Scratch> PgCatalogBeside::scratch_;
+std::unique_ptr<servertest::Scratch> PgCatalogBeside::small_;
 
 // Signed in through `proxy`, which counts connections and round trips.
 std::shared_ptr<dbclient::DbDatabase> signInThrough(const testsupport::TurnProxy& proxy,
@@ -196,7 +196,7 @@ class LockedView {
     LockedView& operator=(const LockedView&) = delete;
 
   private:
-    pgtest::OtherUser locker_;
+    servertest::OtherUser locker_{servertest::Server::PostgreSQL};
 };
 
 // A read of the schema started while another session holds a lock on one of its views, which

@@ -10,13 +10,13 @@
 #include "dbclient/postgres/pg_catalog_sql.h"
 #include "dbclient/postgres/pg_connection.h"
 #include "dbclient/postgres/pg_errors.h"
-#include "tests/dbclient/pg_test_support.h"
-#include "tests/support/pg_fixture.h"
+#include "tests/dbclient/server_test_support.h"
+#include "tests/support/server_fixture.h"
 
 using dbclient::MetadataObject;
 using dbclient::postgres::PgConnection;
 using dbclient::postgres::PgPipeline;
-using namespace pgtest;
+using namespace servertest;
 namespace sql = dbclient::postgres::catalog_sql;
 
 namespace {
@@ -67,7 +67,7 @@ std::string setting(dbclient::DbDatabase& db, const std::string& name) {
 class LargeSchema : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        schema_ = std::make_unique<ScratchSchema>("spread_wide");
+        schema_ = std::make_unique<servertest::Scratch>(Server::PostgreSQL, "spread_wide");
         schema_->other().exec(R"sql(
 DO $$
 BEGIN
@@ -99,9 +99,9 @@ CREATE FUNCTION spread_wide.twice(x int) RETURNS int LANGUAGE sql AS 'SELECT 2 *
         std::string number = std::to_string(i);
         return "spread_wide.t" + std::string(4 - number.size(), '0') + number;
     }
-    static std::unique_ptr<ScratchSchema> schema_;
+    static std::unique_ptr<servertest::Scratch> schema_;
 };
-std::unique_ptr<ScratchSchema> LargeSchema::schema_;
+std::unique_ptr<servertest::Scratch> LargeSchema::schema_;
 
 }  // namespace
 
@@ -143,7 +143,7 @@ TEST(PgPipelineSync, ASyncPointEndsWhatTheQueriesBeforeItSetAndAFailureBeforeItS
 }
 
 TEST_F(LargeSchema, OnlyASchemaOfThousandsOfRelationsIsSpreadAndItsReadsThenGoToWorkers) {
-    const OtherUser user;
+    const servertest::OtherUser user{Server::PostgreSQL};
     for (const auto& [schema, spread] :
          {std::pair<std::string, bool>{"spread_wide", true}, {"public", false}}) {
         SCOPED_TRACE(schema);
@@ -166,7 +166,7 @@ TEST_F(LargeSchema, OnlyASchemaOfThousandsOfRelationsIsSpreadAndItsReadsThenGoTo
 }
 
 TEST_F(LargeSchema, TheSpreadReadIsTheSingleWorkersReadAndLeavesTheSessionAsItWas) {
-    const auto db = openKolva();
+    const auto db = openKolva(Server::PostgreSQL);
     // The user's own session settings, which the read must not touch.
     db->OpenRecordSet("select * from (select set_config('parallel_setup_cost', '500', false)) s", 0);
 

@@ -8,9 +8,9 @@
 #include "dbclient/postgres/pg_connect.h"
 #include "dbclient/postgres/pg_errors.h"
 #include "failure/failure.h"
-#include "tests/dbclient/pg_test_support.h"
+#include "tests/dbclient/server_test_support.h"
 #include "tests/support/closed_port.h"
-#include "tests/support/pg_fixture.h"
+#include "tests/support/server_fixture.h"
 
 using dbclient::Credentials;
 using dbclient::postgres::open;
@@ -210,12 +210,12 @@ TEST(PgConnect, SessionsChooseThePostgresBackendAndReportRefusals) {
 }
 
 TEST(PgConnect, AConnectionEndedByTheServerIsMadeAgainForTheNextStep) {
-    const auto db = pgtest::openKolva();
+    const auto db = servertest::openKolva(servertest::Server::PostgreSQL);
     const auto backend = [&] {
         const auto rs = db->OpenRecordSet("select * from (select pg_backend_pid()) p", 0);
         return dbclient::toText(rs->row(0).at(0));
     };
-    const pgtest::OtherUser superuser(true);
+    const servertest::OtherUser superuser(servertest::Server::PostgreSQL, true);
     const std::function<void()> steps[] = {
         [&] { EXPECT_EQ(db->GetMetadata("emp")->TypeCode(), dbclient::type_code::kTable); },
         [&] {

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "failure/failure.h"
-#include "tests/dbclient/pg_test_support.h"
+#include "tests/dbclient/server_test_support.h"
 
 using dbclient::MetadataObject;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 namespace tc = dbclient::type_code;
-using namespace pgtest;
+using namespace servertest;
 
 namespace {
 
@@ -19,7 +19,7 @@ std::shared_ptr<MetadataObject> columnOf(const MetadataObject& table, const std:
 
 class PgMetadata : public testing::Test {
   protected:
-    std::shared_ptr<dbclient::DbDatabase> db = openKolva();
+    std::shared_ptr<dbclient::DbDatabase> db = openKolva(Server::PostgreSQL);
 };
 
 }  // namespace
@@ -235,7 +235,7 @@ TEST_F(PgMetadata, NamesResolveAsThePostgresParserWould) {
 }
 
 TEST_F(PgMetadata, UnknownEmptyAndHostileNamesResolveToNothingAndChangeNothing) {
-    OtherUser other;
+    servertest::OtherUser other{Server::PostgreSQL};
     const std::string before = other.scalar("SELECT count(*) || '/' || (SELECT count(*) FROM dept) FROM emp");
     const char* names[] = {
         "",
@@ -269,7 +269,7 @@ TEST_F(PgMetadata, UnknownEmptyAndHostileNamesResolveToNothingAndChangeNothing) 
 }
 
 TEST_F(PgMetadata, ObjectsWithAwkwardNamesAndLazySchemasFollowTheCatalog) {
-    ScratchSchema scratch("kv_meta_scratch");
+    servertest::Scratch scratch(Server::PostgreSQL, "kv_meta_scratch");
     scratch.other().exec(
         "CREATE TABLE kv_meta_scratch.\"a.b\" (x int PRIMARY KEY, \"Größe\" numeric(5,-2), \"sp ace\" "
         "char(3));"
@@ -296,7 +296,7 @@ TEST_F(PgMetadata, ObjectsWithAwkwardNamesAndLazySchemasFollowTheCatalog) {
     EXPECT_EQ(textOf(*size, "Precision"), "5");
     EXPECT_EQ(textOf(*size, "Scale"), "-2");
     EXPECT_EQ(textOf(*columnOf(*ab, "sp ace"), "DataSize"), "3");
-    EXPECT_EQ(OtherUser().scalar("SELECT count(*) FROM emp"), "18");
+    EXPECT_EQ(servertest::OtherUser(Server::PostgreSQL).scalar("SELECT count(*) FROM emp"), "18");
 
     // A schema's catalog is read when it is first walked, not when it is named.
     const auto schema = db->GetMetadata("kv_meta_scratch");
@@ -310,7 +310,7 @@ namespace {
 // Defaults and generated expressions read as the server prints them for their table, whether the
 // expression names columns (a generated column, with a quoted and a mixed-case name) or not.
 TEST_F(PgMetadata, DefaultsAndGeneratedExpressionsReadAsTheServerPrintsThem) {
-    ScratchSchema scratch("kv_meta_defaults");
+    servertest::Scratch scratch(Server::PostgreSQL, "kv_meta_defaults");
     scratch.other().exec(
         "CREATE SEQUENCE kv_meta_defaults.\"Seq\";"
         "CREATE TABLE kv_meta_defaults.t (\"Qty\" int, \"unit price\" numeric(7,2),"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "dbclient/lost_connection.h"
-#include "tests/dbclient/pg_test_support.h"
 #include "tests/dbclient/record_set_checks.h"
+#include "tests/dbclient/server_test_support.h"
 
 namespace {
 
@@ -13,7 +13,8 @@ using dbclient::RecordSet;
 using dbclient::Value;
 using dbtest::cell;
 using dbtest::expectFailure;
-using pgtest::ScratchSchema;
+using servertest::Scratch;
+using servertest::Server;
 
 struct Change {
     const char* label;
@@ -48,8 +49,8 @@ class PgOpenAfterDescribeBase : public testing::Test {
             "INSERT INTO kv_open.other VALUES (42)");
     }
 
-    ScratchSchema scratch{"kv_open"};
-    std::shared_ptr<dbclient::DbDatabase> db = pgtest::openKolva();
+    Scratch scratch{Server::PostgreSQL, "kv_open"};
+    std::shared_ptr<dbclient::DbDatabase> db = servertest::openKolva(servertest::Server::PostgreSQL);
     const std::string sql = "select * from \"kv_open\".\"shape\"";
 };
 

@@ -5,14 +5,14 @@
 
 #include "dbclient/paged_record_set.h"
 #include "failure/failure.h"
-#include "tests/dbclient/pg_test_support.h"
 #include "tests/dbclient/record_set_checks.h"
+#include "tests/dbclient/server_test_support.h"
 
 using dbclient::Blob;
 using dbclient::Null;
 using dbclient::RecordSet;
 using dbclient::Value;
-using namespace pgtest;
+using namespace servertest;
 
 namespace {
 
@@ -42,9 +42,9 @@ class PgRecordSets : public testing::Test {
             "INSERT INTO kv_rs.\"Quote\"\"d; name\" VALUES (1, 'q')");
     }
 
-    ScratchSchema scratch{"kv_rs"};
-    std::shared_ptr<dbclient::DbDatabase> db = openKolva();
-    const OtherUser& other = scratch.other();
+    servertest::Scratch scratch{Server::PostgreSQL, "kv_rs"};
+    std::shared_ptr<dbclient::DbDatabase> db = openKolva(Server::PostgreSQL);
+    const servertest::OtherUser& other = scratch.other();
 
     std::shared_ptr<RecordSet> open(const std::string& name) {
         return db->OpenRecordSet("select * from " + name, 0);

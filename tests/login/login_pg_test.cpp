@@ -7,7 +7,7 @@
 
 #include "failure/current_error.h"
 #include "login_harness.h"
-#include "tests/support/pg_fixture.h"
+#include "tests/support/server_fixture.h"
 
 namespace {
 

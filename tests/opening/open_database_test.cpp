@@ -7,8 +7,7 @@
 
 #include "state/shared_state.h"
 #include "tests/opening/opening_support.h"
-#include "tests/support/mariadb_fixture.h"
-#include "tests/support/pg_fixture.h"
+#include "tests/support/server_fixture.h"
 #include "tests/support/temp_sqlite.h"
 #include "tests/tabledata/edit_backends.h"
 

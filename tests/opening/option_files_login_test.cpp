@@ -9,7 +9,7 @@
 #include "dbclient/value.h"
 #include "state/shared_state.h"
 #include "tests/opening/opening_support.h"
-#include "tests/support/mariadb_fixture.h"
+#include "tests/support/server_fixture.h"
 #include "tests/support/temp_sqlite.h"
 
 namespace {

@@ -15,8 +15,7 @@
 #include "opening/open_database.h"
 #include "state/shared_state.h"
 #include "tests/opening/opening_support.h"
-#include "tests/support/mariadb_fixture.h"
-#include "tests/support/pg_fixture.h"
+#include "tests/support/server_fixture.h"
 #include "tests/support/temp_sqlite.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "dbclient/postgres/pg_connect.h"
 #include "dbclient/postgres/pg_connection.h"
 #include "dbclient/postgres/pg_database.h"
-#include "tests/support/pg_fixture.h"
+#include "tests/support/server_fixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "dbclient/db_session.h"
 #include "failure/failure.h"
-#include "tests/support/pg_fixture.h"
+#include "tests/support/server_fixture.h"
 
 namespace {
 

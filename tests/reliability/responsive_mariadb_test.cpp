@@ -5,8 +5,8 @@
 
 #include <QElapsedTimer>
 
-#include "tests/dbclient/mariadb_test_support.h"
-#include "tests/support/mariadb_fixture.h"
+#include "tests/dbclient/server_test_support.h"
+#include "tests/support/server_fixture.h"
 #include "tests/support/signed_in_window.h"
 #include "threaded_calls.h"
 #include "wait_watch.h"
@@ -18,14 +18,14 @@ using reliability::WaitWatch;
 using testsupport::SignedInWindow;
 
 TEST(ResponsiveMariaDb, AWriteWaitingForARowLockIsStoppedOnTheServerAndRetried) {
-    mariadbtest::ScratchDatabase scratch("kv_responsive");
+    servertest::Scratch scratch(servertest::Server::MariaDB, "kv_responsive");
     scratch.other().exec(
         "CREATE TABLE kv_responsive.t (id integer PRIMARY KEY, name varchar(20)) ENGINE=InnoDB;"
         "INSERT INTO kv_responsive.t VALUES (1, 'one'), (2, 'two'), (3, 'three')");
     const auto stored = [&] {
         return scratch.other().scalar("SELECT group_concat(name ORDER BY id) FROM kv_responsive.t");
     };
-    mariadbtest::OtherUser holder;
+    servertest::OtherUser holder{servertest::Server::MariaDB};
     ThreadedCalls threaded;
     SignedInWindow app;
     const auto& f = testsupport::mariadbFixture();
@@ -49,7 +49,7 @@ TEST(ResponsiveMariaDb, AWriteWaitingForARowLockIsStoppedOnTheServerAndRetried) 
     EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_EQ(app.dialogs->messages(), std::vector<std::string>({"cancelled by the user"}));
     // Stopped on the server, not only in the window: nobody waits for the lock any more.
-    const mariadbtest::OtherUser superuser(true);
+    const servertest::OtherUser superuser(servertest::Server::MariaDB, true);
     const auto waitingForLocks = [&] {
         return superuser.scalar(
             "SELECT count(*) FROM information_schema.innodb_trx WHERE trx_state = 'LOCK WAIT'");
@@ -69,14 +69,14 @@ TEST(ResponsiveMariaDb, AWriteWaitingForARowLockIsStoppedOnTheServerAndRetried) 
 // A row lock held for longer than the connection's read timeout is a wait, not a lost server: the
 // progress window shows while it lasts, and the server's own lock-wait message ends it, once.
 TEST(ResponsiveMariaDb, ALockHeldPastTheReadTimeoutEndsInTheServersLockWaitMessage) {
-    mariadbtest::ScratchDatabase scratch("kv_responsive");
+    servertest::Scratch scratch(servertest::Server::MariaDB, "kv_responsive");
     scratch.other().exec(
         "CREATE TABLE kv_responsive.t (id integer PRIMARY KEY, name varchar(20)) ENGINE=InnoDB;"
         "INSERT INTO kv_responsive.t VALUES (1, 'one'), (2, 'two'), (3, 'three')");
     const auto stored = [&] {
         return scratch.other().scalar("SELECT group_concat(name ORDER BY id) FROM kv_responsive.t");
     };
-    mariadbtest::OtherUser holder;
+    servertest::OtherUser holder{servertest::Server::MariaDB};
     ThreadedCalls threaded;
     SignedInWindow app;
     const auto& f = testsupport::mariadbFixture();

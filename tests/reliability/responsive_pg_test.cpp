@@ -9,18 +9,18 @@
 #include <QLabel>
 #include <QTreeView>
 
-#include "tests/support/signed_in_window.h"
-#include "tests/dbclient/pg_test_support.h"
-#include "tests/support/pg_fixture.h"
+#include "tests/dbclient/server_test_support.h"
 #include "tests/support/proxy/turn_proxy.h"
+#include "tests/support/server_fixture.h"
+#include "tests/support/signed_in_window.h"
 #include "threaded_calls.h"
 #include "wait_watch.h"
 
 namespace {
 
-using testsupport::SignedInWindow;
 using reliability::ThreadedCalls;
 using reliability::WaitWatch;
+using testsupport::SignedInWindow;
 
 const char kApplication[] = "kv_responsive_test";
 
@@ -53,8 +53,8 @@ class Stopped {
 
 class ResponsivePgBase : public ::testing::Test {
   protected:
-    pgtest::ScratchSchema scratch{"kv_responsive"};
-    pgtest::OtherUser superuser{true};
+    servertest::Scratch scratch{servertest::Server::PostgreSQL, "kv_responsive"};
+    servertest::OtherUser superuser{servertest::Server::PostgreSQL, true};
     ThreadedCalls threaded;
     // Declared before the window, so that it outlives the window's connection.
     std::unique_ptr<testsupport::TurnProxy> proxy;

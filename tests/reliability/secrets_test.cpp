@@ -8,7 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "tests/support/pg_fixture.h"
+#include "tests/support/server_fixture.h"
 
 namespace {
 

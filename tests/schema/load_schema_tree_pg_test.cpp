@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "state/shared_state.h"
 #include "dbclient/db_session.h"
 #include "failure/failure.h"
 #include "mainwindow/frmMain_2.h"
@@ -13,7 +12,8 @@
 #include "schema/load_schema_tree.h"
 #include "schema/node_store.h"
 #include "schema/tree_store.h"
-#include "tests/support/pg_fixture.h"
+#include "state/shared_state.h"
+#include "tests/support/server_fixture.h"
 
 namespace {
 

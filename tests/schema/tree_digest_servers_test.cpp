@@ -8,14 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "state/shared_state.h"
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
 #include "schema/load_schema_tree.h"
 #include "schema/node_store.h"
 #include "schema/tree_store.h"
-#include "tests/dbclient/mariadb_test_support.h"
-#include "tests/dbclient/pg_test_support.h"
+#include "state/shared_state.h"
+#include "tests/dbclient/server_test_support.h"
 
 namespace {
 
@@ -59,13 +58,14 @@ Digest loadAndDigest(std::shared_ptr<dbclient::DbDatabase> database, const std::
 }
 
 TEST(TreeDigestServers, PostgresDemoSchema) {
-    const Digest got = loadAndDigest(pgtest::openKolva(), {"public", "emp"});
+    const Digest got =
+        loadAndDigest(servertest::openKolva(servertest::Server::PostgreSQL), {"public", "emp"});
     EXPECT_EQ(got.nodes, 701);
     EXPECT_EQ(got.sha256, "2c5827e9ad543f6886efc812c118021e4e90b03cff6266d9f8b23811b21e5994");
 }
 
 TEST(TreeDigestServers, MariaDbDemoSchema) {
-    const Digest got = loadAndDigest(mariadbtest::openKolva(), {"kolva", "emp"});
+    const Digest got = loadAndDigest(servertest::openKolva(servertest::Server::MariaDB), {"kolva", "emp"});
     EXPECT_EQ(got.nodes, 686);
     EXPECT_EQ(got.sha256, "4723fb0fac3c678cb70035eb1129ed51d7ad34342b821163cbd830b98c03dcd8");
 }

@@ -1,7 +1,6 @@
 #include "tests/tabledata/edit_backends.h"
 
-#include "tests/dbclient/mariadb_test_support.h"
-#include "tests/dbclient/pg_test_support.h"
+#include "tests/dbclient/server_test_support.h"
 #include "tests/support/temp_sqlite.h"
 
 namespace edittest {
@@ -61,7 +60,9 @@ class PostgresBackend : public EditBackend {
             "GRANT ALL ON ALL TABLES IN SCHEMA kv_edits TO kolva;"
             "GRANT ALL ON ALL SEQUENCES IN SCHEMA kv_edits TO kolva;");
     }
-    std::shared_ptr<dbclient::DbDatabase> open() override { return pgtest::openKolva(); }
+    std::shared_ptr<dbclient::DbDatabase> open() override {
+        return servertest::openKolva(servertest::Server::PostgreSQL);
+    }
     void exec(const std::string& sql) const override { scratch_.other().exec(sql); }
     std::string scalar(const std::string& sql) const override { return scratch_.other().scalar(sql); }
     std::string name(const std::string& table) const override { return "kv_edits." + table; }
@@ -73,8 +74,8 @@ class PostgresBackend : public EditBackend {
     }
 
   private:
-    pgtest::ScratchSchema scratch_{"kv_edits"};
-    pgtest::PoolerCrowd crowd_;
+    servertest::Scratch scratch_{servertest::Server::PostgreSQL, "kv_edits"};
+    servertest::PoolerCrowd crowd_;
 };
 
 class MariaDbBackend : public EditBackend {
@@ -86,7 +87,9 @@ class MariaDbBackend : public EditBackend {
             "CREATE TABLE kv_edits.u (id INT PRIMARY KEY, v TEXT);" +
             withNames(kRows, *this));
     }
-    std::shared_ptr<dbclient::DbDatabase> open() override { return mariadbtest::openKolva(); }
+    std::shared_ptr<dbclient::DbDatabase> open() override {
+        return servertest::openKolva(servertest::Server::MariaDB);
+    }
     void exec(const std::string& sql) const override { scratch_.other().exec(sql); }
     std::string scalar(const std::string& sql) const override {
         const std::string value = scratch_.other().scalar(sql);
@@ -101,7 +104,7 @@ class MariaDbBackend : public EditBackend {
     }
 
   private:
-    mariadbtest::ScratchDatabase scratch_{"kv_edits"};
+    servertest::Scratch scratch_{servertest::Server::MariaDB, "kv_edits"};
 };
 
 }  // namespace

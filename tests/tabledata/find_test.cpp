@@ -29,8 +29,7 @@
 #include "tabledata/connect_commands.h"
 #include "tabledata/row_commands.h"
 #include "tests/reliability/threaded_calls.h"
-#include "tests/support/mariadb_fixture.h"
-#include "tests/support/pg_fixture.h"
+#include "tests/support/server_fixture.h"
 #include "tests/tabledata/edit_backends.h"
 
 namespace {

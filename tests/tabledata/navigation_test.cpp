@@ -17,7 +17,7 @@
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
 #include "tabledata/connect_commands.h"
-#include "tests/dbclient/pg_test_support.h"
+#include "tests/dbclient/server_test_support.h"
 #include "tests/support/temp_sqlite.h"
 
 namespace {
@@ -62,7 +62,7 @@ class Navigation : public ::testing::TestWithParam<Table> {
   protected:
     static void SetUpTestSuite() {
         file = new testsupport::TempSqlite(schema(), "sizes.db");
-        pg = new pgtest::ScratchSchema("kv_navigation");
+        pg = new servertest::Scratch(servertest::Server::PostgreSQL, "kv_navigation");
         for (const std::int64_t rows : kSizes) {
             if (rows > 1'000'000) continue;
             const std::string table = "kv_navigation." + tableName(rows);
@@ -87,8 +87,8 @@ class Navigation : public ::testing::TestWithParam<Table> {
     Navigation() {
         platform::installDialogs(dialogs);
         if (GetParam().postgres) {
-            crowd = std::make_unique<pgtest::PoolerCrowd>();
-            database = pgtest::openKolva();
+            crowd = std::make_unique<servertest::PoolerCrowd>();
+            database = servertest::openKolva(servertest::Server::PostgreSQL);
         } else {
             database =
                 dbclient::CreateObject("VexmarInProcServer.XVexSession")->Connect(file->path(), "/", 0);
@@ -145,15 +145,15 @@ class Navigation : public ::testing::TestWithParam<Table> {
     }
 
     static testsupport::TempSqlite* file;
-    static pgtest::ScratchSchema* pg;
+    static servertest::Scratch* pg;
     std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
-    std::unique_ptr<pgtest::PoolerCrowd> crowd;
+    std::unique_ptr<servertest::PoolerCrowd> crowd;
     std::shared_ptr<dbclient::DbDatabase> database;
     std::unique_ptr<frmMain_2> window;
 };
 
 testsupport::TempSqlite* Navigation::file = nullptr;
-pgtest::ScratchSchema* Navigation::pg = nullptr;
+servertest::Scratch* Navigation::pg = nullptr;
 
 TEST_P(Navigation, EveryMoveShowsAndSelectsTheCurrentRecord) {
     const std::int64_t last = GetParam().rows - 1;

@@ -3,11 +3,11 @@
 // lives on its worker thread; and that the rows shown are the table as it is now.
 #include <gtest/gtest.h>
 
-#include "tests/dbclient/pg_test_support.h"
+#include "tests/dbclient/server_test_support.h"
 #include "tests/reliability/threaded_calls.h"
 #include "tests/reliability/wait_watch.h"
-#include "tests/support/pg_fixture.h"
 #include "tests/support/proxy/turn_proxy.h"
+#include "tests/support/server_fixture.h"
 #include "tests/support/signed_in_window.h"
 
 namespace {
@@ -43,7 +43,7 @@ class OpenRoundTrips : public ::testing::Test {
         app.dialogs->clear();
     }
 
-    pgtest::ScratchSchema scratch{"kv_trips"};
+    servertest::Scratch scratch{servertest::Server::PostgreSQL, "kv_trips"};
     reliability::ThreadedCalls threaded;
     const testsupport::PgFixture& fixture = testsupport::pgFixture();
     testsupport::TurnProxy proxy{fixture.host, fixture.port, std::chrono::milliseconds(0)};
@@ -155,7 +155,7 @@ TEST_F(OpenRoundTrips, AnOpeningHeldUpByALockIsCancelledAndTheTransactionGoesOn)
     ASSERT_TRUE(app.edit(0, 0, QStringLiteral("written")));
     app.press(app.window->CMD_upd);
     expectNoFailure();
-    const pgtest::OtherUser locker;
+    const servertest::OtherUser locker{servertest::Server::PostgreSQL};
     locker.exec("BEGIN; LOCK TABLE kv_trips.emp IN ACCESS EXCLUSIVE MODE");
     {
         reliability::WaitWatch watch(reliability::WaitWatch::Press::CancelButton);

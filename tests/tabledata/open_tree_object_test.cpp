@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 
-#include "state/shared_state.h"
 #include "dbclient/db_session.h"
 #include "dbclient/sqlite/sqlite_database.h"
 #include "grid/data_control.h"
@@ -21,9 +20,9 @@
 #include "schema/load_schema_tree.h"
 #include "schema/node_store.h"
 #include "schema/tree_store.h"
+#include "state/shared_state.h"
 #include "tabledata/connect_commands.h"
-#include "tests/dbclient/mariadb_test_support.h"
-#include "tests/dbclient/pg_test_support.h"
+#include "tests/dbclient/server_test_support.h"
 #include "tests/support/temp_sqlite.h"
 
 namespace {
@@ -42,8 +41,8 @@ struct Backend {
 };
 
 std::unique_ptr<testsupport::TempSqlite> attached;
-std::unique_ptr<pgtest::ScratchSchema> pgScratch;
-std::unique_ptr<mariadbtest::ScratchDatabase> mariadbScratch;
+std::unique_ptr<servertest::Scratch> pgScratch;
+std::unique_ptr<servertest::Scratch> mariadbScratch;
 
 const std::vector<Backend>& backends() {
     static const std::vector<Backend> all = {
@@ -60,18 +59,20 @@ const std::vector<Backend>& backends() {
              return std::string("other db");
          },
          [](const std::shared_ptr<dbclient::DbDatabase>&, const std::string& sql) { attached->exec(sql); }},
-        {"postgres", [] { return pgtest::openKolva(); },
+        {"postgres", [] { return servertest::openKolva(servertest::Server::PostgreSQL); },
          [](const std::shared_ptr<dbclient::DbDatabase>&) {
              // Not on the search path, and holding an emp of its own beside public's.
-             pgScratch = std::make_unique<pgtest::ScratchSchema>("kv_open_tree");
+             pgScratch =
+                 std::make_unique<servertest::Scratch>(servertest::Server::PostgreSQL, "kv_open_tree");
              return pgScratch->name();
          },
          [](const std::shared_ptr<dbclient::DbDatabase>&, const std::string& sql) {
              pgScratch->other().exec("SET search_path TO kv_open_tree; " + sql);
          }},
-        {"mariadb", [] { return mariadbtest::openKolva(); },
+        {"mariadb", [] { return servertest::openKolva(servertest::Server::MariaDB); },
          [](const std::shared_ptr<dbclient::DbDatabase>&) {
-             mariadbScratch = std::make_unique<mariadbtest::ScratchDatabase>("kv_open_tree");
+             mariadbScratch =
+                 std::make_unique<servertest::Scratch>(servertest::Server::MariaDB, "kv_open_tree");
              return mariadbScratch->name();
          },
          [](const std::shared_ptr<dbclient::DbDatabase>&, const std::string& sql) {
