@@ -132,7 +132,24 @@ std::string PgConnection::lossReason(const std::string& stale) const {
     return reason.empty() ? std::string("no reason given") : reason;
 }
 
+void PgConnection::settleOwnTransaction() const {
+    if (!ownTransaction_) return;
+    ownTransaction_ = false;
+    if (foundLost()) {
+        ++ownCommitsFailed_;
+        return;
+    }
+    // The commit finishes what the transaction held (a cursor's rows are read to their end), so
+    // it may fail on a row never read before; the next read of it meets that failure itself.
+    const PgResultPtr done(PQexec(conn_.get(), "COMMIT"));
+    if (PQresultStatus(done.get()) == PGRES_COMMAND_OK) return;
+    ++ownCommitsFailed_;
+    if (PQtransactionStatus(conn_.get()) != PQTRANS_IDLE)
+        const PgResultPtr undone(PQexec(conn_.get(), "ROLLBACK"));
+}
+
 void PgConnection::prepareToSend(const std::string& what) const {
+    settleOwnTransaction();
     const bool lostUsers = transaction_.state() == TransactionState::Open;
     const bool inTransactionBefore = inTransaction() || lostUsers;
     const std::string stale = PQerrorMessage(conn_.get());
@@ -326,12 +343,13 @@ bool PgConnection::pooled() const {
 }
 
 bool PgConnection::inTransaction() const {
+    if (ownTransaction_) return false;
     const PGTransactionStatusType status = PQtransactionStatus(conn_.get());
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
 }
 
 bool PgConnection::inFailedTransaction() const {
-    return PQtransactionStatus(conn_.get()) == PQTRANS_INERROR;
+    return !ownTransaction_ && PQtransactionStatus(conn_.get()) == PQTRANS_INERROR;
 }
 
 int PgConnection::serverVersion() const {

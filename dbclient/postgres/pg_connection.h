@@ -100,6 +100,7 @@ class PgConnection {
     // may run in another server session, which holds nothing of this one's (a cursor WITH HOLD).
     // Asked of the server once a session.
     bool pooled() const;
+    // The user's transaction, or one a caller left open with commitBeforeNext.
     bool inTransaction() const;
     bool inFailedTransaction() const;
     // Counts the sessions this connection has had: what the server keeps for one (a cursor) is
@@ -109,7 +110,17 @@ class PgConnection {
     std::string databaseName() const;
     PGconn* raw() const { return conn_.get(); }
 
+    // The transaction open now is the caller's own, not the user's: it commits just before the
+    // next statement of any kind, so whatever it holds (a cursor's run) ends only then. Until
+    // then it counts as no transaction.
+    void commitBeforeNext() const { ownTransaction_ = true; }
+    // Counts the transactions left so that could not commit: the server rolled them back, and
+    // what they held is gone.
+    std::uint64_t ownCommitsFailed() const { return ownCommitsFailed_; }
+
   private:
+    // Commits the transaction commitBeforeNext left open, if any.
+    void settleOwnTransaction() const;
     template <typename Statement>
     auto run(const std::string& what, Replay& replay, Statement&& statement) const -> decltype(statement());
     bool foundLost() const;
@@ -135,6 +146,8 @@ class PgConnection {
     // The server's own view of the transaction is gone with a lost connection; this one stays.
     mutable TransactionTracker transaction_;
     mutable std::uint64_t sessions_ = 0;
+    mutable bool ownTransaction_ = false;
+    mutable std::uint64_t ownCommitsFailed_ = 0;
     mutable std::optional<bool> pooled_;
     mutable std::uint64_t pooledSession_ = 0;
     // The last message the server sent outside a result: on a lost connection, its farewell.

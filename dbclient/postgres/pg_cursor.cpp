@@ -8,6 +8,8 @@ namespace dbclient::postgres {
 
 namespace {
 
+const char* const kReadFailure = "cannot read the rows";
+
 std::string newCursorName() {
     static std::atomic<std::uint64_t> next{0};
     return "kestrivane_cursor_" + std::to_string(++next);
@@ -29,6 +31,7 @@ PgCursor::~PgCursor() {
 
 bool PgCursor::held() const {
     return declared_ && connection_->session() == session_ &&
+           connection_->ownCommitsFailed() == ownCommitsFailed_ &&
            (!inTransaction_ || connection_->transaction().changes() == transactionChanges_);
 }
 
@@ -50,10 +53,39 @@ void PgCursor::declare() {
     declared_ = true;
     session_ = connection_->session();
     transactionChanges_ = connection_->transaction().changes();
+    ownCommitsFailed_ = connection_->ownCommitsFailed();
     position_ = 0;
 }
 
+PgResultPtr PgCursor::declareWithFirstPage(int limit) {
+    reset();
+    inTransaction_ = false;
+    PgResultPtr rows;
+    try {
+        PgPipeline pipeline(
+            *connection_,
+            {{"BEGIN", {}, kReadFailure},
+             {"DECLARE " + name_ + " NO SCROLL CURSOR WITH HOLD FOR " + query_, {}, kReadFailure},
+             {"FETCH FORWARD " + std::to_string(limit) + " FROM " + name_, {}, kReadFailure}});
+        pipeline.next();
+        pipeline.next();
+        rows = pipeline.next();
+    } catch (const PgServerFailure&) {
+        // A failed statement leaves its transaction open and aborted.
+        if (PQtransactionStatus(connection_->raw()) != PQTRANS_IDLE) connection_->tidy("ROLLBACK");
+        throw;
+    }
+    connection_->commitBeforeNext();
+    declared_ = true;
+    session_ = connection_->session();
+    transactionChanges_ = connection_->transaction().changes();
+    ownCommitsFailed_ = connection_->ownCommitsFailed();
+    position_ = PQntuples(rows.get());
+    return rows;
+}
+
 PgResultPtr PgCursor::fetchHeld(std::int64_t skip, int limit) {
+    if (skip == 0 && !connection_->inTransaction()) return declareWithFirstPage(limit);
     if (!held() || skip < position_) declare();
     if (skip > position_) {
         connection_->exec("MOVE FORWARD " + std::to_string(skip - position_) + " IN " + name_, {},

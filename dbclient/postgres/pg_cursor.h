@@ -34,6 +34,10 @@ class PgCursor {
     // the user's transaction, that same transaction.
     bool held() const;
     void declare();
+    // Outside a transaction, the first page of a new run: the cursor is declared WITH HOLD in a
+    // transaction of its own that stays open until the connection's next statement, so the page
+    // comes as soon as the server has it, not once it has read the query to its end.
+    PgResultPtr declareWithFirstPage(int limit);
     PgResultPtr fetchHeld(std::int64_t skip, int limit);
     PgResultPtr fetchOrdered(std::int64_t skip, int limit) const;
 
@@ -46,6 +50,7 @@ class PgCursor {
     bool inTransaction_ = false;
     std::uint64_t session_ = 0;
     std::uint64_t transactionChanges_ = 0;
+    std::uint64_t ownCommitsFailed_ = 0;
     std::int64_t position_ = 0;
 };
 

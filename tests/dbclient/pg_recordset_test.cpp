@@ -199,6 +199,53 @@ TEST_F(PgRecordSets, ADeepPageOfARecordSetWithoutIdentityDoesNotRunTheQueryFromT
     }
 }
 
+// A query's first page comes before the server has run it to its end: a row it would fail on
+// further down is met only when the reading gets there, and leaves the connection as it was.
+TEST_F(PgRecordSets, AQueryShowsItsFirstPageBeforeTheServerRunsItToItsEnd) {
+    const auto rs = db->OpenRecordSet("select g, 1 / (3000 - g) AS q from generate_series(1, 5000) g", 0);
+    EXPECT_EQ(cell(*rs, 0, 0), "1");
+    EXPECT_EQ(cell(*rs, 199, 0), "200");
+    expectFailure([&] { rs->row(3500); }, "division by zero");
+    expectFailure([&] { rs->row(3500); }, "division by zero");
+    // Nothing of the failed run is left open: the user's transaction begins and ends as usual,
+    // and a write commits.
+    const auto big = open("kv_rs.big");
+    db->BeginTrans();
+    big->setCurrentRecord(0);
+    big->setField(1, Value(std::string("written")));
+    big->Update();
+    db->CommitTrans();
+    EXPECT_EQ(other.scalar("SELECT label FROM kv_rs.big WHERE id = 1"), "written");
+}
+
+// A result opened outside the user's transaction reads one run of its query across the user's
+// Begin, writes and Rollback; one opened inside sees the transaction's own rows, and after the
+// transaction ends the rest of it is read from a new run, which no longer has them.
+TEST_F(PgRecordSets, TheUsersCommitOrRollbackLeavesAnOpenQueryReadable) {
+    const std::string sql = "select id, label from kv_rs.big order by id";
+    const auto outside = db->OpenRecordSet(sql, 0);
+    EXPECT_EQ(cell(*outside, 0, 0), "1");
+    db->BeginTrans();
+    db->Execute("INSERT INTO kv_rs.big VALUES (0, 'new'), (9999, 'new')");
+    for (std::int64_t row = 0; row < 2500; ++row) ASSERT_EQ(cell(*outside, row, 0), std::to_string(row + 1));
+
+    const auto inside = db->OpenRecordSet(sql, 0);
+    EXPECT_EQ(cell(*inside, 0, 1), "new");
+    db->Rollback();
+    // Read after the Rollback, from a run without the two rows: the ids go on one further on.
+    EXPECT_EQ(cell(*inside, 2499, 0), "2500");
+    inside->Refresh();
+    EXPECT_EQ(cell(*inside, 0, 1), "row 1");
+    EXPECT_EQ(inside->countRows(), 2500);
+
+    db->BeginTrans();
+    const auto committed = db->OpenRecordSet("select g from generate_series(1, 10000) g", 0);
+    EXPECT_EQ(cell(*committed, 0, 0), "1");
+    db->CommitTrans();
+    EXPECT_EQ(cell(*committed, 9999, 0), "10000");
+    EXPECT_EQ(cell(*outside, 2499, 0), "2500");
+}
+
 TEST_F(PgRecordSets, ViewsOtherQueriesAndHostileTextAreReadOnlyOrRefused) {
     const auto view = open("kv_rs.big_view");
     EXPECT_TRUE(view->isReadOnly());
