@@ -132,7 +132,7 @@ std::string PgConnection::lossReason(const std::string& stale) const {
     return reason.empty() ? std::string("no reason given") : reason;
 }
 
-void PgConnection::settleOwnTransaction() const {
+void PgConnection::settleOwnTransaction(const std::string& what) const {
     if (!ownTransaction_) return;
     ownTransaction_ = false;
     if (foundLost()) {
@@ -146,10 +146,12 @@ void PgConnection::settleOwnTransaction() const {
     ++ownCommitsFailed_;
     if (PQtransactionStatus(conn_.get()) != PQTRANS_IDLE)
         const PgResultPtr undone(PQexec(conn_.get(), "ROLLBACK"));
+    // The user stopped the operation that waited for it.
+    if (cancelRequested_) check(done.get(), conn_.get(), what);
 }
 
 void PgConnection::prepareToSend(const std::string& what) const {
-    settleOwnTransaction();
+    settleOwnTransaction(what);
     const bool lostUsers = transaction_.state() == TransactionState::Open;
     const bool inTransactionBefore = inTransaction() || lostUsers;
     const std::string stale = PQerrorMessage(conn_.get());

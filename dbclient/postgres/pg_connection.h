@@ -119,8 +119,9 @@ class PgConnection {
     std::uint64_t ownCommitsFailed() const { return ownCommitsFailed_; }
 
   private:
-    // Commits the transaction commitBeforeNext left open, if any.
-    void settleOwnTransaction() const;
+    // Commits the transaction commitBeforeNext left open, if any; throws only when the user
+    // cancelled `what` while it committed.
+    void settleOwnTransaction(const std::string& what) const;
     template <typename Statement>
     auto run(const std::string& what, Replay& replay, Statement&& statement) const -> decltype(statement());
     bool foundLost() const;

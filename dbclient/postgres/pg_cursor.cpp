@@ -42,14 +42,14 @@ void PgCursor::reset() {
     declared_ = false;
 }
 
-void PgCursor::declare() {
+void PgCursor::declare(Replay replay) {
     reset();
     // Outside a transaction only a cursor WITH HOLD outlives its own statement; inside the user's
     // it is part of that transaction, and sees what it changed.
     inTransaction_ = connection_->inTransaction();
     connection_->exec(
         "DECLARE " + name_ + " NO SCROLL CURSOR " + (inTransaction_ ? "" : "WITH HOLD ") + "FOR " + query_,
-        {}, "cannot read the rows", replay_);
+        {}, "cannot read the rows", replay);
     declared_ = true;
     session_ = connection_->session();
     transactionChanges_ = connection_->transaction().changes();
@@ -70,7 +70,13 @@ PgResultPtr PgCursor::declareWithFirstPage(int limit) {
         pipeline.next();
         pipeline.next();
         rows = pipeline.next();
-    } catch (const PgServerFailure&) {
+    } catch (const PgServerFailure& failure) {
+        if (PQstatus(connection_->raw()) == CONNECTION_BAD) {
+            // Our own read is asked once more of a new connection; the user's query never is.
+            if (replay_ == Replay::Safe && !dynamic_cast<const PgLostConnection*>(&failure)) return nullptr;
+            connection_->throwIfLost(failure, kReadFailure, false);
+            throw;
+        }
         // A failed statement leaves its transaction open and aborted.
         if (PQtransactionStatus(connection_->raw()) != PQTRANS_IDLE) connection_->tidy("ROLLBACK");
         throw;
@@ -85,8 +91,11 @@ PgResultPtr PgCursor::declareWithFirstPage(int limit) {
 }
 
 PgResultPtr PgCursor::fetchHeld(std::int64_t skip, int limit) {
-    if (skip == 0 && !connection_->inTransaction()) return declareWithFirstPage(limit);
-    if (!held() || skip < position_) declare();
+    if (skip == 0 && !connection_->inTransaction()) {
+        if (PgResultPtr rows = declareWithFirstPage(limit)) return rows;
+        declare(Replay::Never);
+    }
+    if (!held() || skip < position_) declare(replay_);
     if (skip > position_) {
         connection_->exec("MOVE FORWARD " + std::to_string(skip - position_) + " IN " + name_, {},
                           "cannot read the rows", Replay::Never);

@@ -33,10 +33,11 @@ class PgCursor {
     // Whether the server still holds the cursor: the same session, and for a cursor declared in
     // the user's transaction, that same transaction.
     bool held() const;
-    void declare();
+    void declare(Replay replay);
     // Outside a transaction, the first page of a new run: the cursor is declared WITH HOLD in a
     // transaction of its own that stays open until the connection's next statement, so the page
-    // comes as soon as the server has it, not once it has read the query to its end.
+    // comes as soon as the server has it, not once it has read the query to its end. Null when
+    // the connection went under it and the read, being ours, may be asked again.
     PgResultPtr declareWithFirstPage(int limit);
     PgResultPtr fetchHeld(std::int64_t skip, int limit);
     PgResultPtr fetchOrdered(std::int64_t skip, int limit) const;
