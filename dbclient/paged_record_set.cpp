@@ -366,11 +366,15 @@ void PagedRecordSet::requireWritable() const {
     if (!hasIdentity_) throw failures::component(readOnlyMessage());
 }
 
-PagedRecordSet::RowEdit& PagedRecordSet::editFor(std::int64_t position) {
+PagedRecordSet::RowEdit& PagedRecordSet::editFor(std::int64_t position, std::size_t replaced) {
     auto it = edits_.find(position);
     if (it == edits_.end()) {
         const StoredRow& stored = storedRow(position);
-        RowEdit edit{stored.key, stored.values, stored.values, std::vector<bool>(fields_.size(), false)};
+        RowEdit edit{stored.key, stored.values, {}, std::vector<bool>(fields_.size(), false)};
+        // The column about to be replaced is not copied first.
+        edit.current.reserve(stored.values.size());
+        for (std::size_t i = 0; i < stored.values.size(); ++i)
+            edit.current.push_back(i == replaced ? Value(Null{}) : stored.values[i]);
         it = edits_.emplace(position, std::move(edit)).first;
     }
     return it->second;
@@ -392,7 +396,7 @@ void PagedRecordSet::takeField(int column, Value&& value) {
         pending.edited[index] = true;
         return;
     }
-    RowEdit& edit = editFor(currentPosition_);
+    RowEdit& edit = editFor(currentPosition_, index);
     edit.current[index] = std::move(value);
     edit.edited[index] = true;
 }
@@ -447,7 +451,8 @@ void PagedRecordSet::Update() {
         if (it != pages_.begin()) {
             Page& page = std::prev(it)->second;
             if (currentPosition_ < page.end())
-                page.rows[static_cast<std::size_t>(currentPosition_ - page.start)].values = edit.current;
+                page.rows[static_cast<std::size_t>(currentPosition_ - page.start)].values =
+                    std::move(edit.current);
         }
     }
     edits_.erase(found);

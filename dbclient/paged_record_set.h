@@ -24,10 +24,11 @@ struct StoredRow {
 };
 
 // One edited field of a stored row: what was read, and what is to be written.
+// The values are the edit's own, not copies: a value may be a hundred megabytes.
 struct FieldChange {
     int column = 0;
-    Value original;
-    Value edited;
+    const Value& original;
+    const Value& edited;
 };
 
 // The failure of a read or write that finds the table's columns other than when its rows were read
@@ -165,7 +166,8 @@ class PagedRecordSet : public RecordSet {
     std::optional<std::int64_t> currentStored() const;
     // Makes `position` current without writing anything (-1: none).
     void moveTo(std::int64_t position);
-    RowEdit& editFor(std::int64_t position);
+    // The edit of the row there, made on its first edit; `replaced` is the column that edit sets.
+    RowEdit& editFor(std::int64_t position, std::size_t replaced);
 
     // Pending rows keep what was typed into the columns that are still there.
     void adoptFields(std::vector<Field> fields);

@@ -21,6 +21,11 @@ constexpr char kInitial[] = "kvInitialText";
 
 // Longer lines go to the long-line editor: the plain-text editor lays out a line whole on opening.
 constexpr qsizetype kLongestPlainLine = 10000;
+// Longer values go there too, whatever their lines: the plain-text editor keeps a copy and a layout
+// per line, filled on the window's thread, some 16 times the value's size.
+constexpr qsizetype kLongestPlainText = 2'000'000;
+// Set once the editor holds the cell's value.
+constexpr char kFilled[] = "kvFilled";
 
 bool hasLongLine(const QString& text) {
     qsizetype start = 0;
@@ -36,7 +41,6 @@ bool hasLongLine(const QString& text) {
 QString editorText(const QWidget* editor) {
     if (const auto* plain = qobject_cast<const QPlainTextEdit*>(editor)) return plain->toPlainText();
     if (const auto* line = qobject_cast<const QLineEdit*>(editor)) return line->text();
-    if (const auto* longLine = qobject_cast<const LongLineEdit*>(editor)) return longLine->text();
     return {};
 }
 
@@ -56,7 +60,7 @@ QWidget* CellEditorDelegate::createEditor(QWidget* parent, const QStyleOptionVie
                                           const QModelIndex& index) const {
     const QString text = index.data(Qt::EditRole).toString();
     QWidget* editor = nullptr;
-    if (hasLongLine(text)) {
+    if (text.size() > kLongestPlainText || hasLongLine(text)) {
         editor = new LongLineEdit(parent);
     } else if (text.size() > kLongText || text.contains(QLatin1Char('\n')) ||
                text.contains(QLatin1Char('\r'))) {
@@ -78,9 +82,16 @@ QWidget* CellEditorDelegate::createEditor(QWidget* parent, const QStyleOptionVie
 
 void CellEditorDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     // Loaded once: a later repaint of the row must not overwrite what the user is typing.
-    if (editor->property(kLoaded).isValid()) return;
+    if (editor->property(kFilled).isValid()) return;
+    editor->setProperty(kFilled, true);
     const QVariant initial = editor->property(kInitial);
     editor->setProperty(kInitial, {});
+    if (auto* longLine = qobject_cast<LongLineEdit*>(editor)) {
+        // The editor's text is then the value's only copy, so that typing changes it in place; its
+        // undo record tells an edit from a value that went through unchanged.
+        longLine->setText(initial.isValid() ? initial.toString() : index.data(Qt::EditRole).toString());
+        return;
+    }
     const QString text = initial.isValid() ? initial.toString() : index.data(Qt::EditRole).toString();
     if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
         plain->document()->setUndoRedoEnabled(false);
@@ -101,8 +112,6 @@ void CellEditorDelegate::setEditorData(QWidget* editor, const QModelIndex& index
     } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         line->setText(text);
         line->selectAll();
-    } else if (auto* longLine = qobject_cast<LongLineEdit*>(editor)) {
-        longLine->setText(text);
     }
     // As the editor shows it, so that what merely went through the editor is no edit.
     editor->setProperty(kLoaded, editorText(editor));
@@ -110,10 +119,20 @@ void CellEditorDelegate::setEditorData(QWidget* editor, const QModelIndex& index
 
 void CellEditorDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                       const QModelIndex& index) const {
+    if (const auto* longLine = qobject_cast<const LongLineEdit*>(editor)) {
+        if (longLine->isUndoAvailable()) model->setData(index, longLine->text(), Qt::EditRole);
+        return;
+    }
     QString text = editorText(editor);
     if (text == editor->property(kLoaded).toString()) return;
     if (editor->property(kCrlf).toBool()) text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     model->setData(index, text, Qt::EditRole);
+}
+
+void CellEditorDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
+    // A large value goes now, not when the editor does: a write may be waited for before that.
+    if (auto* longLine = qobject_cast<LongLineEdit*>(editor)) longLine->setText({});
+    QStyledItemDelegate::destroyEditor(editor, index);
 }
 
 void CellEditorDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,

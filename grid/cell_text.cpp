@@ -1,5 +1,6 @@
 #include "grid/cell_text.h"
 
+#include <QByteArray>
 #include <algorithm>
 #include <string_view>
 
@@ -73,7 +74,39 @@ QString shownText(const dbclient::Value& value) {
 
 QString editText(const dbclient::Value& value) {
     if (const auto* blob = std::get_if<dbclient::Blob>(&value)) return hex(*blob, blob->bytes.size(), true);
+    if (const auto* text = std::get_if<std::string>(&value)) return QString::fromStdString(*text);
     return QString::fromStdString(dbclient::toText(value));
+}
+
+std::string utf8Text(QStringView text) {
+    qsizetype size = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            size += 1;
+        } else if (c < 0x800) {
+            size += 2;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            size += 4;
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            size += 1;  // a lone half of a pair, which Qt writes as "?"
+        } else {
+            size += 3;
+        }
+    }
+    std::string utf8;
+    utf8.reserve(static_cast<std::size_t>(size));
+    constexpr qsizetype kPiece = 1 << 20;
+    for (qsizetype from = 0; from < text.size();) {
+        qsizetype to = std::min(text.size(), from + kPiece);
+        // A pair is never split between pieces.
+        if (to < text.size() && text[to - 1].isHighSurrogate()) ++to;
+        const QByteArray piece = text.sliced(from, to - from).toUtf8();
+        utf8.append(piece.constData(), static_cast<std::size_t>(piece.size()));
+        from = to;
+    }
+    return utf8;
 }
 
 }  // namespace gridtext

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
+#include <string>
 
 #include "dbclient/value.h"
 
@@ -15,5 +17,8 @@ QString shownText(const dbclient::Value& value);
 // What the cell's editor starts with: the whole value; bytes in hexadecimal, 64 to a line (more
 // for a value of over 128 KB, up to 4,096).
 QString editText(const dbclient::Value& value);
+
+// An edit's text in UTF-8, made straight into its string: no interim copy of a large value.
+std::string utf8Text(QStringView text);
 
 }  // namespace gridtext

@@ -52,8 +52,8 @@ LongLineEdit::LongLineEdit(QWidget* parent) : QWidget(parent) {
 
 LongLineEdit::~LongLineEdit() = default;
 
-void LongLineEdit::setText(const QString& text) {
-    text_ = text;
+void LongLineEdit::setText(QString text) {
+    text_ = std::move(text);
     preedit_.clear();
     undone_.clear();
     redone_.clear();

@@ -18,7 +18,7 @@ class LongLineEdit : public QWidget {
 
     const QString& text() const { return text_; }
     // Puts the cursor at the start with nothing selected.
-    void setText(const QString& text);
+    void setText(QString text);
 
     qsizetype cursorPosition() const { return cursor_; }
     // Moves the cursor there; with `select` the selection runs from where it was anchored.

@@ -447,14 +447,16 @@ bool RecordSetModel::setData(const QModelIndex& index, const QVariant& value, in
         if (recordSet_->currentRecord() != recordRow(index.row())) setCurrentRow(index.row());
         const std::int64_t row = recordSet_->currentRecord();
         const auto column = static_cast<std::size_t>(index.column());
-        const dbclient::Value current = recordSet_->row(row).at(column);
+        const std::string typeName = recordSet_->fields().at(column).typeName;
+        // Not copied, nor the edit after it: a value may be a hundred megabytes.
+        const dbclient::Value& current = recordSet_->row(row).at(column);
         // An invalid QVariant is how a caller asks for NULL outright.
-        const dbclient::Value edited =
-            value.isValid() ? dbclient::qt::valueFromEdit(value.toString().toStdString(), current,
-                                                          recordSet_->fields().at(column).typeName)
-                            : dbclient::Value{dbclient::Null{}};
+        dbclient::Value edited =
+            value.isValid()
+                ? dbclient::qt::valueFromEdit(gridtext::utf8Text(value.toString()), current, typeName)
+                : dbclient::Value{dbclient::Null{}};
         if (edited == current) return true;
-        recordSet_->setField(index.column(), edited);
+        recordSet_->takeField(index.column(), std::move(edited));
     } catch (const Failure& failure) {
         report(failure);
         return false;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 namespace dbclient::qt {
 
@@ -83,7 +84,7 @@ std::optional<Blob> bytesFrom(std::string text) {
 
 }  // namespace
 
-Value valueFromEdit(const std::string& text, const Value& current, const std::string& typeName) {
+Value valueFromEdit(std::string text, const Value& current, const std::string& typeName) {
     const Kind kind = editKind(current, typeName);
     if (text.empty()) {
         if (!isNull(current) && kind == Kind::Text) return std::string();
@@ -105,7 +106,7 @@ Value valueFromEdit(const std::string& text, const Value& current, const std::st
         case Kind::Text:
             break;
     }
-    return text;
+    return Value(std::move(text));
 }
 
 }  // namespace dbclient::qt

@@ -19,7 +19,6 @@
 #include <memory>
 #include <string>
 
-#include <QPlainTextEdit>
 #include <QTest>
 #include "bench/support/bench_support.h"
 #include "dbclient/db_session.h"
@@ -177,12 +176,12 @@ void benchTypeAndUpdate(std::size_t megabytes) {
     auto start = Clock::now();
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_F2);
-    auto* editor = grid->viewport()->findChild<QPlainTextEdit*>("cellEditor");
+    auto* editor = grid->viewport()->findChild<QWidget*>("cellEditor");
     if (!editor) return;
     editor->repaint();
     report("open_editor_" + size, msSince(start), "ms");
     report("open_editor_stall_" + size, stalls.longestMs(), "ms");
-    editor->moveCursor(QTextCursor::End);
+    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(editor, "!");
 
     stalls.restart();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <utility>
 
 #include "dbclient/identifier_reader.h"
@@ -29,7 +30,8 @@ class Run {
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
 
-    void bind(int index, const Value& value) { statement_.bind(index, value); }
+    // A kept value is not copied by SQLite: it must outlive this run.
+    void bind(int index, const Value& value, bool kept = false) { statement_.bind(index, value, kept); }
     bool step() { return statement_.step(); }
     Value column(int index) const { return statement_.column(index); }
 
@@ -288,8 +290,9 @@ class TableRecordSet final : public PagedRecordSet {
             sets.push_back(quoted(fieldName(change.column)) + " = ?" + std::to_string(first + sets.size()));
         const std::string sql = "UPDATE " + from_ + " SET " + joined(sets, ", ") + " WHERE " + keyMatch_ +
                                 " AND " + unchanged(first + changes.size()) + " RETURNING " + returnedKey();
-        std::vector<Value> values;
-        for (const FieldChange& change : changes) values.push_back(change.edited);
+        // The edit's own values, not copies: a value may be a hundred megabytes.
+        std::vector<std::reference_wrapper<const Value>> values;
+        for (const FieldChange& change : changes) values.emplace_back(change.edited);
         values.insert(values.end(), original.begin(), original.end());
         return database_->serverOperation([&] {
             return inUserWords("cannot update the row", [&] {
@@ -302,8 +305,9 @@ class TableRecordSet final : public PagedRecordSet {
         const std::string sql = "DELETE FROM " + from_ + " WHERE " + keyMatch_ + " AND " +
                                 unchanged(identity_.size() + 3) + " RETURNING " + returnedKey();
         database_->serverOperation([&] {
-            inUserWords("cannot delete the row",
-                        [&] { writeOne(sql, rowIdentity(key), original, "cannot delete the row"); });
+            inUserWords("cannot delete the row", [&] {
+                writeOne(sql, rowIdentity(key), {original.begin(), original.end()}, "cannot delete the row");
+            });
         });
     }
 
@@ -345,8 +349,8 @@ class TableRecordSet final : public PagedRecordSet {
 
     // Runs a write naming one row by its identity (bound from ?3 on) and then `values`; anything but
     // exactly one row touched undoes the write. Gives the row's identity after the write.
-    RowKey writeOne(const std::string& sql, const RowKey& key, const std::vector<Value>& values,
-                    const std::string& what) {
+    RowKey writeOne(const std::string& sql, const RowKey& key,
+                    const std::vector<std::reference_wrapper<const Value>>& values, const std::string& what) {
         WriteScope savepoint = writeScope(*database_);
         int rows = 0;
         RowKey newKey;
@@ -355,7 +359,7 @@ class TableRecordSet final : public PagedRecordSet {
             Run run(write);
             int index = 3;
             for (const Value& value : key) run.bind(index++, value);
-            for (const Value& value : values) run.bind(index++, value);
+            for (const Value& value : values) run.bind(index++, value, true);
             while (run.step()) {
                 ++rows;
                 newKey.clear();

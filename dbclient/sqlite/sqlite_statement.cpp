@@ -23,8 +23,9 @@ Statement::Statement(const SqliteDatabase& db, std::string_view sql) : db_(&db) 
     if (!stmt_) throw failures::component("preparing a statement: the SQL text holds no statement");
 }
 
-Statement& Statement::bind(int index, const Value& value) {
+Statement& Statement::bind(int index, const Value& value, bool kept) {
     sqlite3_stmt* const s = stmt_.get();
+    const sqlite3_destructor_type lifetime = kept ? SQLITE_STATIC : SQLITE_TRANSIENT;
     const int rc = std::visit(
         [&](const auto& v) -> int {
             using T = std::decay_t<decltype(v)>;
@@ -35,11 +36,11 @@ Statement& Statement::bind(int index, const Value& value) {
             } else if constexpr (std::is_same_v<T, double>) {
                 return sqlite3_bind_double(s, index, v);
             } else if constexpr (std::is_same_v<T, std::string>) {
-                return sqlite3_bind_text64(s, index, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+                return sqlite3_bind_text64(s, index, v.data(), v.size(), lifetime, SQLITE_UTF8);
             } else if constexpr (std::is_same_v<T, Blob>) {
                 // An empty vector's data() may be null, which SQLite would bind as NULL.
                 if (v.bytes.empty()) return sqlite3_bind_zeroblob(s, index, 0);
-                return sqlite3_bind_blob64(s, index, v.bytes.data(), v.bytes.size(), SQLITE_TRANSIENT);
+                return sqlite3_bind_blob64(s, index, v.bytes.data(), v.bytes.size(), lifetime);
             } else {
                 return sqlite3_bind_int(s, index, v ? 1 : 0);
             }

@@ -20,7 +20,9 @@ class Statement {
     Statement(const SqliteDatabase& db, std::string_view sql);
 
     // Parameters count from 1, as in SQLite. A bool binds as 0/1.
-    Statement& bind(int index, const Value& value);
+    // With `kept`, SQLite reads a text or bytes where they are rather than copying them: they must
+    // then outlive the binding (until reset()).
+    Statement& bind(int index, const Value& value, bool kept = false);
     Statement& bindText(int index, std::string_view text);
     // True while a row is there to read; false when done. Failures throw.
     bool step();

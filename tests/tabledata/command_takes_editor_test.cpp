@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -87,9 +86,9 @@ class CommandTakesEditorTest : public ::testing::Test {
 TEST_F(CommandTakesEditorTest, AClickOnUpdateWritesWhatWasTypedInA20MegabyteCell) {
     file.exec(std::string("update t set txt = ") + kLongText + " where id = 2");
     open();
-    auto* editor = qobject_cast<QPlainTextEdit*>(openEditor(1, kTxt));
+    QWidget* editor = openEditor(1, kTxt);
     ASSERT_NE(editor, nullptr);
-    editor->moveCursor(QTextCursor::End);
+    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(editor, "!");
     int clicks = 0;
     bool editedWhenDone = true;

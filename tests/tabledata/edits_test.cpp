@@ -253,6 +253,54 @@ TEST_P(GridEdits, AOneLineValueOf2MillionCharactersKeepsEveryByteThroughItsEdito
     }
 }
 
+TEST_P(GridEdits, AValueOfMillionsOfCharactersInLinesKeepsEveryByteThroughItsEditor) {
+    // Lines of every kind of break, past what the plain-text editor is given.
+    std::string t = longText(2'100'000, true);
+    for (std::size_t i = 1000; i < t.size(); i += 100'000)
+        t.replace(i, 2, i % 200'000 == 1000 ? "\r\n" : "\r ");
+    const auto at = [](qsizetype position, const QString& typed) {
+        return [=](QWidget* cell) {
+            auto* longLine = qobject_cast<LongLineEdit*>(cell);
+            ASSERT_NE(longLine, nullptr);
+            longLine->setCursorPosition(position);
+            QTest::keyClicks(cell, typed);
+        };
+    };
+    const auto keys = [](std::vector<QKeyCombination> combinations) {
+        return [=](QWidget* cell) {
+            ASSERT_NE(qobject_cast<LongLineEdit*>(cell), nullptr);
+            for (const QKeyCombination k : combinations)
+                QTest::keyClick(cell, k.key(), k.keyboardModifiers());
+        };
+    };
+    struct Case {
+        const char* what;
+        Act act;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"moved over, unchanged", keys({Qt::ControlModifier | Qt::Key_End, Qt::Key_Left, Qt::Key_Home}), t},
+        {"typed at the end", at(2'100'000, "!"), t + "!"},
+        {"typed after a Windows line break", at(1002, "w"), t.substr(0, 1002) + "w" + t.substr(1002)},
+        {"typed and undone, unchanged",
+         [&at, &keys](QWidget* cell) {
+             at(5, "xyz")(cell);
+             keys({Qt::ControlModifier | Qt::Key_Z})(cell);
+         },
+         t},
+        {"line breaks pasted at the start",
+         [&keys](QWidget* cell) {
+             QGuiApplication::clipboard()->setText(QStringLiteral("1\r\n2\n"));
+             keys({Qt::ControlModifier | Qt::Key_Home, Qt::ControlModifier | Qt::Key_V})(cell);
+         },
+         "1\r\n2\n" + t},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        throughEditor(kTxt, "'" + t + "'", c.act, c.expected != t, "txt = '" + c.expected + "'");
+    }
+}
+
 TEST_P(GridEdits, LeavingAnEditedRowWritesItAndARefusedWriteKeepsTheRow) {
     open("t");
     typeInto(0, kTxt, "uno");

@@ -120,3 +120,32 @@ TEST(RealText, ShortestTextThatReadsBackWithoutAnExponentInTheUsualRange) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EditText, LargeTextsBecomeTheSameUtf8AsQtMakesOfThem) {
+    // Pieces of a mebi-character: a pair across a piece's end must stay whole.
+    const qsizetype piece = 1 << 20;
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");
+    struct Sample {
+        const char* what;
+        QString text;
+    };
+    const std::vector<Sample> samples{
+        {"empty", QString()},
+        {"letters, accents, signs", QString::fromUtf8("abc \xC3\xA9\xE2\x82\xAC")},
+        {"a pair across the first piece's end", QString(piece - 1, QLatin1Char('x')) + pair + "y"},
+        {"a pair just after it", QString(piece, QLatin1Char('x')) + pair},
+        {"lone halves of pairs", QString(piece - 1, QLatin1Char('x')) + QChar(0xD83D) + "z" + QChar(0xDE00)},
+        {"three pieces of accents", QString(3 * piece + 5, QChar(0xE9))},
+    };
+    for (const Sample& s : samples) {
+        SCOPED_TRACE(s.what);
+        const std::string utf8 = gridtext::utf8Text(s.text);
+        EXPECT_EQ(utf8, s.text.toStdString());
+        // Made at its size at once, not grown by doubling.
+        EXPECT_LE(utf8.capacity(), std::max<std::size_t>(utf8.size(), 15));
+    }
+}
+
+}  // namespace
