@@ -1,5 +1,6 @@
 #include "grid/cell_editor.h"
 
+#include "dbclient/work_pool.h"
 #include "grid/long_line_edit.h"
 #include "grid/record_set_model.h"
 
@@ -130,8 +131,10 @@ void CellEditorDelegate::setModelData(QWidget* editor, QAbstractItemModel* model
 }
 
 void CellEditorDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
-    // A large value goes now, not when the editor does: a write may be waited for before that.
-    if (auto* longLine = qobject_cast<LongLineEdit*>(editor)) longLine->setText({});
+    // A large value goes now, not when the editor does (a write may be waited for before that), and
+    // on another thread: handing a hundred megabytes back to the system takes a while.
+    if (auto* longLine = qobject_cast<LongLineEdit*>(editor))
+        dbclient::runInPool([text = longLine->takeText()] { (void)text; });
     QStyledItemDelegate::destroyEditor(editor, index);
 }
 

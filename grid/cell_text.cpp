@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <atomic>
 #include <string_view>
+
+#include "dbclient/parallel_for.h"
 
 namespace gridtext {
 
@@ -72,13 +75,59 @@ QString shownText(const dbclient::Value& value) {
     return QString::fromStdString(dbclient::toText(value));
 }
 
+namespace {
+
+// Most of the time a large text takes to widen goes in the faults of the fresh memory, which
+// threads take side by side: ASCII text is widened in parts at once, any other the plain way.
+constexpr std::size_t kInPartsFrom = 4 << 20;
+
+QString wideText(const std::string& text) {
+    const std::size_t parts = dbclient::partsFor(text.size(), kInPartsFrom, 8);
+    if (parts <= 1) return QString::fromStdString(text);
+    std::atomic<bool> ascii{true};
+    dbclient::parallelFor(text.size(), parts, [&](std::size_t first, std::size_t last, std::size_t) {
+        const bool all = std::all_of(text.begin() + static_cast<std::ptrdiff_t>(first),
+                                     text.begin() + static_cast<std::ptrdiff_t>(last),
+                                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (!all) ascii = false;
+    });
+    if (!ascii) return QString::fromStdString(text);
+    QString wide(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
+    QChar* const out = wide.data();
+    dbclient::parallelFor(text.size(), parts, [&](std::size_t first, std::size_t last, std::size_t) {
+        for (std::size_t i = first; i < last; ++i) out[i] = QLatin1Char(text[i]);
+    });
+    return wide;
+}
+
+}  // namespace
+
 QString editText(const dbclient::Value& value) {
     if (const auto* blob = std::get_if<dbclient::Blob>(&value)) return hex(*blob, blob->bytes.size(), true);
-    if (const auto* text = std::get_if<std::string>(&value)) return QString::fromStdString(*text);
+    if (const auto* text = std::get_if<std::string>(&value)) return wideText(*text);
     return QString::fromStdString(dbclient::toText(value));
 }
 
 std::string utf8Text(QStringView text) {
+    const auto length = static_cast<std::size_t>(text.size());
+    if (const std::size_t parts = dbclient::partsFor(length, kInPartsFrom, 8); parts > 1) {
+        std::atomic<bool> ascii{true};
+        dbclient::parallelFor(length, parts, [&](std::size_t first, std::size_t last, std::size_t) {
+            const QStringView part =
+                text.sliced(static_cast<qsizetype>(first), static_cast<qsizetype>(last - first));
+            if (!std::all_of(part.begin(), part.end(), [](QChar c) { return c.unicode() < 0x80; }))
+                ascii = false;
+        });
+        if (ascii) {
+            std::string narrow(length, '\0');
+            char* const out = narrow.data();
+            dbclient::parallelFor(length, parts, [&](std::size_t first, std::size_t last, std::size_t) {
+                for (std::size_t i = first; i < last; ++i)
+                    out[i] = static_cast<char>(text[static_cast<qsizetype>(i)].unicode());
+            });
+            return narrow;
+        }
+    }
     qsizetype size = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();

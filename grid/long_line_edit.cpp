@@ -62,6 +62,12 @@ void LongLineEdit::setText(QString text) {
     update();
 }
 
+QString LongLineEdit::takeText() {
+    QString text = std::move(text_);
+    setText({});
+    return text;
+}
+
 void LongLineEdit::setCursorPosition(qsizetype position, bool select) {
     typing_ = false;
     cursor_ = std::clamp<qsizetype>(position, 0, text_.size());

@@ -19,6 +19,8 @@ class LongLineEdit : public QWidget {
     const QString& text() const { return text_; }
     // Puts the cursor at the start with nothing selected.
     void setText(QString text);
+    // Gives the text away, leaving the editor empty.
+    QString takeText();
 
     qsizetype cursorPosition() const { return cursor_; }
     // Moves the cursor there; with `select` the selection runs from where it was anchored.

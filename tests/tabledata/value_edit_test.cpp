@@ -123,26 +123,36 @@ TEST(RealText, ShortestTextThatReadsBackWithoutAnExponentInTheUsualRange) {
 
 namespace {
 
-TEST(EditText, LargeTextsBecomeTheSameUtf8AsQtMakesOfThem) {
+TEST(EditText, LargeTextsBecomeTheSameUtf8AsQtMakesOfThemAndBack) {
     // Pieces of a mebi-character: a pair across a piece's end must stay whole.
     const qsizetype piece = 1 << 20;
     const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");
     struct Sample {
         const char* what;
         QString text;
+        bool back = true;  // a lone half of a pair comes back as "?"
     };
     const std::vector<Sample> samples{
         {"empty", QString()},
         {"letters, accents, signs", QString::fromUtf8("abc \xC3\xA9\xE2\x82\xAC")},
         {"a pair across the first piece's end", QString(piece - 1, QLatin1Char('x')) + pair + "y"},
         {"a pair just after it", QString(piece, QLatin1Char('x')) + pair},
-        {"lone halves of pairs", QString(piece - 1, QLatin1Char('x')) + QChar(0xD83D) + "z" + QChar(0xDE00)},
+        {"lone halves of pairs", QString(piece - 1, QLatin1Char('x')) + QChar(0xD83D) + "z" + QChar(0xDE00),
+         false},
         {"three pieces of accents", QString(3 * piece + 5, QChar(0xE9))},
+        // Past 4 MB, ASCII goes in parts at once; one other character anywhere sends it the plain way.
+        {"5 MB of ASCII", QString(5 * piece, QLatin1Char('a')) + "\n\t~"},
+        {"5 MB of ASCII and an accent at the end", QString(5 * piece, QLatin1Char('a')) + QChar(0xE9)},
+        {"5 MB of ASCII and an accent at the start", QChar(0xE9) + QString(5 * piece, QLatin1Char('a'))},
     };
     for (const Sample& s : samples) {
         SCOPED_TRACE(s.what);
         const std::string utf8 = gridtext::utf8Text(s.text);
         EXPECT_EQ(utf8, s.text.toStdString());
+        // And back, as the cell's editor gets it.
+        if (s.back) {
+            EXPECT_TRUE(gridtext::editText(Value(utf8)) == s.text);
+        }
         // Made at its size at once, not grown by doubling.
         EXPECT_LE(utf8.capacity(), std::max<std::size_t>(utf8.size(), 15));
     }
