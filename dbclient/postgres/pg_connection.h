@@ -100,7 +100,7 @@ class PgConnection {
     // may run in another server session, which holds nothing of this one's (a cursor WITH HOLD).
     // Asked of the server once a session.
     bool pooled() const;
-    // The user's transaction, or one a caller left open with commitBeforeNext.
+    // Whether the user's transaction is open; one left open by commitBeforeNext does not count.
     bool inTransaction() const;
     bool inFailedTransaction() const;
     // Counts the sessions this connection has had: what the server keeps for one (a cursor) is

@@ -1,6 +1,7 @@
 // One forward-only server-side cursor over a query, for the record sets that have no row identity
 // to page by: pages follow one run of the query, so they never overlap or skip, and the next page
-// goes on where the last one ended instead of scanning from the start. Behind a pooler nothing of a
+// goes on where the last one ended instead of scanning from the start. Outside a transaction the
+// first page comes before the server has read the query to its end. Behind a pooler nothing of a
 // session outlives its transaction: each page is then read by one statement of its own, in an order
 // that is the same on every run.
 #pragma once
