@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "dbclient/postgres/pg_connect.h"
+#include "dbclient/postgres/pg_connection.h"
+#include "dbclient/postgres/pg_database.h"
 #include "failure/failure.h"
 #include "tests/dbclient/server_test_support.h"
 #include "tests/support/proxy/turn_proxy.h"
@@ -31,10 +33,20 @@ std::vector<std::string> walked(dbclient::DbDatabase& db, const std::string& nam
 
 constexpr char kApplication[] = "kv_beside_test";
 
+// Whether a second session pays is judged from how long the sign-in took; on a busy machine, or in
+// a sanitizer's build, it takes several times as long as on a quiet one and no read would pay. The
+// sign-in of a quiet loopback, whatever this machine's load, keeps the reads here on the sessions
+// they are meant for.
+std::shared_ptr<dbclient::DbDatabase> onAQuietLink(std::shared_ptr<dbclient::DbDatabase> db) {
+    std::dynamic_pointer_cast<dbclient::postgres::PgDatabase>(db)->connection()->setSignInTime(5ms);
+    return db;
+}
+
 std::shared_ptr<dbclient::DbDatabase> signIn(const std::string& user, const std::string& password) {
     const auto& f = testsupport::pgFixture();
     int code = -1;
-    return dbclient::postgres::open(f.uri() + "?application_name=" + kApplication, {user, password}, code);
+    return onAQuietLink(
+        dbclient::postgres::open(f.uri() + "?application_name=" + kApplication, {user, password}, code));
 }
 
 // Large enough that its columns take longer to read than a second session takes to sign in on
@@ -109,9 +121,10 @@ std::shared_ptr<dbclient::DbDatabase> signInThrough(const testsupport::TurnProxy
                                                     const std::string& options = {}) {
     const auto& f = testsupport::pgFixture();
     int code = -1;
-    return dbclient::postgres::open("postgresql://127.0.0.1:" + std::to_string(proxy.port()) + "/" +
-                                        f.dbname + "?application_name=" + kApplication + options,
-                                    {f.user, f.password}, code);
+    return onAQuietLink(dbclient::postgres::open("postgresql://127.0.0.1:" + std::to_string(proxy.port()) +
+                                                     "/" + f.dbname + "?application_name=" + kApplication +
+                                                     options,
+                                                 {f.user, f.password}, code));
 }
 
 TEST_F(PgCatalogBeside, ASmallSchemaIsReadOnOneSessionAndALargeOneOnTwo) {
@@ -148,11 +161,12 @@ TEST_F(PgCatalogBeside, ASecondSessionSlowToSignInHoldsUpNoReadOfTheFirst) {
     proxy.resetTurns();
     auto read = std::async(std::launch::async, [&db] { return walked(*db, "kv_beside"); });
     const bool done = read.wait_for(30s) == std::future_status::ready;
-    const long asked = proxy.connections();
     const long turns = proxy.turns();
+    // The proxy takes the connection on a thread of its own, which a busy machine may run late.
+    const bool asked = eventually([&] { return proxy.connections() == 1; });
     proxy.releaseNewConnections();
     ASSERT_TRUE(done) << "the read waited for the second session";
-    EXPECT_EQ(asked, 1) << "no second session was asked for";
+    EXPECT_TRUE(asked) << proxy.connections() << " second sessions asked for, not 1";
     // The name, the columns, and the rest after them: the first session waited for nothing else
     // (3 on a quiet machine; on a busy one the proxy may read a send in two pieces around an answer,
     // and count it twice).

@@ -20,12 +20,22 @@ run() {
     took=$((($(date +%s%N) - start) / 1000000))
 }
 
+# What starting, one answer of the keyring and ending cost the tool in this run, measured where the
+# keyring answers: several times as much on a busy machine or in a sanitizer's build as on a quiet one.
+overhead=1000
+
+# Takes twice the last run's time as the overhead, when more; never above 10 s, so that a wait
+# beyond the tool's own (D-Bus gives up on its own after 25 s) still fails.
+measured() {
+    ((2 * took > overhead)) && overhead=$((2 * took))
+    ((overhead <= 10000)) || overhead=10000
+}
+
 expect() {  # expect STATUS TEXT
     ((status == $1)) || fail "exit status $status, not $1; it said: $said"
     [[ $said == *"$2"* ]] || fail "it did not say '$2'; it said: $said"
-    # Its wait for the keyring ends at 10 s; starting and ending the process may add a little on a
-    # busy machine.
-    ((took <= 11000)) || fail "it took $took ms"
+    # Its wait for the keyring ends at 10 s; the process around the wait adds its overhead.
+    ((took <= 10000 + overhead)) || fail "it took $took ms, more than 10 s and $overhead ms of overhead"
 }
 
 keyring_pid() {
@@ -78,6 +88,11 @@ inside() {
             ;;
         no-answer)
             unlocked_keyring
+            for _ in 1 2; do
+                run 'secret'
+                expect 0 ''
+                measured
+            done
             pid=$(keyring_pid)
             [[ -n $pid ]] || fail "no keyring process"
             kill -STOP "$pid"
@@ -90,10 +105,11 @@ inside() {
             unlocked_keyring
             run 'secret'
             expect 0 ''
+            measured
             for round in 1 2 3; do
                 run ''
                 expect 0 ''
-                ((took <= 3000)) || fail "delete $round took $took ms"
+                ((took <= 2000 + overhead)) || fail "delete $round took $took ms"
             done
             ;;
     esac

@@ -1,8 +1,10 @@
 // The recent databases (never a password kept), a dropped file, and File > Open File….
 #include <QAction>
 #include <QCompleter>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -142,6 +144,20 @@ TEST_F(RecentTest, MariaDbSignInsAreKeptWithoutTheirPasswords) {
     ASSERT_EQ(recent.size(), 2u);
     EXPECT_EQ(recent[0].database.toStdString(), typed[1].kept);
     EXPECT_EQ(recent[1].database.toStdString(), typed[0].kept);
+}
+
+// Test programs run side by side: each keeps its list where no other writes, or one's sign-ins
+// turn up in another's list.
+TEST_F(RecentTest, TheListIsKeptInThisProgramsOwnFolder) {
+    const QString own = QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).canonicalPath();
+    ASSERT_FALSE(own.isEmpty());
+    login::rememberDatabase(QString::fromStdString(second.path()), "kolva");
+    const QString stored =
+        QFileInfo(
+            QSettings(QSettings::IniFormat, QSettings::UserScope, "kestrivane", "kestrivane").fileName())
+            .canonicalFilePath();
+    EXPECT_TRUE(stored.startsWith(own + "/"))
+        << stored.toStdString() << " is not under " << own.toStdString();
 }
 
 TEST_F(RecentTest, TheListHoldsTheLastTenOnceEach) {

@@ -1,10 +1,9 @@
 // One main() for every test program: widgets on the offscreen platform, settings and data folders
-// of Qt's test mode, message boxes scripted.
+// of its own, message boxes scripted.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 #include <QApplication>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <string>
@@ -42,11 +41,12 @@ void resolveTestRun() {
 int main(int argc, char** argv) {
     resolveTestRun();
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // Keep every settings and data file of a test run in a folder of its own.
+    // Keep every settings and data file of a test program in a folder of its own. Not Qt's test
+    // mode: its folders are under the home folder, shared by every test program running beside.
     QTemporaryDir home;
-    setenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8().constData(), 1);
-    setenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8().constData(), 1);
-    QStandardPaths::setTestModeEnabled(true);
+    for (const char* folder : {"CONFIG", "DATA", "CACHE", "STATE"})
+        setenv(("XDG_" + std::string(folder) + "_HOME").c_str(),
+               (home.path() + "/" + QString::fromLatin1(folder).toLower()).toUtf8().constData(), 1);
     // As in the program: a failure escaping an event becomes a message box, seen by the tests.
     platform::GuardedApplication app(argc, argv);
     QApplication::setApplicationName("kestrivane");
