@@ -96,8 +96,9 @@ class ResponsivePgBase : public ::testing::Test {
         app.press(button);
         EXPECT_TRUE(watch.pressed());
         EXPECT_GT(watch.ticks(), 20);
-        // The session never answers while stopped: only Cancel ended the wait.
-        EXPECT_LT(clock.elapsed(), 5000);
+        // The session never answers while stopped: only Cancel ended the wait, or the link's own
+        // timeouts after 20 s at the soonest.
+        EXPECT_LT(clock.elapsed(), 15000);
         return watch.texts();
     }
 

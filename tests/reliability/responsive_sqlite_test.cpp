@@ -16,9 +16,9 @@
 namespace {
 
 using reliability::OtherProcess;
-using testsupport::SignedInWindow;
 using reliability::ThreadedCalls;
 using reliability::WaitWatch;
+using testsupport::SignedInWindow;
 using testsupport::TempSqlite;
 
 const char kSchema[] = R"sql(
@@ -55,8 +55,9 @@ TEST_F(ResponsiveSqlite, UpdateWaitingForALockShowsProgressCancelsAndWorksOnceTh
         // Another command meanwhile does not start: a refresh now would drop the edit.
         watch.meanwhile([&] { QTest::mouseClick(app.window->CMD_Ref, Qt::LeftButton); });
         app.press(app.window->CMD_upd);
-        // The lock would hold the step for 5 s; the user gave up long before.
-        EXPECT_LT(clock.elapsed(), 4000);
+        // The lock would hold the step for 5 s from its first try, after the clock started: ended
+        // sooner, however slow this machine, the user's Cancel ended it.
+        EXPECT_LT(clock.elapsed(), 5000);
         EXPECT_TRUE(watch.pressed());
         EXPECT_EQ(watch.texts(), QStringList({"Waiting for a lock on kv.db"}));
         // The window went on ticking while the step waited.
