@@ -20,15 +20,18 @@ run() {
     took=$((($(date +%s%N) - start) / 1000000))
 }
 
-# What starting, one answer of the keyring and ending cost the tool in this run, measured where the
-# keyring answers: several times as much on a busy machine or in a sanitizer's build as on a quiet one.
+# What starting, a few answers of the bus and ending cost the tool in this run, measured by the
+# cases before where the bus answers: several times as much on a busy machine or in a sanitizer's
+# build as on a quiet one. Kept in a file, as each case runs in a process of its own.
 overhead=1000
+overhead_file=
 
 # Takes twice the last run's time as the overhead, when more; never above 10 s, so that a wait
 # beyond the tool's own (D-Bus gives up on its own after 25 s) still fails.
 measured() {
     ((2 * took > overhead)) && overhead=$((2 * took))
     ((overhead <= 10000)) || overhead=10000
+    [[ -z $overhead_file ]] || echo "$overhead" >"$overhead_file"
 }
 
 expect() {  # expect STATUS TEXT
@@ -64,19 +67,24 @@ inside() {
     case=$1
     export HOME=$2
     mkdir -p "$HOME/.cache"
+    overhead_file=$(dirname "$2")/overhead
+    [[ -f $overhead_file ]] && overhead=$(<"$overhead_file")
     unset DISPLAY WAYLAND_DISPLAY XDG_DATA_HOME XDG_CONFIG_HOME
     case $case in
         no-service)
             run 'secret'
             expect 1 "no keyring service runs on the desktop session bus"
             expect 1 "sudo apt install gnome-keyring"
+            measured
             ;;
         no-collection)
             gnome-keyring-daemon --start --components=secrets >/dev/null
             run 'secret'
             expect 1 "the keyring has no collection to keep passwords in yet"
+            measured
             run ''
             expect 0 "nothing to remove"
+            measured
             ;;
         locked)
             unlocked_keyring
@@ -85,19 +93,23 @@ inside() {
             run 'secret'
             expect 1 'keyring is locked'
             expect 1 'Unlock it'
+            measured
             ;;
         no-answer)
             unlocked_keyring
-            for _ in 1 2; do
+            # A second daemon the bus started while the first came up may take the name over from
+            # it later: whichever holds the name when the tool asks is the one stopped.
+            stopped=()
+            for _ in 1 2 3; do
+                pid=$(keyring_pid)
+                [[ -n $pid ]] || break
+                kill -STOP "$pid"
+                stopped+=("$pid")
                 run 'secret'
-                expect 0 ''
-                measured
+                [[ $(keyring_pid) == "$pid" ]] && break
             done
-            pid=$(keyring_pid)
-            [[ -n $pid ]] || fail "no keyring process"
-            kill -STOP "$pid"
-            run 'secret'
-            kill -CONT "$pid"
+            ((${#stopped[@]})) || fail "no keyring process"
+            ((${#stopped[@]})) && kill -CONT "${stopped[@]}"
             expect 1 "the keyring did not answer within 10 seconds"
             ((took >= 9000)) || fail "it gave up after $took ms, before its 10 s"
             ;;

@@ -87,7 +87,13 @@ session() {
 openbox >/dev/null 2>&1 &
 wm=$!
 trap 'kill $wm 2>/dev/null; rm -rf "$work"' EXIT
-sleep 1
+# A window mapped before the window manager runs is framed late, wherever it stood: wait until the
+# manager has announced itself on the root window, however slow its start on a busy machine.
+for _ in $(seq 300); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || { echo "no window manager ran" >&2; exit 1; }
 first=$(session) || exit 1
 second=$(session) || exit 1
 third=$(session) || exit 1
