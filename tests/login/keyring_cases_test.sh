@@ -22,8 +22,10 @@ run() {
 
 # What starting, a few answers of the bus and ending cost the tool in this run, measured by the
 # cases before where the bus answers: several times as much on a busy machine or in a sanitizer's
-# build as on a quiet one. Kept in a file, as each case runs in a process of its own.
-overhead=1000
+# build as on a quiet one. Kept in a file, as each case runs in a process of its own. At least 5 s:
+# ending with a call left unanswered costs more than ending after answers, and a wait that only
+# D-Bus's own timeout ended (25 s) still fails.
+overhead=5000
 overhead_file=
 
 # Takes twice the last run's time as the overhead, when more; never above 10 s, so that a wait
@@ -169,8 +171,7 @@ for case in no-service no-collection locked no-answer deletes; do
     if ! env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u DISPLAY -u WAYLAND_DISPLAY -u GNOME_KEYRING_CONTROL \
         -u GNOME_KEYRING_PID HOME="$scratch/$case" XDG_RUNTIME_DIR="$scratch/$case/run" \
         dbus-run-session "${config[@]}" -- bash "$here" "$tool" --inside "$case" "$scratch/$case" \
-        2> >(grep -v -e 'fd limit' -e 'ctivat' -e 'gcr-prompter' -e 'cannot open display' -e 'GNOME_KEYRING' \
-            -e 'couldn.t initialize prompt' -e 'control socket' -e 'discover_other_daemon' -e '^$' >&2); then
+        2> >(awk '/^FAIL / || !/fd limit|ctivat|gcr-prompter|cannot open display|GNOME_KEYRING|couldn.t initialize prompt|control socket|discover_other_daemon|^$/' >&2); then
         failures=$((failures + 1))
     fi
 done
