@@ -22,7 +22,13 @@ void SqliteDatabase::Closer::operator()(sqlite3* db) const {
 }
 
 SqliteDatabase::SqliteDatabase(sqlite3* handle, std::string displayName)
-    : handle_(handle), displayName_(std::move(displayName)) {}
+    : handle_(handle), displayName_(std::move(displayName)) {
+    // A cancel stops only the statement running now: sqlite3_interrupt's flag outlives it while
+    // another statement stays open (a view's cursor), and would fail the next call too.
+    sqlite3_progress_handler(
+        handle_.get(), 1000,
+        [](void* self) { return static_cast<SqliteDatabase*>(self)->cancelled_ ? 1 : 0; }, this);
+}
 
 SqliteDatabase::~SqliteDatabase() = default;
 
@@ -58,7 +64,6 @@ int SqliteDatabase::onBusy(void* self, int attempt) {
 
 void SqliteDatabase::cancel() {
     cancelled_ = true;
-    sqlite3_interrupt(handle_.get());
 }
 
 std::string SqliteDatabase::waitingFor() const {

@@ -66,6 +66,16 @@ bool Job::cancel() {
     return started_ && !done_;
 }
 
+bool Job::yield(const std::function<void()>& stop) {
+    const std::lock_guard lock(mutex_);
+    if (done_) return false;
+    if (started_)
+        stop();
+    else
+        cancelled_ = true;
+    return true;
+}
+
 bool Job::cancelled() const {
     const std::lock_guard lock(mutex_);
     return cancelled_;

@@ -34,6 +34,9 @@ class Job {
     // where it runs).
     bool cancel();
     bool cancelled() const;
+    // Gives way to more pressing work: a job not started never runs, and `stop` runs (under the
+    // job's lock, so it cannot reach the next job) for one running now. False once it has ended.
+    bool yield(const std::function<void()>& stop);
     // The failure the body threw, if any; valid once done().
     std::exception_ptr failure() const;
 

@@ -176,6 +176,7 @@ ConnectionLoss ThreadedDatabase::connectionLossOf(const Failure& /*failure*/) co
 std::shared_ptr<Job> ThreadedDatabase::postAndWait(const std::string& description,
                                                    std::function<void()> body) const {
     auto job = newJob(description, std::move(body));
+    giveWay();
     worker_->post(job);
     JobWait wait(job, *worker_, inner_, cancels_);
     ++waiting_;
@@ -211,6 +212,31 @@ void ThreadedDatabase::background(const std::string& description, std::function<
         waiter->post([done, failure, cancelled = cancels->load() != epoch] { done(failure, cancelled); });
     });
     worker_->post(std::move(job));
+}
+
+void ThreadedDatabase::yieldingBackground(const std::string& description, std::function<void()> body,
+                                          std::shared_ptr<std::atomic<bool>> yielded,
+                                          std::function<void(std::exception_ptr, bool)> done) const {
+    auto job = newJob(description, std::move(body));
+    std::erase_if(yielding_, [](const Yielding& held) { return held.job.expired(); });
+    yielding_.push_back({job, std::move(yielded)});
+    job->whenDone([job = std::weak_ptr<Job>(job), waiter = waiter_, done = std::move(done),
+                   cancels = cancels_, epoch = cancels_->load()] {
+        std::exception_ptr failure;
+        if (const auto ended = job.lock()) failure = ended->failure();
+        waiter->post([done, failure, cancelled = cancels->load() != epoch] { done(failure, cancelled); });
+    });
+    worker_->post(std::move(job));
+}
+
+void ThreadedDatabase::giveWay() const {
+    std::erase_if(yielding_, [](const Yielding& held) { return held.job.expired(); });
+    // A statement stopped inside the user's transaction may end it (PostgreSQL aborts it).
+    if (!inner_ || currentTransactionState() != TransactionState::None) return;
+    for (const Yielding& held : yielding_)
+        if (const auto job = held.job.lock(); job && job->yield([&] { inner_->cancel(); }))
+            *held.yielded = true;
+    yielding_.clear();
 }
 
 void ThreadedDatabase::release(std::function<void()> task) const {

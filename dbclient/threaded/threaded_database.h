@@ -45,6 +45,13 @@ class ThreadedDatabase : public DbDatabase, public std::enable_shared_from_this<
     // the failure, if any, and whether the user cancelled a wait meanwhile (which stops this too).
     void background(const std::string& description, std::function<void()> body,
                     std::function<void(std::exception_ptr, bool)> done) const;
+    // As background(), for work that gives way to the next call waited for outside a transaction
+    // (a count): stopped if it runs then, dropped if it waits; `yielded` is set before `done` hears.
+    void yieldingBackground(const std::string& description, std::function<void()> body,
+                            std::shared_ptr<std::atomic<bool>> yielded,
+                            std::function<void(std::exception_ptr, bool)> done) const;
+    // Stops or drops the yielding work (outside a transaction), so that what comes next goes first.
+    void giveWay() const;
     // Runs `task` on the worker after what is queued (releasing handles), waiting a moment for it.
     void release(std::function<void()> task) const;
 
@@ -103,6 +110,11 @@ class ThreadedDatabase : public DbDatabase, public std::enable_shared_from_this<
     mutable int waiting_ = 0;
     std::shared_ptr<std::atomic<int>> cancels_ = std::make_shared<std::atomic<int>>(0);
     mutable std::vector<std::function<void()>> afterWait_;
+    struct Yielding {
+        std::weak_ptr<Job> job;
+        std::shared_ptr<std::atomic<bool>> yielded;
+    };
+    mutable std::vector<Yielding> yielding_;
 };
 
 template <typename F>

@@ -72,6 +72,8 @@ ThreadedRecordSet::ThreadedRecordSet(std::shared_ptr<ThreadedDatabase> database,
       snapshot_(std::move(first)) {}
 
 ThreadedRecordSet::~ThreadedRecordSet() {
+    // Its count is no use now, and would hold up the rows that replace it.
+    if (counting_) database_->giveWay();
     // Its cursors and caches belong to the worker's connection.
     database_->release([inner = std::move(inner_)]() mutable { inner.reset(); });
 }
@@ -222,25 +224,34 @@ void ThreadedRecordSet::countInBackground() {
             // A count the user asked for meanwhile has done the work already.
             if (!records.rowCountExact()) records.countRows();
         },
-        &ThreadedRecordSet::counting_);
+        &ThreadedRecordSet::counting_, std::make_shared<std::atomic<bool>>(false));
 }
 
 void ThreadedRecordSet::inBackground(const std::string& description, std::int64_t centre,
-                                     std::function<void(RecordSet&)> body, bool ThreadedRecordSet::*busy) {
+                                     std::function<void(RecordSet&)> body, bool ThreadedRecordSet::*busy,
+                                     std::shared_ptr<std::atomic<bool>> yielded) {
     const std::uint64_t generation = generation_;
     auto result = std::make_shared<Snapshot>();
-    database_->background(
-        description,
-        [inner = inner_, result, centre, body = std::move(body)] {
-            body(*inner);
-            *result = capture(*inner, centre);
-        },
-        [self = weak_from_this(), generation, result, busy](std::exception_ptr failure, bool cancelled) {
-            const auto records = self.lock();
-            if (!records) return;
-            records.get()->*busy = false;
-            records->arrived(generation, std::move(*result), failure, cancelled);
-        });
+    auto work = [inner = inner_, result, centre, body = std::move(body)] {
+        body(*inner);
+        *result = capture(*inner, centre);
+    };
+    auto done = [self = weak_from_this(), generation, result, busy, yielded](std::exception_ptr failure,
+                                                                             bool cancelled) {
+        const auto records = self.lock();
+        if (!records) return;
+        records.get()->*busy = false;
+        // Stopped for a call waited for meanwhile: these rows, still open, are counted after it.
+        if (yielded && *yielded) {
+            records->countLater();
+            return;
+        }
+        records->arrived(generation, std::move(*result), failure, cancelled);
+    };
+    if (yielded)
+        database_->yieldingBackground(description, std::move(work), yielded, std::move(done));
+    else
+        database_->background(description, std::move(work), std::move(done));
 }
 
 void ThreadedRecordSet::arrived(std::uint64_t generation, Snapshot snapshot, std::exception_ptr failure,

@@ -4,6 +4,7 @@
 // the worker for the rest, and the arrival listener hears when they have come. row() waits.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -88,7 +89,8 @@ class ThreadedRecordSet final : public RecordSet, public std::enable_shared_from
     // Runs `body` and takes a snapshot around `centre` on the worker, without waiting; `busy` is
     // the flag that keeps a second such read from being asked for meanwhile.
     void inBackground(const std::string& description, std::int64_t centre,
-                      std::function<void(RecordSet&)> body, bool ThreadedRecordSet::*busy);
+                      std::function<void(RecordSet&)> body, bool ThreadedRecordSet::*busy,
+                      std::shared_ptr<std::atomic<bool>> yielded = nullptr);
     void arrived(std::uint64_t generation, Snapshot snapshot, std::exception_ptr failure, bool cancelled);
     // Takes a change's snapshot, and tells the listener later when the counts moved under it.
     void take(Snapshot snapshot);

@@ -155,6 +155,35 @@ TEST_F(ResponsiveRows, RowsFarFromTheScreenComeLaterWithoutTheGridWaiting) {
     EXPECT_TRUE(app.dialogs->messages().empty());
 }
 
+TEST(ResponsiveCount, RowsOpenedWhileACountRunsStopItAndComeAtOnce) {
+    ThreadedCalls threaded;
+    TempSqlite file(std::string(kSchema) +
+                        "create view ENDLESS as with recursive c(x) as (select 1 union all select x + 1 "
+                        "from c) select x as N from c;",
+                    "kv.db");
+    SignedInWindow app;
+    app.signIn(file.path(), "kv");
+    // Its first rows come; counting them never ends.
+    ASSERT_TRUE(app.openTable("ENDLESS   (View)"));
+    ASSERT_EQ(app.model().index(0, 0).data().toString(), QStringLiteral("1"));
+    QTest::qWait(50);
+    {
+        // Cancel, pressed late, ends a wait behind the count instead of the test hanging on it.
+        WaitWatch watch(WaitWatch::Press::CancelButton, 2000);
+        ASSERT_TRUE(app.openTable("EMP   (Table)"));
+        EXPECT_FALSE(watch.pressed());
+    }
+    ASSERT_TRUE(app.dialogs->messages().empty()) << app.dialogs->messages().front();
+    ASSERT_EQ(app.headers(), QStringList({"EMPNO", "ENAME", "SAL"}));
+    EXPECT_EQ(app.column(1), QStringList({"SMITH", "ALLEN", "WARD"}));
+    const auto* caption = app.window->VEXDC1->findChild<QLabel*>(QStringLiteral("lblCaption"));
+    ASSERT_TRUE(caption);
+    for (int i = 0; i < 500 && caption->text() != QStringLiteral("row 1 of 3"); ++i) QTest::qWait(10);
+    EXPECT_EQ(caption->text(), QStringLiteral("row 1 of 3"));
+    // The stopped count is nobody's failure.
+    EXPECT_TRUE(app.dialogs->messages().empty()) << app.dialogs->messages().front();
+}
+
 // The boxes of failing commands, in order, with and without the worker thread: waiting must not
 // change what the user is told or when.
 std::vector<std::string> boxesOfFailingCommands(const TempSqlite& file, bool threadedCalls) {
