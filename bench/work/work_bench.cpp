@@ -342,9 +342,11 @@ class Work {
             equalCapi = std::min(equalCapi, partnerMs([&] {
                                      partner_.firstRows(where + "= " + mark(1), {t_.equalCode}, screenRows_);
                                  }));
+            // The grid shows the matching rows in the table's own order, so the partner reads those.
             rangeCapi = std::min(rangeCapi, partnerMs([&] {
-                                     partner_.firstRows(where + "BETWEEN " + mark(1) + " AND " + mark(2),
-                                                        {t_.lowCode, t_.highCode}, screenRows_);
+                                     partner_.firstRows(
+                                         where + "BETWEEN " + mark(1) + " AND " + mark(2) + " ORDER BY id",
+                                         {t_.lowCode, t_.highCode}, screenRows_);
                                  }));
         }
         action("mnuDataFilterRow").trigger();
