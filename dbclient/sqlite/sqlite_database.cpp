@@ -23,8 +23,7 @@ void SqliteDatabase::Closer::operator()(sqlite3* db) const {
 
 SqliteDatabase::SqliteDatabase(sqlite3* handle, std::string displayName)
     : handle_(handle), displayName_(std::move(displayName)) {
-    // A cancel stops only the statement running now: sqlite3_interrupt's flag outlives it while
-    // another statement stays open (a view's cursor), and would fail the next call too.
+    // Stops a cancelled statement where sqlite3_interrupt may not be used (see cancel()).
     sqlite3_progress_handler(
         handle_.get(), 1000,
         [](void* self) { return static_cast<SqliteDatabase*>(self)->cancelled_ ? 1 : 0; }, this);
@@ -64,6 +63,9 @@ int SqliteDatabase::onBusy(void* self, int attempt) {
 
 void SqliteDatabase::cancel() {
     cancelled_ = true;
+    // The interrupt's flag outlives the statement while a cursor stays open, and would fail the
+    // next call too; without one it also stops a count, which the progress handler does not reach.
+    if (heldCursors_ == 0) sqlite3_interrupt(handle_.get());
 }
 
 std::string SqliteDatabase::waitingFor() const {

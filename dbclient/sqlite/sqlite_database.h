@@ -40,6 +40,8 @@ class SqliteDatabase : public DbDatabase, public std::enable_shared_from_this<Sq
     void waitForLocks(std::chrono::milliseconds timeout);
     void cancel() override;
     void clearCancel() override { cancelled_ = false; }
+    // A cursor left open between calls (a query's, read forwards) or let go.
+    void cursorHeld(bool held) { heldCursors_ += held ? 1 : -1; }
     std::string waitingFor() const override;
 
   protected:
@@ -67,6 +69,7 @@ class SqliteDatabase : public DbDatabase, public std::enable_shared_from_this<Sq
     std::chrono::milliseconds lockTimeout_{0};
     std::chrono::steady_clock::time_point busySince_;
     std::atomic<bool> cancelled_{false};
+    std::atomic<int> heldCursors_{0};
     // When the last nap for a lock began, for a progress text read on another thread.
     std::atomic<std::chrono::steady_clock::rep> lastBusyNap_{0};
     std::string lockText_;

@@ -547,7 +547,10 @@ class QueryRecordSet final : public PagedRecordSet {
           cursor_(std::move(cursor)),
           sql_(std::move(sql)),
           readOnlyMessage_(std::move(readOnlyMessage)) {}
-    ~QueryRecordSet() override { sqlite3_reset(cursor_.get()); }
+    ~QueryRecordSet() override {
+        sqlite3_reset(cursor_.get());
+        hold(false);
+    }
 
     void begin() {
         database_->serverOperation([&] { start(); });
@@ -585,6 +588,7 @@ class QueryRecordSet final : public PagedRecordSet {
     void insertRow(const std::vector<std::pair<int, Value>>&) override { throw readOnly(); }
     void resetReads() override {
         sqlite3_reset(cursor_.get());
+        hold(false);
         position_ = 0;
         atEnd_ = false;
     }
@@ -597,16 +601,22 @@ class QueryRecordSet final : public PagedRecordSet {
         const int rc = sqlite3_step(cursor_.get());
         if (rc == SQLITE_ROW) {
             ++position_;
+            hold(true);
             return true;
         }
         // At the end the cursor lets go of its read at once, so it holds no lock while idle.
         sqlite3_reset(cursor_.get());
+        hold(false);
         if (rc != SQLITE_DONE) {
             position_ = 0;
             database_->check(rc, "reading the rows");
         }
         atEnd_ = true;
         return false;
+    }
+    void hold(bool held) {
+        if (held != held_) database_->cursorHeld(held);
+        held_ = held;
     }
     std::vector<Value> values() const {
         std::vector<Value> row;
@@ -621,6 +631,7 @@ class QueryRecordSet final : public PagedRecordSet {
     const std::string readOnlyMessage_;
     std::int64_t position_ = 0;  // rows stepped since the cursor was reset
     bool atEnd_ = false;
+    bool held_ = false;  // stepped and not reset: open between calls
 };
 
 }  // namespace
