@@ -70,8 +70,11 @@ class SqlitePartner : public Partner {
     ~SqlitePartner() override { sqlite3_close(db_); }
 
     void firstRows(const std::string& sql, const std::vector<std::string>& values, int rows) override {
+        // Limited as the PostgreSQL partner's and the grid's reads are: the planner may choose
+        // otherwise for a few rows than for all of them.
+        const std::string limited = sql + " LIMIT " + std::to_string(rows);
         sqlite3_stmt* raw = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(db_, limited.c_str(), -1, &raw, nullptr) != SQLITE_OK)
             throw std::runtime_error(sqlite3_errmsg(db_));
         std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(raw, &sqlite3_finalize);
         for (std::size_t i = 0; i < values.size(); ++i)
