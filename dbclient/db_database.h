@@ -8,8 +8,8 @@
 
 #include "dbclient/metadata.h"
 #include "dbclient/record_set.h"
-#include "dbclient/statement.h"
 #include "dbclient/row_view.h"
+#include "dbclient/statement.h"
 #include "dbclient/transaction_state.h"
 #include "failure/failure.h"
 
@@ -55,6 +55,9 @@ class DbDatabase {
     // operation fails. The flag it leaves is cleared by clearCancel() before the next operation.
     virtual void cancel() {}
     virtual void clearCancel() {}
+    // Whether cancel() has stopped the operation by the time it returns: no request still on its
+    // way to a server that could stop the next operation instead.
+    virtual bool cancelsAtOnce() const { return false; }
     // What the running operation waits for beyond the server's work (a lock another program
     // holds), in plain words; empty when nothing. Called from another thread.
     virtual std::string waitingFor() const { return {}; }

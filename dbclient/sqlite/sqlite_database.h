@@ -40,6 +40,7 @@ class SqliteDatabase : public DbDatabase, public std::enable_shared_from_this<Sq
     void waitForLocks(std::chrono::milliseconds timeout);
     void cancel() override;
     void clearCancel() override { cancelled_ = false; }
+    bool cancelsAtOnce() const override { return true; }
     // A cursor left open between calls (a query's, read forwards) or let go.
     void cursorHeld(bool held) { heldCursors_ += held ? 1 : -1; }
     std::string waitingFor() const override;

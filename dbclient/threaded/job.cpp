@@ -68,7 +68,7 @@ bool Job::cancel() {
 
 bool Job::yield(const std::function<void()>& stop) {
     const std::lock_guard lock(mutex_);
-    if (done_) return false;
+    if (done_ || (started_ && !stop)) return false;
     if (started_)
         stop();
     else

@@ -35,7 +35,8 @@ class Job {
     bool cancel();
     bool cancelled() const;
     // Gives way to more pressing work: a job not started never runs, and `stop` runs (under the
-    // job's lock, so it cannot reach the next job) for one running now. False once it has ended.
+    // job's lock, so it cannot reach the next job) for one running now, which an empty `stop`
+    // leaves to run. False when the job goes on or has ended.
     bool yield(const std::function<void()>& stop);
     // The failure the body threw, if any; valid once done().
     std::exception_ptr failure() const;

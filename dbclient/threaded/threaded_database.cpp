@@ -233,9 +233,12 @@ void ThreadedDatabase::giveWay() const {
     std::erase_if(yielding_, [](const Yielding& held) { return held.job.expired(); });
     // A statement stopped inside the user's transaction may end it (PostgreSQL aborts it).
     if (!inner_ || currentTransactionState() != TransactionState::None) return;
+    // A cancel still on its way to a server could stop the next call instead: work running there
+    // is then left to end.
+    std::function<void()> stop;
+    if (inner_->cancelsAtOnce()) stop = [&] { inner_->cancel(); };
     for (const Yielding& held : yielding_)
-        if (const auto job = held.job.lock(); job && job->yield([&] { inner_->cancel(); }))
-            *held.yielded = true;
+        if (const auto job = held.job.lock(); job && job->yield(stop)) *held.yielded = true;
     yielding_.clear();
 }
 
