@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <memory>
+#include <mutex>
 
 #include "waiting/input_blocker.h"
 #include "waiting/progress_window.h"
@@ -23,9 +24,23 @@ QWidget* ownerWindow() {
     return nullptr;
 }
 
+// Qt hands a queued functor over under locks of its own, which ThreadSanitizer does not see. The
+// task is also handed over under this lock and taken under it, so that the detector sees the order.
+std::mutex handOverLock;
+
+struct HandedOver {
+    std::function<void()> task;
+    void operator()() const {
+        { const std::lock_guard<std::mutex> taken(handOverLock); }
+        task();
+    }
+};
+
 void postToWindowThread(std::function<void()> task) {
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    const std::lock_guard<std::mutex> handing(handOverLock);
+    QMetaObject::invokeMethod(app, HandedOver{std::move(task)}, Qt::QueuedConnection);
 }
 
 }  // namespace
