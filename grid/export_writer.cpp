@@ -100,27 +100,39 @@ ExportWriter::ExportWriter(QIODevice& out, ExportFormat format, std::vector<dbcl
 }
 
 void ExportWriter::writeRow(const std::vector<dbclient::Value>& values) {
+    beginRow();
+    for (std::size_t i = 0; i < values.size() && i < fields_.size(); ++i) writeCell(i, &values[i]);
+    endRow();
+}
+
+void ExportWriter::writeCells(const std::vector<const dbclient::Value*>& cells) {
+    beginRow();
+    for (std::size_t i = 0; i < cells.size() && i < fields_.size(); ++i) writeCell(i, cells[i]);
+    endRow();
+}
+
+void ExportWriter::beginRow() {
+    if (format_ == ExportFormat::Json) buffer_ += first_ ? "\n{" : ",\n{";
+}
+
+void ExportWriter::writeCell(std::size_t column, const dbclient::Value* value) {
     if (format_ == ExportFormat::Json) {
-        buffer_ += first_ ? "\n{" : ",\n{";
-        for (std::size_t i = 0; i < values.size() && i < jsonNames_.size(); ++i) {
-            if (i) buffer_ += ',';
-            buffer_ += jsonNames_[i];
-            buffer_ += jsonValue(values[i]);
-        }
-        buffer_ += '}';
-    } else {
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            if (i) buffer_ += separator_;
-            const dbclient::Value& value = values[i];
-            if (dbclient::isNull(value)) continue;
-            // Text, most of an export, is written from where it is.
-            if (const auto* text = std::get_if<std::string>(&value))
-                appendCsvField(buffer_, *text, separator_);
-            else
-                appendCsvField(buffer_, dbclient::toText(value), separator_);
-        }
-        buffer_ += "\r\n";
+        if (column) buffer_ += ',';
+        buffer_ += jsonNames_[column];
+        buffer_ += value ? jsonValue(*value) : std::string("null");
+        return;
     }
+    if (column) buffer_ += separator_;
+    if (!value || dbclient::isNull(*value)) return;
+    // Text, most of an export, is written from where it is.
+    if (const auto* text = std::get_if<std::string>(value))
+        appendCsvField(buffer_, *text, separator_);
+    else
+        appendCsvField(buffer_, dbclient::toText(*value), separator_);
+}
+
+void ExportWriter::endRow() {
+    buffer_ += format_ == ExportFormat::Json ? "}" : "\r\n";
     first_ = false;
     flushIfFull();
 }

@@ -19,10 +19,15 @@ class ExportWriter {
     ExportWriter(QIODevice& out, ExportFormat format, std::vector<dbclient::Field> fields,
                  char separator = ',');
     void writeRow(const std::vector<dbclient::Value>& values);
+    // One row of the fields' cells; a null cell is one left out (empty in CSV, null in JSON).
+    void writeCells(const std::vector<const dbclient::Value*>& cells);
     // Closes the JSON array; fails (Failure) when the device refused a write.
     void finish();
 
   private:
+    void beginRow();
+    void writeCell(std::size_t column, const dbclient::Value* value);
+    void endRow();
     void put(const std::string& text);
     void flushIfFull();
 

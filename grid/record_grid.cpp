@@ -1,5 +1,6 @@
 #include "grid/record_grid.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScrollBar>
@@ -33,6 +34,15 @@ RecordGrid::RecordGrid(QWidget* parent)
     verticalScrollBar()->hide();
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &RecordGrid::followView);
     connect(bar_, &QScrollBar::valueChanged, this, &RecordGrid::followBar);
+    viewport()->installEventFilter(this);
+    verticalHeader()->viewport()->installEventFilter(this);
+}
+
+bool RecordGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) pressed_ = true;
+    // A press that opens the cell's menu has its release go to the menu.
+    if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::ContextMenu) pressed_ = false;
+    return QTableView::eventFilter(watched, event);
 }
 
 void RecordGrid::setModel(QAbstractItemModel* model) {
@@ -64,6 +74,9 @@ void RecordGrid::commitOpenEditor() {
 
 void RecordGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
+    // A click with Ctrl or Shift moves the current cell first and then adds to the selection, which
+    // selecting the current cell alone here would have cleared.
+    if (pressed_) return;
     if (current.isValid() && selectionModel() && !selectionModel()->isSelected(current))
         selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
 }

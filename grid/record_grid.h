@@ -36,6 +36,9 @@ class RecordGrid : public QTableView {
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void updateGeometries() override;
+    // Notes a mouse button held on the cells, the row selectors or a header put in (installed on
+    // its viewport): the click selects for itself.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void followView(int value);
@@ -53,5 +56,6 @@ class RecordGrid : public QTableView {
     CellEditorDelegate* editors_ = nullptr;
     bool syncing_ = false;
     bool awaiting_ = false;
+    bool pressed_ = false;
     std::int64_t cancelledAt_ = -1;  // the top record of the screen whose wait was cancelled
 };

@@ -1,7 +1,9 @@
 #include "tabledata/row_commands.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
@@ -9,6 +11,7 @@
 
 #include "failure/current_error.h"
 #include "grid/data_control.h"
+#include "grid/export_selection.h"
 #include "grid/filter_header.h"
 #include "grid/filter_text.h"
 #include "grid/grid_clipboard.h"
@@ -91,7 +94,19 @@ void connectRowCommands(frmMain_2& window) {
     QObject::connect(rows, &RowViewControl::viewChanged, header, [rows, header] {
         if (rows->view().filters.empty()) header->clearFilterTexts();
     });
-    QObject::connect(header, &QHeaderView::sectionClicked, rows, [rows](int column) {
+    // With Ctrl or Shift a header adds its column to the selection, as the row selectors add rows;
+    // only a plain click sorts.
+    header->viewport()->installEventFilter(grid);
+    QObject::connect(header, &QHeaderView::sectionClicked, rows, [rows, header](int column) {
+        if (QGuiApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) {
+            // The header turned its arrow on the click; the rows keep their order, and it theirs.
+            const auto& sort = rows->view().sort;
+            header->setSortIndicatorShown(sort.has_value());
+            if (sort)
+                header->setSortIndicator(sort->column,
+                                         sort->descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+            return;
+        }
         guarded([&] {
             if (rows->hasSource()) rows->cycleSort(column);
         });
@@ -102,6 +117,23 @@ void connectRowCommands(frmMain_2& window) {
     exportItem->setObjectName(QStringLiteral("mnuFileExport"));
     window.mnuFile->insertAction(window.mnuFileClose, exportItem);
     QObject::connect(exportItem, &QAction::triggered, &window, [&window] { Export_Click(window); });
+    auto* exportSelection = new QAction(QStringLiteral("Export &Selection..."), window.mnuFile);
+    exportSelection->setObjectName(QStringLiteral("mnuFileExportSelection"));
+    window.mnuFile->insertAction(window.mnuFileClose, exportSelection);
+    QObject::connect(exportSelection, &QAction::triggered, &window,
+                     [&window] { ExportSelection_Click(window); });
+    // Offered for a selection of more than one cell; a reset of the rows clears it without a signal.
+    const auto offerSelection = [grid, exportSelection] {
+        exportSelection->setEnabled(grid->selectionModel() &&
+                                    grid::selectsMoreThanOneCell(*grid->selectionModel()));
+    };
+    if (grid->model()) {
+        QObject::connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, exportSelection,
+                         offerSelection);
+        QObject::connect(grid->model(), &QAbstractItemModel::modelReset, exportSelection, offerSelection);
+    }
+    QObject::connect(window.mnuFile, &QMenu::aboutToShow, exportSelection, offerSelection);
+    offerSelection();
 
     QAction* copy = item(window.mnuEdit, "mnuEditCopy", "&Copy", QKeySequence::Copy);
     QObject::connect(copy, &QAction::triggered, grid, [&window, grid] {

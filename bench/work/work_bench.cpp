@@ -41,6 +41,7 @@
 #include "platform/dialogs.h"
 #include "query/frmQuery.h"
 #include "state/shared_state.h"
+#include "tabledata/export_command.h"
 #include "waiting/event_loop_waiter.h"
 
 namespace {
@@ -234,6 +235,7 @@ class Work {
         phase("find", [&] { find(); });
         phase("query", [&] { query(); });
         phase("export", [&] { exportCsv(); });
+        phase("export_selection", [&] { exportSelection(); });
         report_("max_ui_stall_ms", static_cast<double>(longest_), "ms", 0);
         for (const std::string& message : boxes_->messages())
             std::fprintf(stderr, "box: %s\n", message.c_str());
@@ -431,7 +433,9 @@ class Work {
         QTest::qWait(200);
         const double before = mb("VmRSS:");
         resetPeakRss();
-        boxes_->answer(ours);
+        tabledata::installExportFileChooser([&](QWidget&, const QString&, const QString&) {
+            return tabledata::ExportFile{QString::fromStdString(ours), tabledata::kCsvFiles};
+        });
         boxes_->answer(",");
         const auto start = Clock::now();
         action("mnuFileExport").trigger();
@@ -461,6 +465,32 @@ class Work {
         report_("export_csv_cli_s", cli, "s");
         report_("before_export_rss_mb", before, "MB", 1);
         report_("export_peak_rss_mb", peak, "MB", 1);
+    }
+
+    // The name column selected whole: every row read on the worker, one column of each written.
+    void exportSelection() {
+        const std::string path = (std::filesystem::temp_directory_path() /
+                                  ("kv-bench-work-" + std::to_string(getpid()) + "-selection.csv"))
+                                     .string();
+        grid().selectColumn(2);
+        QTest::qWait(200);
+        const double before = mb("VmRSS:");
+        resetPeakRss();
+        tabledata::installExportFileChooser([&](QWidget&, const QString&, const QString&) {
+            return tabledata::ExportFile{QString::fromStdString(path), tabledata::kCsvFiles};
+        });
+        boxes_->answer(",");
+        const auto start = Clock::now();
+        action("mnuFileExportSelection").trigger();
+        const double seconds = msSince(start) / 1000.0;
+        const double peak = mb("VmHWM:");
+        const bool written = std::filesystem::exists(path) && std::filesystem::file_size(path) > 0;
+        std::filesystem::remove(path);
+        tabledata::installExportFileChooser(nullptr);
+        check(written, "the selection export wrote nothing");
+        report_("export_selection_csv_s", seconds, "s");
+        report_("before_export_selection_rss_mb", before, "MB", 1);
+        report_("export_selection_peak_rss_mb", peak, "MB", 1);
     }
 
     const char* table() const { return pg() ? "work.big" : "big"; }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -19,6 +21,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <algorithm>
@@ -26,6 +29,7 @@
 #include <optional>
 #include <vector>
 
+#include "dbclient/threaded/threaded_database.h"
 #include "grid/data_control.h"
 #include "grid/filter_header.h"
 #include "grid/filter_text.h"
@@ -38,6 +42,7 @@
 #include "tabledata/export_command.h"
 #include "tabledata/row_commands.h"
 #include "tests/tabledata/edit_backends.h"
+#include "waiting/event_loop_waiter.h"
 
 namespace {
 
@@ -124,6 +129,13 @@ class GridRows : public ::testing::TestWithParam<Kind> {
         backend->exec(insert);
         if (GetParam() == Kind::Postgres) backend->exec("GRANT ALL ON " + w + " TO kolva");
         platform::installDialogs(dialogs);
+        tabledata::installExportFileChooser([this](QWidget&, const QString& title, const QString&) {
+            fileTitles.push_back(title);
+            if (files.empty()) return tabledata::ExportFile{};
+            const tabledata::ExportFile file = files.front();
+            files.erase(files.begin());
+            return file;
+        });
         Module1::CurrentDatabase = backend->open();
         Module1::CurrentRecordSet.reset();
         window = std::make_unique<frmMain_2>();
@@ -140,6 +152,7 @@ class GridRows : public ::testing::TestWithParam<Kind> {
         window.reset();
         Module1::CurrentRecordSet.reset();
         Module1::CurrentDatabase.reset();
+        tabledata::installExportFileChooser(nullptr);
         platform::installDialogs(std::make_shared<ScriptedDialogs>());
     }
 
@@ -188,6 +201,11 @@ class GridRows : public ::testing::TestWithParam<Kind> {
         if (descending) std::reverse(ids.begin(), ids.end());
         return ids;
     }
+    int separatorQuestions() const {
+        return static_cast<int>(std::count_if(
+            dialogs->shown().begin(), dialogs->shown().end(),
+            [](const ScriptedDialogs::Shown& box) { return box.prompt.rfind("Separator", 0) == 0; }));
+    }
     std::vector<int> idsWhere(const std::function<bool(const Row&)>& keep) const {
         std::vector<int> ids;
         for (const Row& row : rows)
@@ -198,6 +216,8 @@ class GridRows : public ::testing::TestWithParam<Kind> {
     std::unique_ptr<edittest::EditBackend> backend;
     const std::vector<Row> rows;
     std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+    std::vector<tabledata::ExportFile> files;  // the file dialog's answers, in turn
+    std::vector<QString> fileTitles;           // the titles it was shown with
     std::unique_ptr<frmMain_2> window;
 };
 
@@ -467,12 +487,14 @@ TEST_P(GridRows, ExportWritesTheShownRowsToCsvAndJsonValueByValue) {
     QTemporaryDir dir;
     const std::string csv = dir.filePath(QStringLiteral("rows.csv")).toStdString();
     const std::string json = dir.filePath(QStringLiteral("rows.json")).toStdString();
-    dialogs->answer(csv);
+    files = {{QString::fromStdString(csv), tabledata::kCsvFiles},
+             {QString::fromStdString(json), tabledata::kAllFiles}};
     dialogs->answer(",");
     window->findChild<QAction*>(QStringLiteral("mnuFileExport"))->trigger();
-    dialogs->answer(json);
     window->findChild<QAction*>(QStringLiteral("mnuFileExport"))->trigger();
     ASSERT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
+    EXPECT_EQ(fileTitles, (std::vector<QString>{QStringLiteral("Export"), QStringLiteral("Export")}));
+    EXPECT_EQ(separatorQuestions(), 1) << "the separator is asked for CSV only";
 
     QFile csvFile(QString::fromStdString(csv));
     ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly));
@@ -619,6 +641,232 @@ TEST_P(GridRows, AFailedExportLeavesNoFile) {
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
         << "no file beside it either";
+}
+
+// Clicks a cell of the grid, or a row's selector, as the user does, Ctrl or Shift held or not.
+void clickCell(QTableView& grid, const QModelIndex& cell, Qt::KeyboardModifiers keys = {}) {
+    grid.scrollTo(cell);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, keys, grid.visualRect(cell).center());
+}
+void clickRowSelector(QTableView& grid, int row, Qt::KeyboardModifiers keys) {
+    grid.scrollTo(grid.model()->index(row, 0));
+    QCoreApplication::processEvents();
+    QHeaderView& selectors = *grid.verticalHeader();
+    EXPECT_EQ(selectors.logicalIndexAt(selectors.sectionViewportPosition(row) + 1), row) << "not in sight";
+    QTest::mouseClick(selectors.viewport(), Qt::LeftButton, keys,
+                      QPoint(selectors.width() / 2,
+                             selectors.sectionViewportPosition(row) + selectors.sectionSize(row) / 2));
+}
+
+// The cells a selection export must hold: the grid's rows at `positions`, in that order, the
+// columns named, and the cells selected of each row.
+struct SelectedRows {
+    std::vector<std::string> names;
+    std::vector<int> columns;
+    std::vector<std::int64_t> positions;
+    std::function<bool(std::int64_t position, int column)> selected;
+};
+
+// The file, read back apart from the writer, against the values the grid's record set holds.
+void expectCsvOfSelection(const QString& path, dbclient::RecordSet& shown, const SelectedRows& expected) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    const auto records = readCsv(file.readAll().toStdString());
+    ASSERT_EQ(records.size(), expected.positions.size() + 1);
+    EXPECT_EQ(records[0],
+              std::vector<std::optional<std::string>>(expected.names.begin(), expected.names.end()));
+    for (std::size_t i = 0; i < expected.positions.size(); ++i) {
+        const std::int64_t position = expected.positions[i];
+        const auto& values = shown.row(position);
+        ASSERT_EQ(records[i + 1].size(), expected.columns.size());
+        for (std::size_t c = 0; c < expected.columns.size(); ++c) {
+            SCOPED_TRACE("row " + std::to_string(position) + ", " + expected.names[c]);
+            const int column = expected.columns[c];
+            const dbclient::Value& value = values.at(static_cast<std::size_t>(column));
+            const bool written = expected.selected(position, column) && !dbclient::isNull(value);
+            EXPECT_EQ(records[i + 1][c], written ? std::optional(dbclient::toText(value)) : std::nullopt);
+        }
+    }
+}
+
+// A rectangle dragged out with Shift, and one more cell with Ctrl outside it: the rows and columns
+// that hold a selected cell, the others of that block empty (CSV) or null (JSON), as Copy leaves them.
+TEST_P(GridRows, ExportSelectionWritesTheSelectedCellsOfTheirRowsAndColumns) {
+    rowView().setSort(dbclient::ColumnSort{kG, true});
+    QTableView& grid = *window->DBGrid1;
+    QAction* item = window->findChild<QAction*>(QStringLiteral("mnuFileExportSelection"));
+    ASSERT_NE(item, nullptr);
+    clickCell(grid, model().index(8, kG));
+    EXPECT_FALSE(item->isEnabled()) << "one cell is no selection to export";
+    item->trigger();
+    EXPECT_TRUE(fileTitles.empty());
+    clickCell(grid, model().index(12, kS), Qt::ShiftModifier);
+    clickCell(grid, model().index(14, 0), Qt::ControlModifier);
+    ASSERT_TRUE(item->isEnabled());
+
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("cells.csv"));
+    // No extension: the filter chosen says JSON.
+    const QString json = dir.filePath(QStringLiteral("cells"));
+    files = {{csv, tabledata::kCsvFiles}, {json, tabledata::kJsonFiles}};
+    dialogs->answer(",");
+    item->trigger();
+    item->trigger();
+    ASSERT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
+    EXPECT_EQ(fileTitles,
+              (std::vector<QString>{QStringLiteral("Export Selection"), QStringLiteral("Export Selection")}));
+    EXPECT_EQ(separatorQuestions(), 1);
+
+    const auto selected = [](std::int64_t position, int column) {
+        return column == 0 ? position == 14 : position <= 12;
+    };
+    const SelectedRows expected{{"id", "g", "s"}, {0, kG, kS}, {8, 9, 10, 11, 12, 14}, selected};
+    expectCsvOfSelection(csv, records(), expected);
+
+    QFile jsonFile(json);
+    ASSERT_TRUE(jsonFile.open(QIODevice::ReadOnly));
+    QJsonParseError error;
+    const QJsonArray array = QJsonDocument::fromJson(jsonFile.readAll(), &error).array();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    ASSERT_EQ(array.size(), 6);
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const std::int64_t position = expected.positions[static_cast<std::size_t>(i)];
+        SCOPED_TRACE(position);
+        const QJsonObject object = array[i].toObject();
+        EXPECT_EQ(object.keys(),
+                  (QStringList{QStringLiteral("g"), QStringLiteral("id"), QStringLiteral("s")}));
+        const auto& values = records().row(position);
+        const QJsonValue id = object.value(QStringLiteral("id"));
+        if (position == 14)
+            EXPECT_EQ(id.toInteger(), std::get<std::int64_t>(values.at(0)));
+        else
+            EXPECT_TRUE(id.isNull());
+        const QJsonValue g = object.value(QStringLiteral("g")), text = object.value(QStringLiteral("s"));
+        if (position == 14) {
+            EXPECT_TRUE(g.isNull());
+            EXPECT_TRUE(text.isNull());
+            continue;
+        }
+        if (dbclient::isNull(values.at(kG)))
+            EXPECT_TRUE(g.isNull());
+        else
+            EXPECT_EQ(g.toInteger(), std::get<std::int64_t>(values.at(kG)));
+        if (dbclient::isNull(values.at(kS)))
+            EXPECT_TRUE(text.isNull());
+        else
+            EXPECT_EQ(text.toString().toStdString(), std::get<std::string>(values.at(kS)));
+    }
+}
+
+// Whole rows picked here and there with Ctrl on their selectors come out in the grid's order, on
+// pages the grid read apart, every column of each.
+TEST_P(GridRows, ExportSelectionOfScatteredWholeRowsKeepsTheGridsOrder) {
+    rowView().setSort(dbclient::ColumnSort{kG, false});
+    QTableView& grid = *window->DBGrid1;
+    model().countRows();
+    clickRowSelector(grid, model().reveal(300), {});
+    for (const int position : {3, 40, 7, 449})
+        clickRowSelector(grid, model().reveal(position), Qt::ControlModifier);
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("rows.csv"));
+    files = {{csv, tabledata::kAllFiles}};
+    dialogs->answer(",");
+    window->findChild<QAction*>(QStringLiteral("mnuFileExportSelection"))->trigger();
+    ASSERT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
+    expectCsvOfSelection(
+        csv, records(),
+        {{"id", "g", "s"}, {0, kG, kS}, {3, 7, 40, 300, 449}, [](std::int64_t, int) { return true; }});
+    // The ids from the table as it was made, not from the grid.
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto records = readCsv(file.readAll().toStdString());
+    const std::vector<int> ids = idsByG(false);
+    for (const auto& [line, position] : std::vector<std::pair<std::size_t, std::size_t>>{{1, 3}, {5, 449}})
+        EXPECT_EQ(records.at(line).at(0), std::to_string(ids.at(position)));
+}
+
+// A column selected whole is every row of the view, also past the rows the grid holds in its
+// window: here a window of 100 rows on 300 rows filtered and sorted.
+TEST_P(GridRows, ExportSelectionOfAWholeColumnWritesEveryRowOfTheSortedFilteredView) {
+    rowView().setFilters({*grid::parseFilterText("1..300", 0)});
+    rowView().setSort(dbclient::ColumnSort{kG, true});
+    model().setRowLimit(100);
+    ASSERT_LT(model().rowCount(), 300);
+    // A cell of the column, then Ctrl on its header: the column is selected and the sort stays.
+    clickCell(*window->DBGrid1, model().index(5, kS));
+    QTest::mouseClick(
+        header().viewport(), Qt::LeftButton, Qt::ControlModifier,
+        QPoint(header().sectionViewportPosition(kS) + header().sectionSize(kS) / 2, header().height() / 2));
+    ASSERT_TRUE(window->DBGrid1->selectionModel()->isColumnSelected(kS));
+    ASSERT_EQ(header().sortIndicatorSection(), kG);
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("s.csv"));
+    files = {{csv, tabledata::kCsvFiles}};
+    dialogs->answer(",");
+    window->findChild<QAction*>(QStringLiteral("mnuFileExportSelection"))->trigger();
+    ASSERT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
+
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto written = readCsv(file.readAll().toStdString());
+    const std::vector<int> ids = idsByG(true, [](const Row& r) { return r.id <= 300; });
+    ASSERT_EQ(written.size(), ids.size() + 1);
+    EXPECT_EQ(written[0], (std::vector<std::optional<std::string>>{"s"}));
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(ids[i]);
+        EXPECT_EQ(written[i + 1], (std::vector<std::optional<std::string>>{rows.at(ids[i] - 1).s}));
+    }
+}
+
+// Cancel during a selection export on the connection's worker: no box, no file, nothing beside it.
+TEST_P(GridRows, ACancelledSelectionExportLeavesNoFile) {
+    const std::string big = backend->name("big");
+    backend->exec(
+        GetParam() == Kind::MariaDb
+            ? "CREATE VIEW " + big + " AS SELECT seq AS id, CONCAT('row ', seq) AS s FROM seq_1_to_5000000"
+            : "CREATE VIEW " + big +
+                  " AS WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 5000000)"
+                  " SELECT i AS id, 'row ' || i AS s FROM k");
+    if (GetParam() == Kind::Postgres) backend->exec("GRANT ALL ON " + big + " TO kolva");
+    int code = 0;
+    Module1::CurrentDatabase = dbclient::threaded::ThreadedDatabase::connect(
+        std::make_shared<EventLoopWaiter>(), "Opening the test database",
+        [b = backend.get()](int&) { return b->open(); }, code);
+    window->tvTreeView->setCurrentIndex({});
+    dialogs->answer(big);
+    window->mnuTableData->trigger();
+    ASSERT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
+    window->DBGrid1->selectColumn(1);
+
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("big.csv"));
+    files = {{csv, tabledata::kCsvFiles}};
+    dialogs->answer(",");
+    QString seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        for (QWidget* shown : QApplication::topLevelWidgets()) {
+            if (shown->objectName() != QLatin1String("frmProgress") || !shown->isVisible()) continue;
+            const auto* label = shown->findChild<QLabel*>(QStringLiteral("lblWaitingFor"));
+            if (!label || !label->text().startsWith(QLatin1String("Exporting"))) continue;
+            seen = label->text();
+            watch.stop();
+            QTest::mouseClick(shown->findChild<QPushButton*>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+        }
+    });
+    watch.start(20);
+    window->findChild<QAction*>(QStringLiteral("mnuFileExportSelection"))->trigger();
+    watch.stop();
+    EXPECT_TRUE(seen.startsWith(QStringLiteral("Exporting the rows to"))) << seen.toStdString();
+    EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
+    EXPECT_FALSE(QFile::exists(csv));
+    // The worker lets go of the file beside it as soon as it sees the cancel.
+    QElapsedTimer clock;
+    clock.start();
+    while (!QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty() && clock.elapsed() < 10000)
+        QTest::qWait(20);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no file beside it";
+    EXPECT_FALSE(QFile::exists(csv));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBackend, GridRows,
