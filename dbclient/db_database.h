@@ -2,6 +2,7 @@
 // transaction's state, written once; each backend supplies the do-operations and reads its failures.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,6 +49,11 @@ class DbDatabase {
     // Why the transaction is lost, while transactionState() is Lost.
     TransactionLoss transactionLoss() const { return transaction().loss(); }
 
+    // How many rows the first read of a record set opened next fetches: what the screen shows,
+    // so the first screen waits for no more; the rest of the page follows. 0 reads a whole page.
+    void setFirstReadRows(int rows) { firstReadRows_ = rows; }
+    int firstReadRows() const { return firstReadRows_; }
+
     // Identifier quoting in the backend's own rules, for the one statement the program composes.
     virtual std::string quoteIdentifier(const std::string& name) const = 0;
 
@@ -92,6 +98,7 @@ class DbDatabase {
     void noteTransactionAfter(Failure& failure);
 
     int serverErrorCode_ = 0;
+    std::atomic<int> firstReadRows_{0};  // set on the window's thread, read on the worker
 };
 
 // The code a failure that carries no server code of its own leaves in ServerErrorCode: the

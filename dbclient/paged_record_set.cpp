@@ -92,7 +92,15 @@ void PagedRecordSet::placeFound(std::int64_t position, StoredRow row) {
 }
 
 void PagedRecordSet::start() {
-    loadAround(0);
+    loadAround(0, firstReadRows());
+}
+
+int PagedRecordSet::firstReadRows() const {
+    // Rows without identity come from one run of the query, whose first rows may cost it all
+    // (a sort): a short first read saves little there, and the rest would queue behind it.
+    if (!hasIdentity_) return limits_.pageRows;
+    const int first = limits_.firstPageRows;
+    return first > 0 && first < limits_.pageRows ? first : limits_.pageRows;
 }
 
 std::size_t PagedRecordSet::cachedRows() const {
@@ -172,8 +180,7 @@ const StoredRow& PagedRecordSet::storedRow(std::int64_t position) {
     return *loaded;
 }
 
-const StoredRow* PagedRecordSet::loadAround(std::int64_t position) {
-    const std::int64_t pageRows = limits_.pageRows;
+const StoredRow* PagedRecordSet::loadAround(std::int64_t position, std::int64_t pageRows) {
     const auto next = pages_.upper_bound(position);
     const std::int64_t prevEnd = next == pages_.begin() ? 0 : std::prev(next)->second.end();
     const std::int64_t nextStart =

@@ -40,6 +40,13 @@ struct PagingLimits {
     int pageRows = 200;       // rows read by one hook call
     int maxCachedPages = 16;  // pages kept; the ones farthest from the latest access go first
     int maxAnchors = 4096;    // remembered (position, key) pairs for seeking to evicted pages
+    int firstPageRows = 0;    // rows of the first read when fewer than a page (the screen's)
+
+    static PagingLimits withFirstRead(int rows) {
+        PagingLimits limits;
+        limits.firstPageRows = rows;
+        return limits;
+    }
 };
 
 class PagedRecordSet : public RecordSet {
@@ -91,6 +98,8 @@ class PagedRecordSet : public RecordSet {
 
     // Reads the first page; a backend's factory calls it once the object is complete.
     void start();
+    // The rows start() asks for.
+    int firstReadRows() const;
 
     // --- backend hooks ---
 
@@ -155,7 +164,9 @@ class PagedRecordSet : public RecordSet {
     };
 
     const StoredRow& storedRow(std::int64_t position);
-    const StoredRow* loadAround(std::int64_t position);  // null when there is no such row
+    // Null when there is no such row.
+    const StoredRow* loadAround(std::int64_t position, std::int64_t pageRows);
+    const StoredRow* loadAround(std::int64_t position) { return loadAround(position, limits_.pageRows); }
     void insertPage(Page page);
     // Puts a row found at `position` into the cache, as a page of its own unless one holds it.
     void placeFound(std::int64_t position, StoredRow row);

@@ -64,6 +64,10 @@ int RecordGrid::visibleRows() const {
     return std::max(1, viewport()->height() / std::max(1, verticalHeader()->defaultSectionSize()));
 }
 
+int RecordGrid::firstReadRows() const {
+    return isVisible() ? visibleRows() + 1 : 0;
+}
+
 void RecordGrid::commitOpenEditor() {
     QWidget* editor = editors_->openEditor();
     if (!editor || state() != EditingState) return;

@@ -24,6 +24,9 @@ class RecordGrid : public QTableView {
     std::int64_t topRecord() const;
     // Rows that fit the viewport whole (at least one).
     int visibleRows() const;
+    // Rows a first read should fetch for this screen to need no more: those in view and one shown
+    // in part. 0 (a whole page) while the grid is hidden, when its size may not be settled.
+    int firstReadRows() const;
     // Hands an open cell editor's text to the model and closes the editor, so that a command run
     // next finds the edit in the record set and nothing is handed over again afterwards.
     void commitOpenEditor();

@@ -61,6 +61,7 @@ void RowViewControl::reopen(dbclient::RowView view) {
     control_->writeCurrentEdits();
     // The table's own count, when the rows shown are all of them and have been counted.
     if (view_.filters.empty() && shown->rowCountExact()) unfiltered_ = shown->knownRowCount();
+    database_->setFirstReadRows(grid_->firstReadRows());
     std::shared_ptr<dbclient::RecordSet> opened = database_->OpenRecordSet(sql_, 0, view);
     view_ = std::move(view);
     bind_(std::move(opened));

@@ -24,8 +24,10 @@ qsizetype editorPosition(const QString& statement, std::int64_t bytes) {
 
 void showRows(frmMain_2& window, const std::string& sql) {
     // The rows shown so far are left: their current record's edits are written first.
-    if (auto* grid = qobject_cast<RecordGrid*>(window.DBGrid1)) grid->commitOpenEditor();
+    auto* grid = qobject_cast<RecordGrid*>(window.DBGrid1);
+    if (grid) grid->commitOpenEditor();
     window.VEXDC1->writeCurrentEdits();
+    Module1::CurrentDatabase->setFirstReadRows(grid ? grid->firstReadRows() : 0);
     std::shared_ptr<dbclient::RecordSet> opened = Module1::CurrentDatabase->OpenRecordSet(sql, 0);
     Module1::CurrentRecordSet = std::move(opened);
     window.VEXDC1->setBoundRecordSet(Module1::CurrentRecordSet);
@@ -53,7 +55,6 @@ RunResult runStatements(frmMain_2& window, const QString& text, const std::vecto
         const std::string sql = statement.toStdString();
         const QString which = count > 1 ? QStringLiteral("Statement %1 of %2").arg(i + 1).arg(count)
                                         : QStringLiteral("The statement");
-        remember(statement);
         try {
             if (!Module1::CurrentDatabase) throw failures::missingObject();
             const dbclient::StatementOutcome outcome = Module1::CurrentDatabase->Execute(sql);
@@ -69,8 +70,11 @@ RunResult runStatements(frmMain_2& window, const QString& text, const std::vecto
                                                                           : QStringLiteral("rows"));
             }
             ++result.ran;
+            // Written once the rows are shown: the file is no part of the wait.
+            remember(statement);
         } catch (const Failure& failure) {
             CurrentError::set(failure);
+            remember(statement);
             result.failed = i;
             result.report = which + QStringLiteral(" failed: ") + QString::fromStdString(failure.message);
             if (const auto* refused = dynamic_cast<const dbclient::StatementFailure*>(&failure)) {

@@ -68,9 +68,11 @@ void TableData_Click(frmMain_2& window) {
     withHandler(
         [&] {
             // The table shown so far is left: its current record's edits are written first.
-            if (auto* grid = qobject_cast<RecordGrid*>(window.DBGrid1)) grid->commitOpenEditor();
+            auto* grid = qobject_cast<RecordGrid*>(window.DBGrid1);
+            if (grid) grid->commitOpenEditor();
             window.VEXDC1->writeCurrentEdits();
             const std::string sql = selectAllSql(*Module1::CurrentDatabase, *object);
+            Module1::CurrentDatabase->setFirstReadRows(grid ? grid->firstReadRows() : 0);
             std::shared_ptr<dbclient::RecordSet> opened = Module1::CurrentDatabase->OpenRecordSet(sql, 0);
             Module1::CurrentRecordSet = std::move(opened);
             window.VEXDC1->setBoundRecordSet(Module1::CurrentRecordSet);

@@ -335,6 +335,8 @@ class Work {
     void filter() {
         action("mnuDataFilterRow").trigger();
         QTest::qWait(50);
+        // The filter row takes a row of the screen: the partner reads what the grid now shows.
+        screenRows_ = visibleRows();
         double equal = 1e99, range = 1e99, equalCapi = 1e99, rangeCapi = 1e99;
         const std::string where = std::string("SELECT * FROM ") + table() + " WHERE code ";
         for (int round = 0; round < kRounds; ++round) {
@@ -356,6 +358,7 @@ class Work {
         }
         action("mnuDataFilterRow").trigger();
         QTest::qWait(50);
+        screenRows_ = visibleRows();
         report_("filter_first_screen_ms", equal + range, "ms");
         report_("filter_first_screen_capi_ms", equalCapi + rangeCapi, "ms");
         report_("filter_equal_first_screen_ms", equal, "ms");

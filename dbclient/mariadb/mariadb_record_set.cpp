@@ -110,7 +110,7 @@ class MariaDbRecordSet final : public PagedRecordSet {
     // A sorted set's rows carry the sort column's value ahead of their key, to page by both.
     MariaDbRecordSet(std::shared_ptr<MariaDbDatabase> database, std::vector<Field> fields, TableInfo table,
                      RowView view = {})
-        : PagedRecordSet(std::move(fields), true),
+        : PagedRecordSet(std::move(fields), true, PagingLimits::withFirstRead(database->firstReadRows())),
           database_(std::move(database)),
           connection_(database_->connection()),
           table_(std::move(table)),
@@ -122,7 +122,7 @@ class MariaDbRecordSet final : public PagedRecordSet {
     // Any other query: read-only, paged by position.
     MariaDbRecordSet(std::shared_ptr<MariaDbDatabase> database, std::vector<Field> fields, std::string source,
                      std::string type)
-        : PagedRecordSet(std::move(fields), false),
+        : PagedRecordSet(std::move(fields), false, PagingLimits::withFirstRead(database->firstReadRows())),
           database_(std::move(database)),
           connection_(database_->connection()),
           table_(TableInfo{std::move(type), {}, {}, {}}),

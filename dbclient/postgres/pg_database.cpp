@@ -23,6 +23,12 @@ std::optional<TableInfo> PgDatabase::takeDescribed(const std::string& chain) {
     return table;
 }
 
+std::optional<OpenedTable> PgDatabase::takeOpened(const std::string& chain) {
+    std::optional<OpenedTable> table = std::exchange(opened_, std::nullopt);
+    if (table && table->table.quotedName != chain) table.reset();
+    return table;
+}
+
 std::shared_ptr<RecordSet> PgDatabase::doOpenRecordSet(const std::string& sql, const RowView& view) {
     return openPgRecordSet(shared_from_this(), sql, view);
 }

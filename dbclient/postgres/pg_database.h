@@ -23,6 +23,10 @@ class PgDatabase : public DbDatabase, public std::enable_shared_from_this<PgData
     // The table GetMetadata described last, when `chain` names it as it was then, once: a guess
     // at what opening it will find, which the opening checks with the server.
     std::optional<TableInfo> takeDescribed(const std::string& chain);
+    // The table a record set has just opened, for its next opening (another sort or filter of
+    // it), once: that opening's first read checks that its columns are still the ones read.
+    void rememberOpened(OpenedTable table) { opened_ = std::move(table); }
+    std::optional<OpenedTable> takeOpened(const std::string& chain);
 
   protected:
     std::shared_ptr<MetadataObject> doGetMetadata(const std::string& name) override;
@@ -41,6 +45,7 @@ class PgDatabase : public DbDatabase, public std::enable_shared_from_this<PgData
 
     std::shared_ptr<PgConnection> connection_;
     std::optional<TableInfo> described_;
+    std::optional<OpenedTable> opened_;
 };
 
 }  // namespace dbclient::postgres

@@ -31,9 +31,6 @@ const char* const kChangedByOthers =
     "the row was changed or removed by someone else since it was read; nothing was written";
 const char* const kReadFailure = "cannot read the rows";
 
-// The rows the record set reads first (PagedRecordSet::start with the default limits).
-constexpr int kFirstPageRows = PagingLimits{}.pageRows;
-
 // Plain and partitioned tables have row identities; views, foreign tables and other queries do not.
 bool hasIdentity(const TableInfo& table) {
     return table.kind == 'r' || (table.kind == 'p' && !table.keys.empty());
@@ -47,14 +44,6 @@ std::string placeholders(std::size_t from, std::size_t count) {
 
 std::vector<Field> fieldsOf(const PgConnection& connection, const std::string& select, Replay replay,
                             const TypeNames& known);
-
-// Where a column of a read comes from: the table and its attribute number, and the column's type.
-struct ColumnOrigin {
-    Oid table = 0;
-    int attribute = 0;
-    Oid type = 0;
-    bool operator==(const ColumnOrigin&) const = default;
-};
 
 // The types whose own order is total and cheap to sort by; a column of any other type (json, a
 // geometric type, one of the user's) is ordered by its text.
@@ -110,7 +99,7 @@ class PgRecordSet final : public PagedRecordSet {
     // A sorted set's rows carry the sort column's value ahead of their identity, to page by both.
     PgRecordSet(std::shared_ptr<PgDatabase> database, std::vector<Field> fields,
                 std::vector<std::string> quotedFields, TableInfo table, RowView view = {})
-        : PagedRecordSet(std::move(fields), true),
+        : PagedRecordSet(std::move(fields), true, PagingLimits::withFirstRead(database->firstReadRows())),
           database_(std::move(database)),
           connection_(database_->connection()),
           quotedFields_(std::move(quotedFields)),
@@ -124,7 +113,7 @@ class PgRecordSet final : public PagedRecordSet {
     // (a table or view read) and so may be sent again after a lost connection.
     PgRecordSet(std::shared_ptr<PgDatabase> database, std::vector<Field> fields, std::string source,
                 char kind, Replay replay)
-        : PagedRecordSet(std::move(fields), false),
+        : PagedRecordSet(std::move(fields), false, PagingLimits::withFirstRead(database->firstReadRows())),
           database_(std::move(database)),
           connection_(database_->connection()),
           table_(TableInfo{{}, kind, {}, {}, {}, false, {}}),
@@ -143,7 +132,9 @@ class PgRecordSet final : public PagedRecordSet {
     // definition from changing, so it tells what the read really read. False when the guess was
     // wrong or the read failed (a savepoint keeps the user's transaction as it was): the caller
     // then opens the table the long way, which meets any failure as it always did.
-    bool beginWithGuess() {
+    // With `origins`, where the columns came from when this table was last opened, the read's
+    // own columns are checked against those instead, as every later page's are: no lookup.
+    bool beginWithGuess(const std::vector<ColumnOrigin>* origins = nullptr) {
         return guarded([&] {
             const PgPipeline::Query lookup = tableLookup(table_.quotedName);
             // A connection lost meanwhile is found, and made again or reported, as by the lookup alone.
@@ -153,8 +144,8 @@ class PgRecordSet final : public PagedRecordSet {
             std::vector<PgParam> params;
             std::vector<PgPipeline::Query> queries;
             if (nested) queries.push_back({scope.begin, {}, kReadFailure});
-            queries.push_back({pageSql(nullptr, 0, kFirstPageRows, false, params), params, kReadFailure});
-            queries.push_back(lookup);
+            queries.push_back({pageSql(nullptr, 0, firstReadRows(), false, params), params, kReadFailure});
+            if (!origins) queries.push_back(lookup);
             if (nested) queries.push_back({scope.commit, {}, kReadFailure});
             bool saved = false;
             PgResultPtr rows;
@@ -164,7 +155,7 @@ class PgRecordSet final : public PagedRecordSet {
                 if (nested) pipeline.next();
                 saved = nested;
                 rows = pipeline.next();
-                now = tableInfoOf(*connection_, pipeline.next().get());
+                if (!origins) now = tableInfoOf(*connection_, pipeline.next().get());
                 if (nested) pipeline.next();
             } catch (const PgLostConnection& lost) {
                 // Outside a transaction a read whose answer was lost is asked for again.
@@ -176,7 +167,15 @@ class PgRecordSet final : public PagedRecordSet {
                 if (connection_->cancelRequested()) throw;
                 return false;
             }
-            if (now != table_) return false;
+            if (origins) {
+                origins_ = *origins;
+                if (!asRead(rows.get(), hidden_)) {
+                    origins_.clear();
+                    return false;
+                }
+            } else if (now != table_) {
+                return false;
+            }
             firstPage_ = std::move(rows);
             start();
             return true;
@@ -184,6 +183,8 @@ class PgRecordSet final : public PagedRecordSet {
     }
 
     std::shared_ptr<DbDatabase> database() const override { return database_; }
+    // The table and where its columns came from, once the first read has found that.
+    OpenedTable opened() const { return {table_, origins_}; }
 
   protected:
     std::vector<StoredRow> readForward(const RowKey* after, std::int64_t skip, int limit) override {
@@ -591,7 +592,7 @@ class PgRecordSet final : public PagedRecordSet {
 
     std::vector<StoredRow> read(const RowKey* bound, std::int64_t skip, int limit, bool backward) {
         PgResultPtr result = std::move(firstPage_);
-        if (result && (bound || skip != 0 || limit != kFirstPageRows || backward)) result.reset();
+        if (result && (bound || skip != 0 || limit != firstReadRows() || backward)) result.reset();
         if (!result) result = cursor_ ? cursor_->fetch(skip, limit) : readByKey(bound, skip, limit, backward);
         return rowsOf(result.get());
     }
@@ -704,10 +705,21 @@ std::shared_ptr<RecordSet> openPgRecordSet(const std::shared_ptr<PgDatabase>& da
     const PgConnection& connection = *database->connection();
     std::optional<TableInfo> table;
     if (const auto chain = tableOfSelectAll(sql)) {
-        // The table just described, opened on that description and checked in the first read.
+        // The table just described, or else the one opened last (now sorted or filtered anew):
+        // opened on what is known of it, and checked in the first read.
+        std::optional<OpenedTable> again = database->takeOpened(*chain);
         if (auto guess = database->takeDescribed(*chain); guess && guess->readable && hasIdentity(*guess)) {
             auto set = tableRecordSet(database, std::move(*guess), view);
-            if (set->beginWithGuess()) return set;
+            if (set->beginWithGuess()) {
+                database->rememberOpened(set->opened());
+                return set;
+            }
+        } else if (again && again->table.readable && !again->origins.empty()) {
+            auto set = tableRecordSet(database, std::move(again->table), view);
+            if (set->beginWithGuess(&again->origins)) {
+                database->rememberOpened(set->opened());
+                return set;
+            }
         }
         table = findTable(connection, *chain);
         if (!table)
@@ -717,6 +729,7 @@ std::shared_ptr<RecordSet> openPgRecordSet(const std::shared_ptr<PgDatabase>& da
     if (table && hasIdentity(*table)) {
         auto set = tableRecordSet(database, std::move(*table), view);
         set->begin();
+        database->rememberOpened(set->opened());
         return set;
     }
     if (!view.plain())

@@ -27,6 +27,20 @@ struct TableInfo {
     bool operator==(const TableInfo& other) const;
 };
 
+// Where a column of a read comes from: the table and its attribute number, and the column's type.
+struct ColumnOrigin {
+    Oid table = 0;
+    int attribute = 0;
+    Oid type = 0;
+    bool operator==(const ColumnOrigin&) const = default;
+};
+
+// A table as a record set opened it, with where its columns came from in that first read.
+struct OpenedTable {
+    TableInfo table;
+    std::vector<ColumnOrigin> origins;
+};
+
 // The lookup of the relation `chain` (a quoted identifier chain) names, for a pipeline or on its own.
 PgPipeline::Query tableLookup(const std::string& chain);
 // The lookup's answer; nullopt when the name names no relation.

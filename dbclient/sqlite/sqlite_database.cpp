@@ -91,7 +91,7 @@ std::shared_ptr<MetadataObject> SqliteDatabase::doGetMetadata(const std::string&
 }
 
 std::shared_ptr<RecordSet> SqliteDatabase::doOpenRecordSet(const std::string& sql, const RowView& view) {
-    return openRecordSet(shared_from_this(), sql, {}, view);
+    return openRecordSet(shared_from_this(), sql, PagingLimits::withFirstRead(firstReadRows()), view);
 }
 
 StatementOutcome SqliteDatabase::doExecute(const std::string& sql) {

@@ -258,7 +258,8 @@ std::shared_ptr<MetadataObject> ThreadedDatabase::doGetMetadata(const std::strin
 
 std::shared_ptr<RecordSet> ThreadedDatabase::doOpenRecordSet(const std::string& sql, const RowView& view) {
     const std::string table = tableOfQuery(sql);
-    auto opened = call("Reading the rows of " + table, [inner = inner_, sql, view] {
+    auto opened = call("Reading the rows of " + table, [inner = inner_, sql, view, first = firstReadRows()] {
+        inner->setFirstReadRows(first);
         std::shared_ptr<RecordSet> records = inner->OpenRecordSet(sql, 0, view);
         return std::make_pair(records, capture(*records, 0));
     });

@@ -1,5 +1,7 @@
 #include "dbclient/threaded/threaded_record_set.h"
 
+#include "dbclient/paged_record_set.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -57,6 +59,12 @@ std::shared_ptr<ThreadedRecordSet> ThreadedRecordSet::create(std::shared_ptr<Thr
     auto records = std::shared_ptr<ThreadedRecordSet>(
         new ThreadedRecordSet(std::move(database), std::move(inner), std::move(table), std::move(first),
                               std::move(fields), readOnly));
+    // A first read of only the screen's rows: the rest of the page follows, ahead of the count, so
+    // that scrolling on finds its rows. Posted, so the rows this set replaces are let go first.
+    if (!records->snapshot_.exact && records->snapshot_.known < PagingLimits{}.pageRows)
+        records->database_->post([self = records->weak_from_this()] {
+            if (const auto held = self.lock()) held->fetchMore();
+        });
     records->countLater();
     return records;
 }
