@@ -97,6 +97,18 @@ TEST(PagedRecordSetPaging, LastRowAndItsNeighboursCostNoScan) {
     EXPECT_EQ(set->rowsSkipped, 0);
 }
 
+TEST(PagedRecordSetPaging, AFirstReadOfAScreenIsFollowedByWholePagesWithoutGapOrOverlap) {
+    const auto set = VectorRecordSet::make(1'000, true, dbclient::PagingLimits::withFirstRead(7));
+    EXPECT_EQ(set->knownRowCount(), 7);
+    EXPECT_FALSE(set->rowCountExact());
+    for (std::int64_t row = 0; row < set->knownRowCount() || set->fetchMore(); ++row)
+        ASSERT_EQ(idAt(*set, row), row * 3 + 7);
+    EXPECT_EQ(set->knownRowCount(), 1'000);
+    EXPECT_EQ(set->rowsSkipped, 0);
+    // One short read, then pages of the usual size.
+    EXPECT_EQ(set->reads, 1 + (1'000 - 7 + 199) / 200);
+}
+
 TEST(PagedRecordSetPaging, ScrollingTopToBottomKeepsTheCacheBoundedAndNeverSkips) {
     const auto set = VectorRecordSet::make(20'000);
     std::size_t most = 0;

@@ -10,6 +10,9 @@
 #include "tests/support/server_fixture.h"
 #include "tests/support/signed_in_window.h"
 
+#include "grid/row_view_control.h"
+#include "tabledata/row_commands.h"
+
 namespace {
 
 // A name that would end the statement and run one of its own if it were pasted into SQL.
@@ -49,6 +52,49 @@ class OpenRoundTrips : public ::testing::Test {
     testsupport::TurnProxy proxy{fixture.host, fixture.port, std::chrono::milliseconds(0)};
     testsupport::SignedInWindow app;
 };
+
+// A sort of the table just opened reads its first rows in one round trip, the table taken as the
+// opening found it; once another session has changed the table, the read finds out and the sort
+// shows the table as it is now.
+TEST_F(OpenRoundTrips, SortingTheOpenTableAgainTakesOneRoundTripAndFollowsAChangedTable) {
+    EXPECT_LE(open("kv_trips.emp"), 3);
+    expectNoFailure();
+    RowViewControl& rows = *tabledata::rowViewOf(*app.window);
+    proxy.resetTurns();
+    rows.setSort(dbclient::ColumnSort{1, false});
+    EXPECT_EQ(proxy.turns(), 1);
+    expectNoFailure();
+    EXPECT_EQ(app.column(1), QStringList({"one", "three", "two"}));
+
+    const struct {
+        const char* change;
+        QStringList headers;
+        QStringList names;
+    } changes[] = {
+        {"ALTER TABLE kv_trips.emp ADD COLUMN extra text DEFAULT 'x'",
+         {"id", "name", "extra"},
+         {"two", "three", "one"}},
+        {"DROP VIEW kv_trips.v; ALTER TABLE kv_trips.emp DROP COLUMN extra;"
+         "ALTER TABLE kv_trips.emp ALTER COLUMN name TYPE varchar(20)",
+         {"id", "name"},
+         {"one", "three", "two"}},
+    };
+    bool descending = true;
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.change);
+        scratch.other().exec(change.change);
+        rows.setSort(dbclient::ColumnSort{1, descending});
+        descending = !descending;
+        expectNoFailure();
+        EXPECT_EQ(app.headers(), change.headers);
+        EXPECT_EQ(app.column(1), change.names);
+    }
+    // Written back to the table as it is now.
+    ASSERT_TRUE(app.edit(0, 1, QStringLiteral("uno")));
+    app.press(app.window->CMD_upd);
+    expectNoFailure();
+    EXPECT_EQ(scratch.other().scalar("SELECT name FROM kv_trips.emp WHERE id = 1"), "uno");
+}
 
 struct Case {
     const char* label;

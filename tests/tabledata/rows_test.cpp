@@ -693,6 +693,8 @@ void expectCsvOfSelection(const QString& path, dbclient::RecordSet& shown, const
 // that hold a selected cell, the others of that block empty (CSV) or null (JSON), as Copy leaves them.
 TEST_P(GridRows, ExportSelectionWritesTheSelectedCellsOfTheirRowsAndColumns) {
     rowView().setSort(dbclient::ColumnSort{kG, true});
+    // The rows past the screen's come a moment after it, as they do for the user.
+    QTRY_VERIFY(model().rowCount() > 14);
     QTableView& grid = *window->DBGrid1;
     QAction* item = window->findChild<QAction*>(QStringLiteral("mnuFileExportSelection"));
     ASSERT_NE(item, nullptr);
