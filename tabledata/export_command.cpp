@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSaveFile>
 #include <atomic>
 
@@ -99,6 +100,18 @@ ExportFileChooser& fileChooser() {
     return chooser;
 }
 
+// One character of ASCII that cannot be part of a quoted value, or the word TAB. A byte of a
+// longer character would leave the file no longer UTF-8.
+char separatorOf(const std::string& chosen) {
+    if (chosen == "TAB" || chosen == "tab") return '\t';
+    const unsigned char c = chosen.size() == 1 ? static_cast<unsigned char>(chosen.front()) : 0;
+    if (c < 0x20 || c > 0x7e || c == '"')
+        throw failures::component(
+            "The separator must be one character of ASCII other than a quote, or TAB: \"" + chosen +
+            "\" is not; nothing was exported");
+    return static_cast<char>(c);
+}
+
 void exportFromGrid(frmMain_2& window, bool selected) {
     try {
         RowViewControl* rows = rowViewOf(window);
@@ -122,7 +135,7 @@ void exportFromGrid(frmMain_2& window, bool selected) {
             const std::string chosen =
                 platform::dialogs().inputBox("Separator (one character, or TAB):", "Export", ",");
             if (chosen.empty()) return;
-            separator = chosen == "TAB" || chosen == "tab" ? '\t' : chosen.front();
+            separator = separatorOf(chosen);
         }
         // The grid's edits are the user's; they are written before the rows are read.
         window.VEXDC1->writeCurrentEdits();
@@ -133,6 +146,12 @@ void exportFromGrid(frmMain_2& window, bool selected) {
         if (failure.message.rfind("cancelled by the user", 0) != 0)
             platform::dialogs().messageBox(CurrentError::text());
     }
+}
+
+// "12,345 rows written", grouped as the user's locale groups digits.
+std::string rowsWritten(std::int64_t rows) {
+    return ": " + QLocale().toString(static_cast<qlonglong>(rows)).toStdString() +
+           (rows == 1 ? " row written" : " rows written");
 }
 
 }  // namespace
@@ -149,10 +168,12 @@ std::int64_t exportRows(const std::shared_ptr<dbclient::DbDatabase>& database, c
         return progress->written;
     }
     try {
-        threaded->run("Exporting the rows to " + path,
-                      [inner = threaded->inner(), sql, view, path, format, separator, cells, progress] {
-                          writeAll(inner, sql, view, path, format, separator, cells.get(), *progress);
-                      });
+        threaded->run(
+            "Exporting the rows to " + path,
+            [inner = threaded->inner(), sql, view, path, format, separator, cells, progress] {
+                writeAll(inner, sql, view, path, format, separator, cells.get(), *progress);
+            },
+            {}, [progress] { return rowsWritten(progress->written); });
     } catch (const Failure&) {
         // A cancelled wait may leave the work running: it stops at the next row and writes nothing.
         progress->stop = true;

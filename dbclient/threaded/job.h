@@ -23,7 +23,11 @@ class Job {
     void run();
 
     // --- the waiting side ---
-    const std::string& description() const { return description_; }
+    // With the progress the work reports, when it reports any.
+    std::string description() const { return progress_ ? description_ + progress_() : description_; }
+    // `progress` is called from the waiting side while the work runs, so it reads only what is
+    // safe to read across threads (an atomic count). Set before the job is posted.
+    void setProgress(std::function<std::string()> progress) { progress_ = std::move(progress); }
     bool done() const;
     bool started() const;
     // Blocks up to `limit`; true once the job is done.
@@ -43,6 +47,7 @@ class Job {
 
   private:
     const std::string description_;
+    std::function<std::string()> progress_;
     std::function<void()> body_;
     std::function<void()> onStart_;
     mutable std::mutex mutex_;

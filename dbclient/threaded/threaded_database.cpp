@@ -173,9 +173,10 @@ ConnectionLoss ThreadedDatabase::connectionLossOf(const Failure& /*failure*/) co
                                                            : ConnectionLoss::None;
 }
 
-std::shared_ptr<Job> ThreadedDatabase::postAndWait(const std::string& description,
-                                                   std::function<void()> body) const {
+std::shared_ptr<Job> ThreadedDatabase::postAndWait(const std::string& description, std::function<void()> body,
+                                                   std::function<std::string()> progress) const {
     auto job = newJob(description, std::move(body));
+    if (progress) job->setProgress(std::move(progress));
     giveWay();
     worker_->post(job);
     JobWait wait(job, *worker_, inner_, cancels_);
@@ -190,8 +191,8 @@ std::shared_ptr<Job> ThreadedDatabase::postAndWait(const std::string& descriptio
 }
 
 void ThreadedDatabase::run(const std::string& description, std::function<void()> body,
-                           const std::string& abandoned) const {
-    const std::shared_ptr<Job> job = postAndWait(description, std::move(body));
+                           const std::string& abandoned, std::function<std::string()> progress) const {
+    const std::shared_ptr<Job> job = postAndWait(description, std::move(body), std::move(progress));
     if (!job->done()) throw Cancelled(abandoned);
     // Cancelled while queued behind other work: it never ran.
     if (!job->started()) throw Cancelled();

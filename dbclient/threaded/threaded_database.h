@@ -37,8 +37,9 @@ class ThreadedDatabase : public DbDatabase, public std::enable_shared_from_this<
     // Runs `body` on the worker and waits for it. A failure passes on; a cancelled wait fails
     // with "cancelled by the user" (and `abandoned`, when given, if the work had not ended).
     // `body` must own what it touches: after a cancel it may outlive the caller's frame.
-    void run(const std::string& description, std::function<void()> body,
-             const std::string& abandoned = {}) const;
+    // `progress`, when given, adds to the description what the work has done so far (see Job).
+    void run(const std::string& description, std::function<void()> body, const std::string& abandoned = {},
+             std::function<std::string()> progress = {}) const;
     template <typename F>
     auto call(const std::string& description, F body) const -> decltype(body());
     // Runs `body` on the worker without waiting; `done` runs on the window's thread afterwards with
@@ -95,7 +96,8 @@ class ThreadedDatabase : public DbDatabase, public std::enable_shared_from_this<
     std::function<void()> wrapped(std::function<void()> body) const;
     std::shared_ptr<Job> newJob(const std::string& description, std::function<void()> body) const;
     // Posts the job and waits for it (or for the end of its cancel); returns the job as it is then.
-    std::shared_ptr<Job> postAndWait(const std::string& description, std::function<void()> body) const;
+    std::shared_ptr<Job> postAndWait(const std::string& description, std::function<void()> body,
+                                     std::function<std::string()> progress = {}) const;
     // The base ended a lost or doubtful transaction by itself, and the connection is yet to hear.
     // (A cancelled COMMIT ends nothing here: what the connection did with it is taken next time.)
     bool endedHere() const;

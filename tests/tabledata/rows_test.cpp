@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -629,6 +630,36 @@ TEST_P(GridRows, ExportWritesEachKindOfValueAsTheRecordSetShowsIt) {
     }
 }
 
+// A separator that would break the file is refused before anything is written.
+TEST_P(GridRows, AnExportSeparatorIsOneCharacterOfAsciiOrTab) {
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("rows.csv"));
+    const struct {
+        const char* answer;
+        const char* written;  // what separates the header's names; null when refused
+    } cases[] = {{";", "id;g;s"}, {"TAB", "id\tg\ts"}, {"\xc3\xa9", nullptr},
+                 {";;", nullptr}, {"\"", nullptr},     {"\n", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        QFile::remove(csv);
+        dialogs->clear();
+        files = {{csv, tabledata::kCsvFiles}};
+        dialogs->answer(c.answer);
+        window->findChild<QAction*>(QStringLiteral("mnuFileExport"))->trigger();
+        if (!c.written) {
+            ASSERT_EQ(dialogs->messages().size(), 1u);
+            EXPECT_NE(dialogs->messages().front().find("nothing was exported"), std::string::npos);
+            EXPECT_FALSE(QFile::exists(csv));
+            continue;
+        }
+        ASSERT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readLine().trimmed().toStdString().substr(0, std::string(c.written).size()),
+                  c.written);
+    }
+}
+
 TEST_P(GridRows, AFailedExportLeavesNoFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("rows.csv"));
@@ -850,7 +881,11 @@ TEST_P(GridRows, ACancelledSelectionExportLeavesNoFile) {
         for (QWidget* shown : QApplication::topLevelWidgets()) {
             if (shown->objectName() != QLatin1String("frmProgress") || !shown->isVisible()) continue;
             const auto* label = shown->findChild<QLabel*>(QStringLiteral("lblWaitingFor"));
-            if (!label || !label->text().startsWith(QLatin1String("Exporting"))) continue;
+            // Cancelled once the window says how far the export has come.
+            static const QRegularExpression written(QStringLiteral(": [1-9][^ ]* rows written$"));
+            if (!label || !label->text().startsWith(QLatin1String("Exporting")) ||
+                !written.match(label->text()).hasMatch())
+                continue;
             seen = label->text();
             watch.stop();
             QTest::mouseClick(shown->findChild<QPushButton*>(QStringLiteral("cmdCancel")), Qt::LeftButton);
@@ -859,7 +894,7 @@ TEST_P(GridRows, ACancelledSelectionExportLeavesNoFile) {
     watch.start(20);
     window->findChild<QAction*>(QStringLiteral("mnuFileExportSelection"))->trigger();
     watch.stop();
-    EXPECT_TRUE(seen.startsWith(QStringLiteral("Exporting the rows to"))) << seen.toStdString();
+    EXPECT_TRUE(seen.startsWith(QStringLiteral("Exporting the rows to ") + csv)) << seen.toStdString();
     EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
     EXPECT_FALSE(QFile::exists(csv));
     // The worker lets go of the file beside it as soon as it sees the cancel.
