@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dbclient/record_set.h"
+#include "dbclient/row_view.h"
 
 namespace dbclient {
 
@@ -130,13 +131,7 @@ class PagedRecordSet : public RecordSet {
     // fields agree even when another session changed the table; nothing when the backend's
     // fields cannot change (the result of a query).
     virtual std::optional<std::vector<Field>> rereadFields() { return std::nullopt; }
-    // The rows after (`later`) or before the row with key `bound`, in the record set's order, and
-    // that row itself when `inclusive`; every row when `bound` is null.
-    struct SearchRange {
-        const RowKey* bound = nullptr;
-        bool later = true;
-        bool inclusive = false;
-    };
+    using SearchRange = RowRange;
     // The first row of `range` in which `search` finds its text, in the record set's order
     // (from the far end when the search goes backward); nothing when there is none.
     virtual std::optional<StoredRow> readMatch(const RowSearch& search, const SearchRange& range);

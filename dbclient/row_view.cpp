@@ -128,4 +128,45 @@ std::string orderList(const std::optional<std::string>& sortColumn, const std::v
     return joined(items, ", ");
 }
 
+std::string limitText(int limit, std::int64_t skip) {
+    return " LIMIT " + std::to_string(limit) + (skip > 0 ? " OFFSET " + std::to_string(skip) : std::string());
+}
+
+std::vector<std::string> viewConditions(const RowView& view, const ViewSql& how, const RowRange& range,
+                                        const RowSearch* search, BoundSql& sql) {
+    const bool descending = view.sort && view.sort->descending;
+    const bool after = range.later != descending;  // in the ascending order
+    std::vector<std::string> where;
+    if (const std::string filter = filterCondition(view, how.dialect, sql); !filter.empty())
+        where.push_back(filter);
+    if (search) where.push_back(searchCondition(*search, how.columns, how.dialect, sql));
+    if (range.bound) {
+        const std::vector<Value>& bound = *range.bound;
+        const std::vector<Value> identity =
+            how.sortColumn ? std::vector<Value>(bound.begin() + 1, bound.end()) : bound;
+        const auto keyCompare = [&](BoundSql& into) {
+            return how.identityCompare(identity, after, range.inclusive, into);
+        };
+        where.push_back(how.sortColumn ? sortBoundCondition(*how.sortColumn, bound.front(), keyCompare, after,
+                                                            how.dialect.nullsSortLow, sql)
+                                       : keyCompare(sql));
+    }
+    return where;
+}
+
+std::string viewPageSql(const RowView& view, const ViewSql& how, const RowRange& range,
+                        const RowSearch* search, bool backward, BoundSql& sql) {
+    const bool descending = view.sort && view.sort->descending;
+    const std::vector<std::string> where = viewConditions(view, how, range, search, sql);
+    std::string text = "SELECT " + how.select + " FROM " + how.from;
+    if (!where.empty()) text += " WHERE " + joined(where, " AND ");
+    return text + " ORDER BY " + orderList(how.sortColumn, how.keys, backward != descending);
+}
+
+std::string countBeforeSql(const RowView& view, const ViewSql& how, const std::vector<Value>& key,
+                           BoundSql& sql) {
+    const std::vector<std::string> where = viewConditions(view, how, {&key, false, false}, nullptr, sql);
+    return "SELECT count(*) FROM " + how.from + " WHERE " + joined(where, " AND ");
+}
+
 }  // namespace dbclient

@@ -2,6 +2,7 @@
 // column. The values travel as bound parameters; only quoted names reach the SQL text.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -93,5 +94,44 @@ std::string sortBoundCondition(const std::string& sortColumn, const Value& value
 // "ORDER BY"'s list: the sort column, then the identity's columns, all the same way.
 std::string orderList(const std::optional<std::string>& sortColumn, const std::vector<std::string>& keys,
                       bool descending);
+
+// " LIMIT n", and " OFFSET k" when `skip` is not 0, as literal numbers.
+std::string limitText(int limit, std::int64_t skip);
+
+// The rows after (`later`) or before the row with key `bound`, in the record set's order, and
+// that row itself when `inclusive`; every row when `bound` is null. A sorted set's keys hold the
+// sort value ahead of the identity.
+struct RowRange {
+    const std::vector<Value>* bound = nullptr;
+    bool later = true;
+    bool inclusive = false;
+};
+
+// A sorted or filtered read of one table, as its backend writes it.
+struct ViewSql {
+    ViewDialect dialect;
+    std::size_t columns = 0;                // the table's fields, for a search in any of them
+    std::optional<std::string> sortColumn;  // the view's sort column as an expression
+    std::string select;                     // a row as read: its key, then its fields
+    std::string from;                       // the table as FROM names it
+    std::vector<std::string> keys;          // the identity's columns, for ORDER BY
+    // The identity compared with a bound's `identity` in its ascending order: after it (else
+    // before), or equal too when `inclusive`; its values bound into `sql`.
+    std::function<std::string(const std::vector<Value>& identity, bool after, bool inclusive, BoundSql& sql)>
+        identityCompare;
+};
+
+// The conditions of a read of `view`: the filters, the search when there is one, and the side of
+// the range's bound, by sort value and then identity.
+std::vector<std::string> viewConditions(const RowView& view, const ViewSql& how, const RowRange& range,
+                                        const RowSearch* search, BoundSql& sql);
+
+// The rows of `range` in the view's order (reversed when `backward`) without their LIMIT.
+std::string viewPageSql(const RowView& view, const ViewSql& how, const RowRange& range,
+                        const RowSearch* search, bool backward, BoundSql& sql);
+
+// How many rows come before the row with key `key` in the view's order.
+std::string countBeforeSql(const RowView& view, const ViewSql& how, const std::vector<Value>& key,
+                           BoundSql& sql);
 
 }  // namespace dbclient

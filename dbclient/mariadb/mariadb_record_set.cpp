@@ -166,10 +166,8 @@ class MariaDbRecordSet final : public PagedRecordSet {
     std::int64_t countBefore(const RowKey& key) override {
         return database_->serverOperation([&] {
             BoundSql sql(false);
-            const std::vector<std::string> where = viewWhere({&key, false, false}, nullptr, sql);
-            const Rows rows = connection_->run(
-                "SELECT COUNT(*) FROM " + table_.quotedName + " AS t WHERE " + joined(where, " AND "),
-                sql.values(), "cannot count the rows");
+            const Rows rows = connection_->run(countBeforeSql(view_, viewSql(), key, sql), sql.values(),
+                                               "cannot count the rows");
             return std::get<std::int64_t>(rows.rows.at(0).at(0));
         });
     }
@@ -289,25 +287,20 @@ class MariaDbRecordSet final : public PagedRecordSet {
         return "(" + joined(alternatives, " OR ") + ")";
     }
 
-    // The conditions of a read: the filters, the search, and the side of the row it reads from.
-    std::vector<std::string> viewWhere(const SearchRange& range, const RowSearch* search,
-                                       BoundSql& sql) const {
-        const bool descending = view_.sort && view_.sort->descending;
-        const bool after = range.later != descending;  // in the ascending order
-        std::vector<std::string> where;
-        if (const std::string filter = filterCondition(view_, dialect(), sql); !filter.empty())
-            where.push_back(filter);
-        if (search) where.push_back(searchCondition(*search, fields().size(), dialect(), sql));
-        if (range.bound) {
-            const RowKey identity = rowIdentity(*range.bound);
-            const auto keyCompare = [&](BoundSql& into) {
-                return keysetCondition(identity, !after, into, range.inclusive);
-            };
-            where.push_back(sortColumn_ ? sortBoundCondition(*sortColumn_, range.bound->front(), keyCompare,
-                                                             after, true, sql)
-                                        : keyCompare(sql));
-        }
-        return where;
+    ViewSql viewSql() const {
+        ViewSql how;
+        how.dialect = dialect();
+        how.columns = fields().size();
+        how.sortColumn = sortColumn_;
+        std::vector<std::string> select = keyColumns_;
+        if (sortColumn_) select.insert(select.begin(), *sortColumn_);
+        how.select = joined(select, ", ") + ", t.*";
+        how.from = table_.quotedName + " AS t";
+        how.keys = keyColumns_;
+        how.identityCompare = [this](const RowKey& identity, bool after, bool inclusive, BoundSql& sql) {
+            return keysetCondition(identity, !after, sql, inclusive);
+        };
+        return how;
     }
 
     // A page of a filtered or sorted set, by the sort value and key of the row it follows.
@@ -316,16 +309,9 @@ class MariaDbRecordSet final : public PagedRecordSet {
     }
     Rows readView(const SearchRange& range, const RowSearch* search, std::int64_t skip, int limit,
                   bool backward) const {
-        const bool descending = view_.sort && view_.sort->descending;
         BoundSql sql(false);
-        const std::vector<std::string> where = viewWhere(range, search, sql);
-        std::vector<std::string> select = keyColumns_;
-        if (sortColumn_) select.insert(select.begin(), *sortColumn_);
-        std::string text = "SELECT " + joined(select, ", ") + ", t.* FROM " + table_.quotedName + " AS t";
-        if (!where.empty()) text += " WHERE " + joined(where, " AND ");
-        text += " ORDER BY " + orderList(sortColumn_, keyColumns_, backward != descending) + " LIMIT " +
-                std::to_string(limit);
-        if (skip > 0) text += " OFFSET " + std::to_string(skip);
+        const std::string text =
+            viewPageSql(view_, viewSql(), range, search, backward, sql) + limitText(limit, skip);
         return connection_->run(text, sql.values(), "cannot read the rows");
     }
 
@@ -463,8 +449,7 @@ class MariaDbRecordSet final : public PagedRecordSet {
         std::vector<std::string> order = keyColumns_;
         if (backward)
             for (std::string& column : order) column += " DESC";
-        sql += " ORDER BY " + joined(order, ", ") + " LIMIT " + std::to_string(limit);
-        if (skip > 0) sql += " OFFSET " + std::to_string(skip);
+        sql += " ORDER BY " + joined(order, ", ") + limitText(limit, skip);
         return connection_->run(sql, params, "cannot read the rows");
     }
 

@@ -220,12 +220,10 @@ class PgRecordSet final : public PagedRecordSet {
     std::int64_t countBefore(const RowKey& key) override {
         return guarded([&] {
             BoundSql sql(true);
-            const std::vector<std::string> where = viewWhere({&key, false, false}, nullptr, sql);
+            const std::string text = countBeforeSql(view_, viewSql(), key, sql);
             std::vector<PgParam> params;
             for (const Value& value : sql.values()) params.push_back(toParam(value));
-            const PgResultPtr result = connection_->exec(
-                "SELECT count(*) FROM " + table_.quotedName + " AS t WHERE " + joined(where, " AND "), params,
-                "cannot count the rows", replay_);
+            const PgResultPtr result = connection_->exec(text, params, "cannot count the rows", replay_);
             return static_cast<std::int64_t>(std::stoll(PQgetvalue(result.get(), 0, 0)));
         });
     }
@@ -474,29 +472,23 @@ class PgRecordSet final : public PagedRecordSet {
         return d;
     }
 
-    // The conditions of a read: the filters, the search, and the side of the row it reads from.
-    std::vector<std::string> viewWhere(const SearchRange& range, const RowSearch* search,
-                                       BoundSql& sql) const {
-        const bool descending = view_.sort && view_.sort->descending;
-        const bool after = range.later != descending;  // in the ascending order
-        std::vector<std::string> where;
-        if (const std::string filter = filterCondition(view_, dialect(), sql); !filter.empty())
-            where.push_back(filter);
-        if (search) where.push_back(searchCondition(*search, fields().size(), dialect(), sql));
-        if (range.bound) {
-            const RowKey identity = rowIdentity(*range.bound);
-            const auto keyCompare = [&](BoundSql& into) {
-                const std::string op = std::string(after ? " >" : " <") + (range.inclusive ? "= " : " ");
-                if (table_.keys.empty()) return "ctid" + op + into.bind(identity.front()) + "::tid";
-                std::vector<std::string> marks;
-                for (std::size_t i = 0; i + 1 < identity.size(); ++i) marks.push_back(into.bind(identity[i]));
-                return keyTuple_ + op + "(" + joined(marks, ", ") + ")";
-            };
-            where.push_back(sortColumn_ ? sortBoundCondition(*sortColumn_, range.bound->front(), keyCompare,
-                                                             after, false, sql)
-                                        : keyCompare(sql));
-        }
-        return where;
+    ViewSql viewSql() const {
+        ViewSql how;
+        how.dialect = dialect();
+        how.columns = fields().size();
+        how.sortColumn = sortColumn_;
+        how.select = selectList_;
+        how.from = table_.quotedName + " AS t";
+        how.keys = keyExprs_;
+        how.identityCompare = [this](const RowKey& identity, bool after, bool inclusive, BoundSql& sql) {
+            const std::string op = std::string(after ? " >" : " <") + (inclusive ? "= " : " ");
+            if (table_.keys.empty()) return "ctid" + op + sql.bind(identity.front()) + "::tid";
+            // The identity ends with the row's version, which orders nothing.
+            std::vector<std::string> marks;
+            for (std::size_t i = 0; i + 1 < identity.size(); ++i) marks.push_back(sql.bind(identity[i]));
+            return keyTuple_ + op + "(" + joined(marks, ", ") + ")";
+        };
+        return how;
     }
 
     // A page of a filtered or sorted set, by the sort value and identity of the row it follows.
@@ -506,15 +498,10 @@ class PgRecordSet final : public PagedRecordSet {
     }
     std::string viewPageSql(const SearchRange& range, const RowSearch* search, std::int64_t skip, int limit,
                             bool backward, std::vector<PgParam>& params) const {
-        const bool descending = view_.sort && view_.sort->descending;
         BoundSql sql(true);
         sql.values().resize(params.size(), Value{Null{}});  // the marks go on after those bound already
-        const std::vector<std::string> where = viewWhere(range, search, sql);
-        std::string text = "SELECT " + selectList_ + " FROM " + table_.quotedName + " AS t";
-        if (!where.empty()) text += " WHERE " + joined(where, " AND ");
-        text += " ORDER BY " + orderList(sortColumn_, keyExprs_, backward != descending) + " LIMIT " +
-                std::to_string(limit);
-        if (skip > 0) text += " OFFSET " + std::to_string(skip);
+        const std::string text =
+            dbclient::viewPageSql(view_, viewSql(), range, search, backward, sql) + limitText(limit, skip);
         for (std::size_t i = params.size(); i < sql.values().size(); ++i)
             params.push_back(toParam(sql.values()[i]));
         return text;
@@ -635,8 +622,7 @@ class PgRecordSet final : public PagedRecordSet {
         std::vector<std::string> order = keyExprs_;
         if (backward)
             for (std::string& column : order) column += " DESC";
-        sql += " ORDER BY " + joined(order, ", ") + " LIMIT " + std::to_string(limit);
-        if (skip > 0) sql += " OFFSET " + std::to_string(skip);
+        sql += " ORDER BY " + joined(order, ", ") + limitText(limit, skip);
         return sql;
     }
 

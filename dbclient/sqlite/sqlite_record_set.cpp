@@ -272,9 +272,7 @@ class TableRecordSet final : public PagedRecordSet {
     std::int64_t countBefore(const RowKey& key) override {
         return database_->serverOperation([&] {
             BoundSql sql(false);
-            const std::vector<std::string> where = viewWhere({&key, false, false}, nullptr, sql);
-            Statement counter(*database_,
-                              "SELECT count(*) FROM " + from_ + " WHERE " + joined(where, " AND "));
+            Statement counter(*database_, countBeforeSql(view_, viewSql(), key, sql));
             Run run(counter);
             bindAll(run, sql.values(), 1);
             run.step();
@@ -437,30 +435,23 @@ class TableRecordSet final : public PagedRecordSet {
         return d;
     }
 
-    // The conditions of a read: the filters, the search, and the side of the row it reads from.
-    std::vector<std::string> viewWhere(const SearchRange& range, const RowSearch* search,
-                                       BoundSql& sql) const {
-        const bool descending = view_.sort && view_.sort->descending;
-        const bool after = range.later != descending;  // in the ascending order
-        std::vector<std::string> where;
-        if (const std::string filter = filterCondition(view_, dialect(), sql); !filter.empty())
-            where.push_back(filter);
-        if (search) where.push_back(searchCondition(*search, fields().size(), dialect(), sql));
-        if (range.bound) {
-            const RowKey identity = rowIdentity(*range.bound);
-            const auto keyCompare = [&](BoundSql& into) {
-                std::vector<std::string> marks;
-                for (const Value& value : identity) marks.push_back(into.bind(value));
-                const std::string tuple =
-                    identity_.size() == 1 ? identity_[0] : "(" + joined(identity_, ", ") + ")";
-                const std::string list = marks.size() == 1 ? marks[0] : "(" + joined(marks, ", ") + ")";
-                return tuple + (after ? " >" : " <") + (range.inclusive ? "= " : " ") + list;
-            };
-            where.push_back(sortColumn_ ? sortBoundCondition(*sortColumn_, range.bound->front(), keyCompare,
-                                                             after, true, sql)
-                                        : keyCompare(sql));
-        }
-        return where;
+    ViewSql viewSql() const {
+        ViewSql how;
+        how.dialect = dialect();
+        how.columns = fields().size();
+        how.sortColumn = sortColumn_;
+        how.select = returnedKey() + ", *";
+        how.from = from_;
+        how.keys = identity_;
+        how.identityCompare = [this](const RowKey& identity, bool after, bool inclusive, BoundSql& sql) {
+            std::vector<std::string> marks;
+            for (const Value& value : identity) marks.push_back(sql.bind(value));
+            const std::string tuple =
+                identity_.size() == 1 ? identity_[0] : "(" + joined(identity_, ", ") + ")";
+            const std::string list = marks.size() == 1 ? marks[0] : "(" + joined(marks, ", ") + ")";
+            return tuple + (after ? " >" : " <") + (inclusive ? "= " : " ") + list;
+        };
+        return how;
     }
 
     // A page of a filtered or sorted set, by the sort value and identity of the row it follows.
@@ -469,14 +460,9 @@ class TableRecordSet final : public PagedRecordSet {
     }
     std::vector<StoredRow> readView(const SearchRange& range, const RowSearch* search, std::int64_t skip,
                                     int limit, bool backward) {
-        const bool descending = view_.sort && view_.sort->descending;
         BoundSql sql(false);
-        const std::vector<std::string> where = viewWhere(range, search, sql);
-        std::string text = "SELECT " + returnedKey() + ", * FROM " + from_;
-        if (!where.empty()) text += " WHERE " + joined(where, " AND ");
-        text +=
-            " ORDER BY " + orderList(sortColumn_, identity_, backward != descending) + " LIMIT ? OFFSET ?";
-        Statement statement(*database_, text);
+        Statement statement(
+            *database_, viewPageSql(view_, viewSql(), range, search, backward, sql) + " LIMIT ? OFFSET ?");
         sql.values().push_back(std::int64_t{limit});
         sql.values().push_back(skip);
         Run run(statement);
