@@ -183,13 +183,15 @@ bool screenRead(QTableView& grid) {
     return true;
 }
 
-// From `start` to the grid's screen read and drawn.
-double untilFirstScreen(Clock::time_point start, QTableView& grid) {
+// From `start` to the grid's screen read and drawn; `held`, when given, gets the time to the
+// screen's rows held on the window's thread, before the drawing.
+double untilFirstScreen(Clock::time_point start, QTableView& grid, double* held = nullptr) {
     while (!screenRead(grid)) {
         // The stall meter's 10 ms ticks wake this at the latest.
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (msSince(start) > 600000) throw std::runtime_error("the first screen never came");
     }
+    if (held) *held = msSince(start);
     grid.viewport()->repaint();
     return msSince(start);
 }
@@ -295,11 +297,13 @@ class Work {
     }
 
     void sort() {
-        double program = 1e99, capi = 1e99, descending = 1e99, afterOpen = 0;
+        double program = 1e99, capi = 1e99, descending = 1e99, afterOpen = 0, held = 1e99;
         for (int round = 0; round < kRounds; ++round) {
             auto start = Clock::now();
             clickHeader(kCodeColumn);
-            const double ms = untilFirstScreen(start, grid());
+            double rows = 0;
+            const double ms = untilFirstScreen(start, grid(), &rows);
+            held = std::min(held, rows);
             // The click right after the table opened queues behind the count of its rows.
             if (round == 0) afterOpen = ms;
             program = std::min(program, ms);
@@ -316,12 +320,13 @@ class Work {
         check(grid().model()->data(grid().model()->index(0, 0)).isValid(), "no rows after sorting");
         report_("sort_first_screen_ms", program, "ms");
         report_("sort_first_screen_capi_ms", capi, "ms");
+        report_("sort_rows_held_ms", held, "ms");
         report_("sort_desc_first_screen_ms", descending, "ms");
         report_("sort_right_after_open_first_screen_ms", afterOpen, "ms");
     }
 
     // Types `text` into the code column's box and applies it; the time to the first screen.
-    double applyFilter(const QString& text) {
+    double applyFilter(const QString& text, double* held = nullptr) {
         QLineEdit* box = header().filterBox(kCodeColumn);
         check(box != nullptr, "no filter box");
         box->setFocus();
@@ -329,7 +334,7 @@ class Work {
         QTest::keyClicks(box, text);
         const auto start = Clock::now();
         QTest::keyClick(box, Qt::Key_Return);
-        return untilFirstScreen(start, grid());
+        return untilFirstScreen(start, grid(), held);
     }
 
     void filter() {
@@ -337,13 +342,18 @@ class Work {
         QTest::qWait(50);
         // The filter row takes a row of the screen: the partner reads what the grid now shows.
         screenRows_ = visibleRows();
-        double equal = 1e99, range = 1e99, equalCapi = 1e99, rangeCapi = 1e99;
+        double equal = 1e99, range = 1e99, equalCapi = 1e99, rangeCapi = 1e99, equalHeld = 1e99,
+               rangeHeld = 1e99;
         const std::string where = std::string("SELECT * FROM ") + table() + " WHERE code ";
         for (int round = 0; round < kRounds; ++round) {
-            equal = std::min(equal, applyFilter(QString::fromStdString("=" + t_.equalCode)));
+            double held = 0;
+            equal = std::min(equal, applyFilter(QString::fromStdString("=" + t_.equalCode), &held));
+            equalHeld = std::min(equalHeld, held);
             check(grid().model()->rowCount() == 1, "the equality does not give one row");
             applyFilter(QString());
-            range = std::min(range, applyFilter(QString::fromStdString(t_.lowCode + ".." + t_.highCode)));
+            range =
+                std::min(range, applyFilter(QString::fromStdString(t_.lowCode + ".." + t_.highCode), &held));
+            rangeHeld = std::min(rangeHeld, held);
             check(grid().model()->rowCount() >= screenRows_, "the range gives less than a screen");
             applyFilter(QString());
             equalCapi = std::min(equalCapi, partnerMs([&] {
@@ -365,6 +375,8 @@ class Work {
         report_("filter_equal_first_screen_capi_ms", equalCapi, "ms");
         report_("filter_range_first_screen_ms", range, "ms");
         report_("filter_range_first_screen_capi_ms", rangeCapi, "ms");
+        report_("filter_equal_rows_held_ms", equalHeld, "ms");
+        report_("filter_range_rows_held_ms", rangeHeld, "ms");
     }
 
     // Edit > Find of a name near the end of the table, in the name column. The partner asks for the
@@ -410,18 +422,21 @@ class Work {
         check(editor != nullptr, "no query window");
         QTest::qWait(50);
         const std::string sql = std::string("select * from ") + table() + " order by code";
-        double program = 1e99, capi = 1e99;
+        double program = 1e99, capi = 1e99, held = 1e99;
         for (int round = 0; round < kRounds; ++round) {
             editor->txtSql->setPlainText(QString::fromStdString(sql));
             const auto start = Clock::now();
             QTest::mouseClick(editor->cmdRun, Qt::LeftButton);
-            program = std::min(program, untilFirstScreen(start, grid()));
+            double rows = 0;
+            program = std::min(program, untilFirstScreen(start, grid(), &rows));
+            held = std::min(held, rows);
             check(grid().model()->rowCount() >= screenRows_, "the query shows less than a screen");
             capi = std::min(capi, partnerMs([&] { partner_.firstRows(sql, {}, screenRows_); }));
         }
         editor->close();
         report_("query_first_screen_ms", program, "ms");
         report_("query_first_screen_capi_ms", capi, "ms");
+        report_("query_rows_held_ms", held, "ms");
         // The table again, for the export.
         window_->tvTreeView->setCurrentIndex({});
         boxes_->answer(t_.name);

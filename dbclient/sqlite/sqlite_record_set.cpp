@@ -219,14 +219,16 @@ class TableRecordSet final : public PagedRecordSet {
         }
         const std::string key = identity_.size() == 1 ? identity_[0] : "(" + joined(identity_, ", ") + ")";
         const std::string bound = identity_.size() == 1 ? marks[0] : "(" + joined(marks, ", ") + ")";
+        keyMatch_ = key + " = " + bound;
+        count_.reset();
+        // A sorted or filtered set reads by statements of its own (readView).
+        if (!view_.plain()) return;
         const std::string up = " ORDER BY " + joined(identity_, ", ") + " LIMIT ?1 OFFSET ?2";
         const std::string down = " ORDER BY " + joined(descending, ", ") + " LIMIT ?1 OFFSET ?2";
         forwardFirst_.emplace(*database_, select + up);
         forwardAfter_.emplace(*database_, select + " WHERE " + key + " > " + bound + up);
         backwardLast_.emplace(*database_, select + down);
         backwardBefore_.emplace(*database_, select + " WHERE " + key + " < " + bound + down);
-        keyMatch_ = key + " = " + bound;
-        count_.reset();
     }
 
   protected:
