@@ -117,7 +117,8 @@ void frmQuery::run(const std::vector<StatementSpan>& spans) {
     if (spans.empty()) return;
     const RunResult result = runStatements(window_, txtSql->toPlainText(), spans);
     lblResult->setText(result.report);
-    fillHistory();
+    // After the statements' history is written, which waits for the window to have shown their work.
+    QMetaObject::invokeMethod(this, &frmQuery::fillHistory, Qt::QueuedConnection);
     if (result.failed < 0) return;
     if (result.errorPosition >= 0) {
         QTextCursor cursor = txtSql->textCursor();

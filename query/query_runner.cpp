@@ -1,5 +1,6 @@
 #include "query/query_runner.h"
 
+#include <QCoreApplication>
 #include <QTableView>
 
 #include "dbclient/db_database.h"
@@ -37,12 +38,18 @@ void showRows(frmMain_2& window, const std::string& sql) {
     if (first.isValid()) window.DBGrid1->setCurrentIndex(first);
 }
 
+// Written once the window has shown what the statement did: the file is no part of the wait.
 void remember(const QString& statement) {
-    try {
-        QueryHistory(login::currentSignIn().database).add(statement);
-    } catch (const Failure&) {
-        // The history only saves typing; a file that cannot be written must not stop the work.
-    }
+    QMetaObject::invokeMethod(
+        qApp,
+        [statement, database = login::currentSignIn().database] {
+            try {
+                QueryHistory(database).add(statement);
+            } catch (const Failure&) {
+                // The history only saves typing; a file that cannot be written must not stop the work.
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -70,7 +77,6 @@ RunResult runStatements(frmMain_2& window, const QString& text, const std::vecto
                                                                           : QStringLiteral("rows"));
             }
             ++result.ran;
-            // Written once the rows are shown: the file is no part of the wait.
             remember(statement);
         } catch (const Failure& failure) {
             CurrentError::set(failure);

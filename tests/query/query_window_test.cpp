@@ -136,6 +136,8 @@ TEST_P(QueryWindowTest, TheStatementsRunAreKeptInAFileOnlyItsUserCanRead) {
     type("select n from " + t() + " where id = 1;\nselect n from " + t() + " where id = 2;");
     QTest::mouseClick(editor->cmdRunAll, Qt::LeftButton);
     ASSERT_TRUE(on.dialogs->messages().empty()) << on.dialogs->messages().front();
+    // Written once the window has shown what the statements did.
+    QTRY_COMPARE(editor->cboHistory->count(), 3);
     const query::QueryHistory history(login::currentSignIn().database);
     ASSERT_EQ(history.statements().size(), 2);
     EXPECT_EQ(history.statements().back().toStdString(), "select n from " + t() + " where id = 2");
