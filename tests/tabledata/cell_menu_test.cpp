@@ -32,9 +32,9 @@
 #include "platform/dialogs.h"
 #include "state/shared_state.h"
 #include "tabledata/cell_commands.h"
-#include "tabledata/connect_commands.h"
 #include "tabledata/row_commands.h"
 #include "tests/tabledata/edit_backends.h"
+#include "tests/tabledata/signed_in_window.h"
 #include "waiting/event_loop_waiter.h"
 
 namespace {
@@ -79,38 +79,28 @@ const std::string kText =
 class CellMenuTest : public ::testing::TestWithParam<Setup> {
   protected:
     CellMenuTest() : backend(edittest::makeBackend(GetParam().kind)) {
-        platform::installDialogs(dialogs);
         tabledata::installValueFileChooser(
             [this](QWidget&, tabledata::FileChoice choice, const QString& suggested) {
                 chosen.push_back(choice);
                 this->suggested = suggested;
                 return nextPath;
             });
-        if (GetParam().threaded) {
-            int code = 0;
-            Module1::CurrentDatabase = dbclient::threaded::ThreadedDatabase::connect(
-                std::make_shared<EventLoopWaiter>(), "Opening the test database",
-                [b = backend.get()](int&) { return b->open(); }, code);
-        } else {
-            Module1::CurrentDatabase = backend->open();
-        }
-        Module1::CurrentRecordSet.reset();
-        window = std::make_unique<frmMain_2>();
-        Module1::MainWindow = window.get();
-        tabledata::connectCommands(*window);
-        window->resize(1000, 700);
-        window->show();
+        window.signIn(
+            dialogs,
+            [this]() -> std::shared_ptr<dbclient::DbDatabase> {
+                if (!GetParam().threaded) return backend->open();
+                int code = 0;
+                return dbclient::threaded::ThreadedDatabase::connect(
+                    std::make_shared<EventLoopWaiter>(), "Opening the test database",
+                    [b = backend.get()](int&) { return b->open(); }, code);
+            },
+            QSize(1000, 700));
         QApplication::setActiveWindow(window.get());
     }
     ~CellMenuTest() override {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top->objectName() == QLatin1String("frmImageViewer")) delete top;
-        Module1::MainWindow = nullptr;
-        window.reset();
-        Module1::CurrentRecordSet.reset();
-        Module1::CurrentDatabase.reset();
         tabledata::installValueFileChooser(nullptr);
-        platform::installDialogs(std::make_shared<ScriptedDialogs>());
     }
 
     Kind kind() const { return GetParam().kind; }
@@ -235,11 +225,12 @@ class CellMenuTest : public ::testing::TestWithParam<Setup> {
 
     std::unique_ptr<edittest::EditBackend> backend;
     std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
-    std::unique_ptr<frmMain_2> window;
     QTemporaryDir dir;
     QString nextPath;
     QString suggested;
     std::vector<tabledata::FileChoice> chosen;
+    // Last, so that it goes first.
+    edittest::SignedInWindow window;
 };
 
 TEST_P(CellMenuTest, ValuesAreSavedToFilesByteForByte) {

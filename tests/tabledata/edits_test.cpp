@@ -24,8 +24,8 @@
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
 #include "state/shared_state.h"
-#include "tabledata/connect_commands.h"
 #include "tests/tabledata/edit_backends.h"
+#include "tests/tabledata/signed_in_window.h"
 
 namespace {
 
@@ -39,26 +39,11 @@ constexpr int kN = 3;
 class GridEdits : public ::testing::TestWithParam<Kind> {
   protected:
     GridEdits() : backend(edittest::makeBackend(GetParam())) {
-        platform::installDialogs(dialogs);
-        Module1::CurrentDatabase = backend->open();
-        Module1::CurrentRecordSet.reset();
-        window = std::make_unique<frmMain_2>();
-        Module1::MainWindow = window.get();
-        tabledata::connectCommands(*window);
-        window->show();
-    }
-    ~GridEdits() override {
-        Module1::MainWindow = nullptr;
-        window.reset();
-        Module1::CurrentRecordSet.reset();
-        Module1::CurrentDatabase.reset();
-        platform::installDialogs(std::make_shared<ScriptedDialogs>());
+        window.signIn(dialogs, [this] { return backend->open(); });
     }
 
     void open(const std::string& table) {
-        window->tvTreeView->setCurrentIndex({});
-        dialogs->answer(backend->name(table));
-        window->mnuTableData->trigger();
+        window.openTable(backend->name(table));
         ASSERT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
         ASSERT_EQ(window->VEXDC1->BoundRecordSet(), Module1::CurrentRecordSet);
     }
@@ -143,7 +128,7 @@ class GridEdits : public ::testing::TestWithParam<Kind> {
 
     std::unique_ptr<edittest::EditBackend> backend;
     std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
-    std::unique_ptr<frmMain_2> window;
+    edittest::SignedInWindow window;
 };
 
 // Text of `length` characters, with a line break every 80 when `lines`.

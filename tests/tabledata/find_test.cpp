@@ -25,12 +25,12 @@
 #include "grid/row_view_control.h"
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
-#include "state/shared_state.h"
-#include "tabledata/connect_commands.h"
 #include "tabledata/row_commands.h"
 #include "tests/reliability/threaded_calls.h"
 #include "tests/support/server_fixture.h"
 #include "tests/tabledata/edit_backends.h"
+#include "tests/tabledata/sample_rows.h"
+#include "tests/tabledata/signed_in_window.h"
 
 namespace {
 
@@ -42,75 +42,22 @@ constexpr int kRows = 2500;
 constexpr int kG = 1;
 constexpr int kS = 2;
 
-struct Row {
-    int id;
-    std::optional<int> g;
-    std::optional<std::string> s;
-};
+using Row = edittest::SampleRow;
+using edittest::containsIgnoringAsciiCase;
 
 std::vector<Row> tableRows() {
-    std::vector<Row> rows;
-    for (int id = 1; id <= kRows; ++id) {
-        Row row{id, id % 11 == 0 ? std::nullopt : std::optional(id % 7), "row" + std::to_string(id)};
-        const std::pair<int, const char*> special[] = {{5, "50%"},        {6, "a_b"},        {7, "axb"},
-                                                       {8, "it's"},       {9, "say \"hi\""}, {10, "wow!"},
-                                                       {12, "ROW Upper"}, {2450, "a needle"}};
-        for (const auto& [at, text] : special)
-            if (id == at) row.s = text;
-        if (id == 13) row.s = std::nullopt;
-        rows.push_back(row);
-    }
+    std::vector<Row> rows = edittest::sampleRows(kRows);
+    rows[2449].s = "a needle";
     return rows;
-}
-
-std::string literal(const std::optional<std::string>& text) {
-    if (!text) return "NULL";
-    std::string quoted = "'";
-    for (const char c : *text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
-    return quoted + "'";
-}
-
-bool containsIgnoringAsciiCase(const std::optional<std::string>& value, std::string needle) {
-    if (!value) return false;
-    std::string hay = *value;
-    const auto lower = [](std::string& s) {
-        for (char& c : s)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    };
-    lower(hay);
-    lower(needle);
-    return hay.find(needle) != std::string::npos;
 }
 
 class GridFind : public ::testing::TestWithParam<Kind> {
   protected:
     GridFind() : backend(edittest::makeBackend(GetParam())), rows(tableRows()) {
-        const std::string w = backend->name("w");
-        backend->exec("CREATE TABLE " + w + " (id integer PRIMARY KEY, g integer, s varchar(200))");
-        std::string insert = "INSERT INTO " + w + " (id, g, s) VALUES ";
-        for (const Row& row : rows)
-            insert += (row.id > 1 ? ", (" : "(") + std::to_string(row.id) + ", " +
-                      (row.g ? std::to_string(*row.g) : std::string("NULL")) + ", " + literal(row.s) + ")";
-        backend->exec(insert);
-        if (GetParam() == Kind::Postgres) backend->exec("GRANT ALL ON " + w + " TO kolva");
-        platform::installDialogs(dialogs);
-        Module1::CurrentDatabase = openAsTheProgramDoes();
-        Module1::CurrentRecordSet.reset();
-        window = std::make_unique<frmMain_2>();
-        Module1::MainWindow = window.get();
-        tabledata::connectCommands(*window);
-        window->show();
-        window->tvTreeView->setCurrentIndex({});
-        dialogs->answer(w);
-        window->mnuTableData->trigger();
+        edittest::createSampleTable(*backend, GetParam(), rows);
+        window.signIn(dialogs, [this] { return openAsTheProgramDoes(); });
+        window.openTable(backend->name("w"));
         EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
-    }
-    ~GridFind() override {
-        Module1::MainWindow = nullptr;
-        window.reset();
-        Module1::CurrentRecordSet.reset();
-        Module1::CurrentDatabase.reset();
-        platform::installDialogs(std::make_shared<ScriptedDialogs>());
     }
 
     // Through the session, so the connection lives on a worker and a wait shows, as in the program.
@@ -157,20 +104,7 @@ class GridFind : public ::testing::TestWithParam<Kind> {
 
     // The ids in the order of g (NULLs where the backend puts them), ties broken by id.
     std::vector<int> idsByG(bool descending, const std::function<bool(const Row&)>& keep) const {
-        const bool nullsLow = GetParam() != Kind::Postgres;
-        std::vector<Row> kept;
-        for (const Row& row : rows)
-            if (keep(row)) kept.push_back(row);
-        std::sort(kept.begin(), kept.end(), [&](const Row& a, const Row& b) {
-            const auto rank = [&](const Row& r) {
-                return r.g ? std::make_pair(nullsLow ? 1 : 0, *r.g) : std::make_pair(nullsLow ? 0 : 1, 0);
-            };
-            return std::make_pair(rank(a), a.id) < std::make_pair(rank(b), b.id);
-        });
-        std::vector<int> ids;
-        for (const Row& row : kept) ids.push_back(row.id);
-        if (descending) std::reverse(ids.begin(), ids.end());
-        return ids;
+        return edittest::idsByG(rows, GetParam(), descending, keep);
     }
 
     // First: the connection gets its worker, as in the program.
@@ -179,7 +113,7 @@ class GridFind : public ::testing::TestWithParam<Kind> {
     std::shared_ptr<dbclient::DbSession> session;
     const std::vector<Row> rows;
     std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
-    std::unique_ptr<frmMain_2> window;
+    edittest::SignedInWindow window;
 };
 
 TEST_P(GridFind, TheEditMenuOffersTheThreeWithTheirKeys) {

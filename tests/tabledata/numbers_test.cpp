@@ -15,9 +15,8 @@
 #include "grid/record_set_model.h"
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
-#include "state/shared_state.h"
-#include "tabledata/connect_commands.h"
 #include "tests/tabledata/edit_backends.h"
+#include "tests/tabledata/signed_in_window.h"
 
 namespace {
 
@@ -46,23 +45,8 @@ class GridNumbers : public ::testing::TestWithParam<Kind> {
         backend->exec("INSERT INTO " + r +
                       " (id, d, f) VALUES (1, 100000.0, 0.1), (2, 1000000.0, 2.5), (3, 0.1, 100000),"
                       " (4, 0.0000001, 0.001), (5, 1e15, 3.4e-5), (6, 123456.789, -7.25)");
-        platform::installDialogs(dialogs);
-        Module1::CurrentDatabase = backend->open();
-        Module1::CurrentRecordSet.reset();
-        window = std::make_unique<frmMain_2>();
-        Module1::MainWindow = window.get();
-        tabledata::connectCommands(*window);
-        window->show();
-        window->tvTreeView->setCurrentIndex({});
-        dialogs->answer(r);
-        window->mnuTableData->trigger();
-    }
-    ~GridNumbers() override {
-        Module1::MainWindow = nullptr;
-        window.reset();
-        Module1::CurrentRecordSet.reset();
-        Module1::CurrentDatabase.reset();
-        platform::installDialogs(std::make_shared<ScriptedDialogs>());
+        window.signIn(dialogs, [this] { return backend->open(); });
+        window.openTable(r);
     }
 
     RecordSetModel& model() { return *window->VEXDC1->model(); }
@@ -91,7 +75,7 @@ class GridNumbers : public ::testing::TestWithParam<Kind> {
 
     std::unique_ptr<edittest::EditBackend> backend;
     std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
-    std::unique_ptr<frmMain_2> window;
+    edittest::SignedInWindow window;
 };
 
 TEST_P(GridNumbers, CellsAndEditorsShowTheShortestTextWithoutAnExponent) {

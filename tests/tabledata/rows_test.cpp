@@ -39,10 +39,11 @@
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
 #include "state/shared_state.h"
-#include "tabledata/connect_commands.h"
 #include "tabledata/export_command.h"
 #include "tabledata/row_commands.h"
 #include "tests/tabledata/edit_backends.h"
+#include "tests/tabledata/sample_rows.h"
+#include "tests/tabledata/signed_in_window.h"
 #include "waiting/event_loop_waiter.h"
 
 namespace {
@@ -54,82 +55,13 @@ constexpr int kRows = 450;  // more than two of the record set's pages
 constexpr int kG = 1;
 constexpr int kS = 2;
 
-struct Row {
-    int id;
-    std::optional<int> g;
-    std::optional<std::string> s;
-};
-
-// g repeats (ties for the key to break) and is NULL now and then; s holds the characters a LIKE
-// pattern or an SQL text would take for its own.
-std::vector<Row> tableRows() {
-    std::vector<Row> rows;
-    for (int id = 1; id <= kRows; ++id) {
-        Row row{id, id % 11 == 0 ? std::nullopt : std::optional(id % 7), "row" + std::to_string(id)};
-        switch (id) {
-            case 5:
-                row.s = "50%";
-                break;
-            case 6:
-                row.s = "a_b";
-                break;
-            case 7:
-                row.s = "axb";
-                break;
-            case 8:
-                row.s = "it's";
-                break;
-            case 9:
-                row.s = "say \"hi\"";
-                break;
-            case 10:
-                row.s = "wow!";
-                break;
-            case 12:
-                row.s = "ROW Upper";
-                break;
-            case 13:
-                row.s = std::nullopt;
-                break;
-            default:
-                break;
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-std::string literal(const std::optional<std::string>& text) {
-    if (!text) return "NULL";
-    std::string quoted = "'";
-    for (const char c : *text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
-    return quoted + "'";
-}
-
-bool containsIgnoringAsciiCase(const std::optional<std::string>& value, std::string needle) {
-    if (!value) return false;
-    std::string hay = *value;
-    const auto lower = [](std::string& s) {
-        for (char& c : s)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    };
-    lower(hay);
-    lower(needle);
-    return hay.find(needle) != std::string::npos;
-}
+using Row = edittest::SampleRow;
+using edittest::containsIgnoringAsciiCase;
 
 class GridRows : public ::testing::TestWithParam<Kind> {
   protected:
-    GridRows() : backend(edittest::makeBackend(GetParam())), rows(tableRows()) {
-        const std::string w = backend->name("w");
-        backend->exec("CREATE TABLE " + w + " (id integer PRIMARY KEY, g integer, s varchar(200))");
-        std::string insert = "INSERT INTO " + w + " (id, g, s) VALUES ";
-        for (const Row& row : rows)
-            insert += (row.id > 1 ? ", (" : "(") + std::to_string(row.id) + ", " +
-                      (row.g ? std::to_string(*row.g) : std::string("NULL")) + ", " + literal(row.s) + ")";
-        backend->exec(insert);
-        if (GetParam() == Kind::Postgres) backend->exec("GRANT ALL ON " + w + " TO kolva");
-        platform::installDialogs(dialogs);
+    GridRows() : backend(edittest::makeBackend(GetParam())), rows(edittest::sampleRows(kRows)) {
+        edittest::createSampleTable(*backend, GetParam(), rows);
         tabledata::installExportFileChooser([this](QWidget&, const QString& title, const QString&) {
             fileTitles.push_back(title);
             if (files.empty()) return tabledata::ExportFile{};
@@ -137,25 +69,11 @@ class GridRows : public ::testing::TestWithParam<Kind> {
             files.erase(files.begin());
             return file;
         });
-        Module1::CurrentDatabase = backend->open();
-        Module1::CurrentRecordSet.reset();
-        window = std::make_unique<frmMain_2>();
-        Module1::MainWindow = window.get();
-        tabledata::connectCommands(*window);
-        window->show();
-        window->tvTreeView->setCurrentIndex({});
-        dialogs->answer(w);
-        window->mnuTableData->trigger();
+        window.signIn(dialogs, [this] { return backend->open(); });
+        window.openTable(backend->name("w"));
         EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
     }
-    ~GridRows() override {
-        Module1::MainWindow = nullptr;
-        window.reset();
-        Module1::CurrentRecordSet.reset();
-        Module1::CurrentDatabase.reset();
-        tabledata::installExportFileChooser(nullptr);
-        platform::installDialogs(std::make_shared<ScriptedDialogs>());
-    }
+    ~GridRows() override { tabledata::installExportFileChooser(nullptr); }
 
     RowViewControl& rowView() { return *tabledata::rowViewOf(*window); }
     dbclient::RecordSet& records() { return *window->VEXDC1->BoundRecordSet(); }
@@ -187,20 +105,7 @@ class GridRows : public ::testing::TestWithParam<Kind> {
 
     // The ids in the order of g (NULLs where the backend puts them), ties broken by id.
     std::vector<int> idsByG(bool descending, const std::function<bool(const Row&)>& keep = {}) const {
-        const bool nullsLow = GetParam() != Kind::Postgres;
-        std::vector<Row> kept;
-        for (const Row& row : rows)
-            if (!keep || keep(row)) kept.push_back(row);
-        std::sort(kept.begin(), kept.end(), [&](const Row& a, const Row& b) {
-            const auto rank = [&](const Row& r) {
-                return r.g ? std::make_pair(nullsLow ? 1 : 0, *r.g) : std::make_pair(nullsLow ? 0 : 1, 0);
-            };
-            return std::make_pair(rank(a), a.id) < std::make_pair(rank(b), b.id);
-        });
-        std::vector<int> ids;
-        for (const Row& row : kept) ids.push_back(row.id);
-        if (descending) std::reverse(ids.begin(), ids.end());
-        return ids;
+        return edittest::idsByG(rows, GetParam(), descending, keep);
     }
     int separatorQuestions() const {
         return static_cast<int>(std::count_if(
@@ -219,7 +124,7 @@ class GridRows : public ::testing::TestWithParam<Kind> {
     std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
     std::vector<tabledata::ExportFile> files;  // the file dialog's answers, in turn
     std::vector<QString> fileTitles;           // the titles it was shown with
-    std::unique_ptr<frmMain_2> window;
+    edittest::SignedInWindow window;
 };
 
 TEST_P(GridRows, AHeaderClickSortsUpThenDownThenBackToTheTablesOrder) {
