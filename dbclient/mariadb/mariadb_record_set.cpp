@@ -127,9 +127,10 @@ class MariaDbRecordSet final : public PagedRecordSet {
           connection_(database_->connection()),
           table_(TableInfo{std::move(type), {}, {}, {}}),
           source_(std::move(source)),
-          // A table or view read is ours and may run again; the user's other SQL never does.
-          cursor_(std::make_unique<Cursor>(connection_, "SELECT * FROM (" + source_ + ") AS q",
-                                           !table_.type.empty())) {}
+          // Run as it stands: the server drops the ORDER BY of a derived table without a LIMIT, and
+          // the fields, read through one, have shown it to be a query. A table or view read is ours
+          // and may run again; the user's other SQL never does.
+          cursor_(std::make_unique<Cursor>(connection_, source_, !table_.type.empty())) {}
 
     void begin() {
         database_->serverOperation([&] { start(); });

@@ -15,6 +15,7 @@
 #include "dbclient/postgres/pg_cursor.h"
 #include "dbclient/postgres/pg_database.h"
 #include "dbclient/postgres/pg_errors.h"
+#include "dbclient/postgres/pg_query_order.h"
 #include "dbclient/postgres/pg_server_role.h"
 #include "dbclient/postgres/pg_table_info.h"
 #include "dbclient/postgres/pg_table_query.h"
@@ -81,9 +82,10 @@ bool sortsByItself(const std::string& type) {
 }
 
 // A query without row identity in one order on every run, column after column: what a pooler's
-// next transaction reads, in whichever server session, lines up with what the last one read.
+// next transaction reads, in whichever server session, lines up with what the last one read. A
+// query that orders its own rows keeps its order (a sorted subquery is not flattened into the read).
 std::string orderedRead(const std::string& source, const std::vector<Field>& fields) {
-    if (fields.empty()) return "SELECT * FROM (" + source + ") AS p";
+    if (fields.empty() || ordersItsRows(source)) return "SELECT * FROM (" + source + ") AS p";
     std::vector<std::string> names, order;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         names.push_back("k" + std::to_string(i + 1));

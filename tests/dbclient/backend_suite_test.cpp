@@ -376,6 +376,21 @@ TEST_P(EveryBackend, ARecordSetWithoutIdentityReadsOneRunOfItsQuery) {
     backend.exec("DROP TABLE kv_numbers");
 }
 
+// A query that orders its own rows keeps that order across its pages, behind a pooler too, where
+// each page is read by a statement of its own.
+TEST_P(EveryBackend, AQueryKeepsItsOwnOrderAcrossPages) {
+    backend.exec("DROP TABLE IF EXISTS kv_ordered");
+    std::string rows;
+    for (int i = 1; i <= 1000; ++i) rows += (i > 1 ? ", (" : "(") + std::to_string(i) + ")";
+    backend.exec("CREATE TABLE kv_ordered (n INTEGER)");
+    backend.exec("INSERT INTO kv_ordered (n) VALUES " + rows);
+    rs = db->OpenRecordSet("select n from kv_ordered order by n desc", 0);
+    for (std::int64_t row = 0; row < 1000; ++row)
+        ASSERT_EQ(std::get<std::int64_t>(rs->row(row).at(0)), 1000 - row) << "row " << row;
+    rs.reset();
+    backend.exec("DROP TABLE kv_ordered");
+}
+
 TEST_P(EveryBackend, ValuesKeepTheirKindBothWaysAndNullStaysApartFromEmptyText) {
     backend.exec("DROP TABLE IF EXISTS kv_kinds");
     backend.exec("CREATE TABLE kv_kinds (id INTEGER PRIMARY KEY, i BIGINT, f " + backend.doubleType +
