@@ -12,7 +12,6 @@
 #include <memory>
 #include <string>
 
-#include "state/shared_state.h"
 #include "dbclient/db_session.h"
 #include "grid/data_control.h"
 #include "grid/record_set_model.h"
@@ -21,6 +20,7 @@
 #include "schema/load_schema_tree.h"
 #include "schema/node_store.h"
 #include "schema/tree_store.h"
+#include "state/shared_state.h"
 #include "tabledata/connect_commands.h"
 
 namespace testsupport {
@@ -95,6 +95,12 @@ class SignedInWindow {
     // Table Data on a new, empty root node, answering its prompt for a name with `name`.
     void type(const std::string& name) {
         window->tvTreeView->setCurrentIndex(store().indexOf(store().addRoot("")));
+        dialogs->answer(name);
+        window->mnuTableData->trigger();
+    }
+    // The same with no node current, the tree left as it is.
+    void typeWithoutNode(const std::string& name) {
+        window->tvTreeView->setCurrentIndex({});
         dialogs->answer(name);
         window->mnuTableData->trigger();
     }

@@ -33,8 +33,8 @@
 #include "state/shared_state.h"
 #include "tabledata/cell_commands.h"
 #include "tabledata/row_commands.h"
+#include "tests/support/signed_in_window.h"
 #include "tests/tabledata/edit_backends.h"
-#include "tests/tabledata/signed_in_window.h"
 #include "waiting/event_loop_waiter.h"
 
 namespace {
@@ -76,7 +76,7 @@ const std::string kText =
     "Gr\xc3\xbc\xc3\x9f"
     "e, \xe2\x82\xac 5 \xe2\x80\x94 \xe6\x97\xa5\xe6\x9c\xac\n";
 
-class CellMenuTest : public ::testing::TestWithParam<Setup> {
+class CellMenuTest : public ::testing::TestWithParam<Setup>, public testsupport::SignedInWindow {
   protected:
     CellMenuTest() : backend(edittest::makeBackend(GetParam().kind)) {
         tabledata::installValueFileChooser(
@@ -85,21 +85,22 @@ class CellMenuTest : public ::testing::TestWithParam<Setup> {
                 this->suggested = suggested;
                 return nextPath;
             });
-        window.signIn(
-            dialogs,
-            [this]() -> std::shared_ptr<dbclient::DbDatabase> {
-                if (!GetParam().threaded) return backend->open();
-                int code = 0;
-                return dbclient::threaded::ThreadedDatabase::connect(
-                    std::make_shared<EventLoopWaiter>(), "Opening the test database",
-                    [b = backend.get()](int&) { return b->open(); }, code);
-            },
-            QSize(1000, 700));
+        if (GetParam().threaded) {
+            int code = 0;
+            Module1::CurrentDatabase = dbclient::threaded::ThreadedDatabase::connect(
+                std::make_shared<EventLoopWaiter>(), "Opening the test database",
+                [b = backend.get()](int&) { return b->open(); }, code);
+        } else {
+            Module1::CurrentDatabase = backend->open();
+        }
+        show("");
+        window->resize(1000, 700);
         QApplication::setActiveWindow(window.get());
     }
     ~CellMenuTest() override {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top->objectName() == QLatin1String("frmImageViewer")) delete top;
+        close();
         tabledata::installValueFileChooser(nullptr);
     }
 
@@ -142,7 +143,6 @@ class CellMenuTest : public ::testing::TestWithParam<Setup> {
         ASSERT_EQ(window->VEXDC1->BoundRecordSet(), Module1::CurrentRecordSet);
         QApplication::processEvents();
     }
-    RecordSetModel& model() { return *window->VEXDC1->model(); }
     dbclient::RecordSet& records() { return *window->VEXDC1->BoundRecordSet(); }
     int rowOf(int id) {
         for (int row = 0; row < model().rowCount(); ++row)
@@ -224,13 +224,10 @@ class CellMenuTest : public ::testing::TestWithParam<Setup> {
     }
 
     std::unique_ptr<edittest::EditBackend> backend;
-    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
     QTemporaryDir dir;
     QString nextPath;
     QString suggested;
     std::vector<tabledata::FileChoice> chosen;
-    // Last, so that it goes first.
-    edittest::SignedInWindow window;
 };
 
 TEST_P(CellMenuTest, ValuesAreSavedToFilesByteForByte) {

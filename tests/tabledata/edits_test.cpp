@@ -24,8 +24,8 @@
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
 #include "state/shared_state.h"
+#include "tests/support/signed_in_window.h"
 #include "tests/tabledata/edit_backends.h"
-#include "tests/tabledata/signed_in_window.h"
 
 namespace {
 
@@ -36,14 +36,16 @@ constexpr int kTxt = 1;
 constexpr int kBytes = 2;
 constexpr int kN = 3;
 
-class GridEdits : public ::testing::TestWithParam<Kind> {
+class GridEdits : public ::testing::TestWithParam<Kind>, public testsupport::SignedInWindow {
   protected:
     GridEdits() : backend(edittest::makeBackend(GetParam())) {
-        window.signIn(dialogs, [this] { return backend->open(); });
+        Module1::CurrentDatabase = backend->open();
+        show("");
     }
+    ~GridEdits() override { close(); }
 
     void open(const std::string& table) {
-        window.openTable(backend->name(table));
+        typeWithoutNode(backend->name(table));
         ASSERT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
         ASSERT_EQ(window->VEXDC1->BoundRecordSet(), Module1::CurrentRecordSet);
     }
@@ -53,7 +55,6 @@ class GridEdits : public ::testing::TestWithParam<Kind> {
     }
 
     QTableView& grid() { return *window->DBGrid1; }
-    RecordSetModel& model() { return *window->VEXDC1->model(); }
     dbclient::RecordSet& records() { return *window->VEXDC1->BoundRecordSet(); }
     void press(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
@@ -127,8 +128,6 @@ class GridEdits : public ::testing::TestWithParam<Kind> {
     }
 
     std::unique_ptr<edittest::EditBackend> backend;
-    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
-    edittest::SignedInWindow window;
 };
 
 // Text of `length` characters, with a line break every 80 when `lines`.
@@ -420,7 +419,7 @@ TEST_P(GridEdits, PendingRowsAreInsertedWhenLeftAndNeverBlanked) {
 }
 
 // The header's texts, left to right.
-std::vector<std::string> headers(const RecordSetModel& model) {
+std::vector<std::string> headerNames(const RecordSetModel& model) {
     std::vector<std::string> names;
     for (int c = 0; c < model.columnCount(); ++c)
         names.push_back(model.headerData(c, Qt::Horizontal).toString().toStdString());
@@ -439,7 +438,7 @@ TEST_P(GridEdits, RefreshReadsTheColumnsAnotherSessionChangedAndTheHeaderFollows
     grid().grab();
     QCoreApplication::processEvents();
     EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
-    EXPECT_EQ(headers(model()), (std::vector<std::string>{"id", "b", "n"}));
+    EXPECT_EQ(headerNames(model()), (std::vector<std::string>{"id", "b", "n"}));
     EXPECT_EQ(grid().horizontalHeader()->count(), 3);
     EXPECT_EQ(shown(1, 2), "2");
 
@@ -449,7 +448,7 @@ TEST_P(GridEdits, RefreshReadsTheColumnsAnotherSessionChangedAndTheHeaderFollows
     grid().grab();
     QCoreApplication::processEvents();
     EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
-    EXPECT_EQ(headers(model()), (std::vector<std::string>{"id", "b", "n", "d"}));
+    EXPECT_EQ(headerNames(model()), (std::vector<std::string>{"id", "b", "n", "d"}));
     EXPECT_EQ(shown(1, 2), "2");
     EXPECT_EQ(shown(1, 3), "22");
 
@@ -496,7 +495,7 @@ TEST_P(GridEdits, AWriteAfterTheColumnsChangedWritesNothingAndSaysToRefresh) {
 
         press(window->CMD_Ref);
         EXPECT_EQ(dialogs->messages().size(), 2u) << dialogs->messages().back();
-        EXPECT_EQ(headers(model()), c.after);
+        EXPECT_EQ(headerNames(model()), c.after);
         const int n = static_cast<int>(std::find(c.after.begin(), c.after.end(), "n") - c.after.begin());
         typeInto(0, n, "9");
         press(window->CMD_upd);

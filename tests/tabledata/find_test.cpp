@@ -28,9 +28,9 @@
 #include "tabledata/row_commands.h"
 #include "tests/reliability/threaded_calls.h"
 #include "tests/support/server_fixture.h"
+#include "tests/support/signed_in_window.h"
 #include "tests/tabledata/edit_backends.h"
 #include "tests/tabledata/sample_rows.h"
-#include "tests/tabledata/signed_in_window.h"
 
 namespace {
 
@@ -51,14 +51,16 @@ std::vector<Row> tableRows() {
     return rows;
 }
 
-class GridFind : public ::testing::TestWithParam<Kind> {
+class GridFind : public ::testing::TestWithParam<Kind>, public testsupport::SignedInWindow {
   protected:
     GridFind() : backend(edittest::makeBackend(GetParam())), rows(tableRows()) {
         edittest::createSampleTable(*backend, GetParam(), rows);
-        window.signIn(dialogs, [this] { return openAsTheProgramDoes(); });
-        window.openTable(backend->name("w"));
+        Module1::CurrentDatabase = openAsTheProgramDoes();
+        show("");
+        typeWithoutNode(backend->name("w"));
         EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
     }
+    ~GridFind() override { close(); }
 
     // Through the session, so the connection lives on a worker and a wait shows, as in the program.
     std::shared_ptr<dbclient::DbDatabase> openAsTheProgramDoes() {
@@ -73,7 +75,6 @@ class GridFind : public ::testing::TestWithParam<Kind> {
     }
     RowViewControl& rowView() { return *tabledata::rowViewOf(*window); }
     dbclient::RecordSet& records() { return *window->VEXDC1->BoundRecordSet(); }
-    RecordSetModel& model() { return *window->VEXDC1->model(); }
     QAction& action(const char* name) {
         auto* found = window->findChild<QAction*>(QString::fromLatin1(name));
         EXPECT_NE(found, nullptr) << name;
@@ -112,8 +113,6 @@ class GridFind : public ::testing::TestWithParam<Kind> {
     std::unique_ptr<edittest::EditBackend> backend;
     std::shared_ptr<dbclient::DbSession> session;
     const std::vector<Row> rows;
-    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
-    edittest::SignedInWindow window;
 };
 
 TEST_P(GridFind, TheEditMenuOffersTheThreeWithTheirKeys) {

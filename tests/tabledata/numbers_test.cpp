@@ -15,8 +15,8 @@
 #include "grid/record_set_model.h"
 #include "mainwindow/frmMain_2.h"
 #include "platform/dialogs.h"
+#include "tests/support/signed_in_window.h"
 #include "tests/tabledata/edit_backends.h"
-#include "tests/tabledata/signed_in_window.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ using platform::ScriptedDialogs;
 constexpr int kDouble = 1;
 constexpr int kFloat = 2;
 
-class GridNumbers : public ::testing::TestWithParam<Kind> {
+class GridNumbers : public ::testing::TestWithParam<Kind>, public testsupport::SignedInWindow {
   protected:
     GridNumbers() : backend(edittest::makeBackend(GetParam())) {
         const std::string r = backend->name("r");
@@ -45,11 +45,12 @@ class GridNumbers : public ::testing::TestWithParam<Kind> {
         backend->exec("INSERT INTO " + r +
                       " (id, d, f) VALUES (1, 100000.0, 0.1), (2, 1000000.0, 2.5), (3, 0.1, 100000),"
                       " (4, 0.0000001, 0.001), (5, 1e15, 3.4e-5), (6, 123456.789, -7.25)");
-        window.signIn(dialogs, [this] { return backend->open(); });
-        window.openTable(r);
+        Module1::CurrentDatabase = backend->open();
+        show("");
+        typeWithoutNode(r);
     }
+    ~GridNumbers() override { close(); }
 
-    RecordSetModel& model() { return *window->VEXDC1->model(); }
     // What a screen reader reads in the cell: the text the cell draws.
     QString cellText(int row, int column) {
         QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(window->DBGrid1);
@@ -74,8 +75,6 @@ class GridNumbers : public ::testing::TestWithParam<Kind> {
     }
 
     std::unique_ptr<edittest::EditBackend> backend;
-    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
-    edittest::SignedInWindow window;
 };
 
 TEST_P(GridNumbers, CellsAndEditorsShowTheShortestTextWithoutAnExponent) {

@@ -41,9 +41,9 @@
 #include "state/shared_state.h"
 #include "tabledata/export_command.h"
 #include "tabledata/row_commands.h"
+#include "tests/support/signed_in_window.h"
 #include "tests/tabledata/edit_backends.h"
 #include "tests/tabledata/sample_rows.h"
-#include "tests/tabledata/signed_in_window.h"
 #include "waiting/event_loop_waiter.h"
 
 namespace {
@@ -58,7 +58,7 @@ constexpr int kS = 2;
 using Row = edittest::SampleRow;
 using edittest::containsIgnoringAsciiCase;
 
-class GridRows : public ::testing::TestWithParam<Kind> {
+class GridRows : public ::testing::TestWithParam<Kind>, public testsupport::SignedInWindow {
   protected:
     GridRows() : backend(edittest::makeBackend(GetParam())), rows(edittest::sampleRows(kRows)) {
         edittest::createSampleTable(*backend, GetParam(), rows);
@@ -69,15 +69,18 @@ class GridRows : public ::testing::TestWithParam<Kind> {
             files.erase(files.begin());
             return file;
         });
-        window.signIn(dialogs, [this] { return backend->open(); });
-        window.openTable(backend->name("w"));
+        Module1::CurrentDatabase = backend->open();
+        show("");
+        typeWithoutNode(backend->name("w"));
         EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
     }
-    ~GridRows() override { tabledata::installExportFileChooser(nullptr); }
+    ~GridRows() override {
+        close();
+        tabledata::installExportFileChooser(nullptr);
+    }
 
     RowViewControl& rowView() { return *tabledata::rowViewOf(*window); }
     dbclient::RecordSet& records() { return *window->VEXDC1->BoundRecordSet(); }
-    RecordSetModel& model() { return *window->VEXDC1->model(); }
     QHeaderView& header() { return *window->DBGrid1->horizontalHeader(); }
     std::string stored(const std::string& where) const {
         return backend->scalar("SELECT count(*) FROM " + backend->name("w") + " WHERE " + where);
@@ -121,10 +124,8 @@ class GridRows : public ::testing::TestWithParam<Kind> {
 
     std::unique_ptr<edittest::EditBackend> backend;
     const std::vector<Row> rows;
-    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
     std::vector<tabledata::ExportFile> files;  // the file dialog's answers, in turn
     std::vector<QString> fileTitles;           // the titles it was shown with
-    edittest::SignedInWindow window;
 };
 
 TEST_P(GridRows, AHeaderClickSortsUpThenDownThenBackToTheTablesOrder) {
