@@ -29,6 +29,7 @@
 #include "tests/reliability/threaded_calls.h"
 #include "tests/support/server_fixture.h"
 #include "tests/support/signed_in_window.h"
+#include "tests/tabledata/cancel_when_shown.h"
 #include "tests/tabledata/edit_backends.h"
 #include "tests/tabledata/sample_rows.h"
 
@@ -316,22 +317,12 @@ TEST_P(GridFind, AWaitingSearchShowsTheWaitAndCancelStopsIt) {
     };
     // Should the wait never show, the lock goes, and the test fails instead of hanging.
     QTimer::singleShot(20000, window.get(), release);
-    QString seen;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
-        for (QWidget* shown : QApplication::topLevelWidgets()) {
-            if (shown->objectName() != QLatin1String("frmProgress") || !shown->isVisible()) continue;
-            const auto* label = shown->findChild<QLabel*>(QStringLiteral("lblWaitingFor"));
-            if (!label || !label->text().startsWith(QLatin1String("Finding"))) continue;
-            seen = label->text();
-            watch.stop();
-            QTest::mouseClick(shown->findChild<QPushButton*>(QStringLiteral("cmdCancel")), Qt::LeftButton);
-        }
-    });
-    watch.start(20);
+    tabledatatest::CancelWhenShown watch(
+        [](const QString& text) { return text.startsWith(QLatin1String("Finding")); });
     find("row40", "s");
     release();
-    EXPECT_TRUE(seen.startsWith(QStringLiteral("Finding \"row40\" in the rows of"))) << seen.toStdString();
+    EXPECT_TRUE(watch.seen().startsWith(QStringLiteral("Finding \"row40\" in the rows of")))
+        << watch.seen().toStdString();
     EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
     EXPECT_EQ(records().currentRecord(), 0);
     action("mnuEditFindNext").trigger();

@@ -42,6 +42,7 @@
 #include "tabledata/export_command.h"
 #include "tabledata/row_commands.h"
 #include "tests/support/signed_in_window.h"
+#include "tests/tabledata/cancel_when_shown.h"
 #include "tests/tabledata/edit_backends.h"
 #include "tests/tabledata/sample_rows.h"
 #include "waiting/event_loop_waiter.h"
@@ -781,26 +782,14 @@ TEST_P(GridRows, ACancelledSelectionExportLeavesNoFile) {
     const QString csv = dir.filePath(QStringLiteral("big.csv"));
     files = {{csv, tabledata::kCsvFiles}};
     dialogs->answer(",");
-    QString seen;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
-        for (QWidget* shown : QApplication::topLevelWidgets()) {
-            if (shown->objectName() != QLatin1String("frmProgress") || !shown->isVisible()) continue;
-            const auto* label = shown->findChild<QLabel*>(QStringLiteral("lblWaitingFor"));
-            // Cancelled once the window says how far the export has come.
-            static const QRegularExpression written(QStringLiteral(": [1-9][^ ]* rows written$"));
-            if (!label || !label->text().startsWith(QLatin1String("Exporting")) ||
-                !written.match(label->text()).hasMatch())
-                continue;
-            seen = label->text();
-            watch.stop();
-            QTest::mouseClick(shown->findChild<QPushButton*>(QStringLiteral("cmdCancel")), Qt::LeftButton);
-        }
+    // Cancelled once the window says how far the export has come.
+    tabledatatest::CancelWhenShown watch([](const QString& text) {
+        static const QRegularExpression written(QStringLiteral(": [1-9][^ ]* rows written$"));
+        return text.startsWith(QLatin1String("Exporting")) && written.match(text).hasMatch();
     });
-    watch.start(20);
     window->findChild<QAction*>(QStringLiteral("mnuFileExportSelection"))->trigger();
-    watch.stop();
-    EXPECT_TRUE(seen.startsWith(QStringLiteral("Exporting the rows to ") + csv)) << seen.toStdString();
+    EXPECT_TRUE(watch.seen().startsWith(QStringLiteral("Exporting the rows to ") + csv))
+        << watch.seen().toStdString();
     EXPECT_TRUE(dialogs->messages().empty()) << dialogs->messages().front();
     EXPECT_FALSE(QFile::exists(csv));
     // The worker lets go of the file beside it as soon as it sees the cancel.
