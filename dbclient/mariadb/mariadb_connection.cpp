@@ -266,6 +266,22 @@ StatementOutcome Connection::runOwnStatement(const std::string& sql, const std::
     }
 }
 
+std::vector<ResultColumn> Connection::describe(const std::string& sql, const std::string& what) const {
+    return retried(what, [&] {
+        StmtPtr stmt(mysql_stmt_init(conn_.get()));
+        if (!stmt) throw failure(what, mysql_errno(conn_.get()), "out of memory");
+        if (mysql_stmt_prepare(stmt.get(), sql.data(), static_cast<unsigned long>(sql.size())) != 0)
+            throw stmtFailure(stmt.get(), what, false);
+        std::vector<ResultColumn> columns;
+        const ResultPtr meta(mysql_stmt_result_metadata(stmt.get()));
+        if (!meta) return columns;
+        const MYSQL_FIELD* fields = mysql_fetch_fields(meta.get());
+        for (unsigned int i = 0; i < mysql_num_fields(meta.get()); ++i)
+            columns.push_back({std::string(fields[i].name, fields[i].name_length), typeName(fields[i])});
+        return columns;
+    });
+}
+
 StmtPtr Connection::openCursor(const std::string& sql, const std::string& what) const {
     return retried(what, [&] {
         StmtPtr stmt(mysql_stmt_init(conn_.get()));

@@ -53,6 +53,9 @@ class Connection {
     // ServerFailure naming `what`.
     Rows run(const std::string& sql, const std::vector<Value>& params = {},
              const std::string& what = "the query failed") const;
+    // The columns `sql` would return, from preparing it without running it; empty when it returns
+    // none.
+    std::vector<ResultColumn> describe(const std::string& sql, const std::string& what) const;
     // Runs one statement without parameters and without rows (START TRANSACTION, SAVEPOINT ...).
     void command(const std::string& sql, const std::string& what) const;
     // The user's own statement: prepared first, and run only when it returns no rows. A refusal

@@ -120,16 +120,18 @@ class MariaDbRecordSet final : public PagedRecordSet {
     }
 
     // Any other query: read-only, paged by position.
+    // `derived`: whether the query can be read as a derived table, which is how it is counted.
     MariaDbRecordSet(std::shared_ptr<MariaDbDatabase> database, std::vector<Field> fields, std::string source,
-                     std::string type)
+                     std::string type, bool derived)
         : PagedRecordSet(std::move(fields), false, PagingLimits::withFirstRead(database->firstReadRows())),
           database_(std::move(database)),
           connection_(database_->connection()),
           table_(TableInfo{std::move(type), {}, {}, {}}),
           source_(std::move(source)),
+          derived_(derived),
           // Run as it stands: the server drops the ORDER BY of a derived table without a LIMIT, and
-          // the fields, read through one, have shown it to be a query. A table or view read is ours
-          // and may run again; the user's other SQL never does.
+          // the fields, read first, have shown it to return rows. A table or view read is ours and
+          // may run again; the user's other SQL never does.
           cursor_(std::make_unique<Cursor>(connection_, source_, !table_.type.empty())) {}
 
     void begin() {
@@ -137,6 +139,19 @@ class MariaDbRecordSet final : public PagedRecordSet {
     }
 
     std::shared_ptr<DbDatabase> database() const override { return database_; }
+
+  private:
+    // A run of its own, read to the end a few thousand rows at a time and counted.
+    std::int64_t countByReading() const {
+        constexpr int kChunk = 10000;
+        Cursor counter(connection_, source_, false);
+        std::int64_t count = 0;
+        for (;;) {
+            const auto rows = counter.fetch(count, kChunk);
+            count += static_cast<std::int64_t>(rows.size());
+            if (static_cast<int>(rows.size()) < kChunk) return count;
+        }
+    }
 
   protected:
     std::vector<StoredRow> readForward(const RowKey* after, std::int64_t skip, int limit) override {
@@ -146,6 +161,7 @@ class MariaDbRecordSet final : public PagedRecordSet {
         return database_->serverOperation([&] { return read(before, skip, limit, true); });
     }
     std::int64_t countAll() override {
+        if (isReadOnly() && !derived_) return database_->serverOperation([&] { return countByReading(); });
         return database_->serverOperation([&] {
             const std::string from = isReadOnly() ? "(" + source_ + ") AS q" : table_.quotedName + " AS t";
             BoundSql sql(false);
@@ -460,6 +476,7 @@ class MariaDbRecordSet final : public PagedRecordSet {
     const RowView view_;
     std::optional<std::string> sortColumn_;
     const std::string source_;
+    const bool derived_ = true;
     // Only for a record set without identity.
     const std::unique_ptr<Cursor> cursor_;
     std::vector<std::string> keyColumns_;    // t.`k1`, t.`k2` ...
@@ -472,6 +489,44 @@ std::vector<Field> fieldsOf(const Connection& connection, const std::string& sel
     std::vector<Field> fields;
     for (const ResultColumn& column : empty.columns) fields.push_back({column.name, column.typeName});
     return fields;
+}
+
+bool startsWithWord(const std::string& sql, std::initializer_list<std::string_view> words) {
+    std::size_t at = 0;
+    while (at < sql.size() && std::isspace(static_cast<unsigned char>(sql[at]))) ++at;
+    std::size_t end = at;
+    while (end < sql.size() && std::isalpha(static_cast<unsigned char>(sql[end]))) ++end;
+    std::string first = sql.substr(at, end - at);
+    std::transform(first.begin(), first.end(), first.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return std::find(words.begin(), words.end(), first) != words.end();
+}
+
+// The fields of a query, read through a derived table, which only a query can be. A statement that
+// returns rows but is no derived table (SHOW, DESCRIBE, EXPLAIN; a query with two columns of one
+// name) is described as it stands, and counted by reading it.
+struct QueryShape {
+    std::vector<Field> fields;
+    bool derived = true;
+};
+
+QueryShape queryShape(const Connection& connection, const std::string& source) {
+    constexpr unsigned int kDuplicateColumnName = 1060;  // ER_DUP_FIELDNAME
+    constexpr unsigned int kSyntaxError = 1064;          // ER_PARSE_ERROR
+    try {
+        return {fieldsOf(connection, "SELECT * FROM (" + source + ") AS q"), true};
+    } catch (const ServerFailure& refused) {
+        const bool twoOfOneName = refused.errorNumber == kDuplicateColumnName;
+        const bool showing = refused.errorNumber == kSyntaxError &&
+                             startsWithWord(source, {"SHOW", "DESCRIBE", "DESC", "EXPLAIN"});
+        if (!twoOfOneName && !showing) throw;
+    }
+    std::vector<Field> fields;
+    for (const ResultColumn& column : connection.describe(source, "cannot open the record set"))
+        fields.push_back({column.name, column.typeName});
+    if (fields.empty())
+        throw failures::component("only a query can be opened as a record set; nothing was run");
+    return {std::move(fields), false};
 }
 
 }  // namespace
@@ -502,9 +557,9 @@ std::shared_ptr<RecordSet> openRecordSet(const std::shared_ptr<MariaDbDatabase>&
     if (!view.plain())
         throw failures::component("only a table's rows can be sorted or filtered: these have no identity");
     const std::string source = table ? "SELECT * FROM " + table->quotedName : withoutTrailingSemicolons(sql);
-    auto set = std::make_shared<MariaDbRecordSet>(database,
-                                                  fieldsOf(connection, "SELECT * FROM (" + source + ") AS q"),
-                                                  source, table ? table->type : std::string());
+    QueryShape shape = queryShape(connection, source);
+    auto set = std::make_shared<MariaDbRecordSet>(database, std::move(shape.fields), source,
+                                                  table ? table->type : std::string(), shape.derived);
     set->begin();
     return set;
 }

@@ -85,6 +85,37 @@ TEST_P(QueryWindowTest, CtrlEnterShowsRowsInTheGridAndCountsTheRowsAnotherStatem
     EXPECT_EQ(on.column(0), QStringList({"two", "three"})) << "the grid keeps the rows it read";
 }
 
+// A statement that returns rows shows them whatever its shape: in its own order, with two columns
+// of one name, and on MariaDB a SHOW; each counted.
+TEST_P(QueryWindowTest, AnyStatementThatReturnsRowsShowsThemInItsOwnOrderAndCountsThem) {
+    struct Case {
+        std::string sql;
+        QStringList headers;
+        QStringList firstColumn;
+    };
+    std::vector<Case> cases = {
+        {"select txt, n from " + t() + " order by n desc", {"txt", "n"}, {"three", "two", "one"}},
+        {"select id, id from " + t() + " order by id desc", {"id", "id"}, {"3", "2", "1"}},
+    };
+    if (GetParam() == Kind::MariaDb)
+        cases.push_back({"show columns from " + t(),
+                         {"Field", "Type", "Null", "Key", "Default", "Extra"},
+                         {"id", "txt", "b", "n"}});
+    const auto* caption = on.window->VEXDC1->findChild<QLabel*>(QStringLiteral("lblCaption"));
+    ASSERT_NE(caption, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        type(c.sql);
+        QTest::mouseClick(editor->cmdRun, Qt::LeftButton);
+        ASSERT_TRUE(on.dialogs->messages().empty()) << on.dialogs->messages().front();
+        EXPECT_EQ(editor->lblResult->text(), "The statement: its rows are in the grid");
+        EXPECT_EQ(on.headers(), c.headers);
+        EXPECT_EQ(on.column(0), c.firstColumn);
+        QTRY_COMPARE(caption->text(), QStringLiteral("row 1 of %1").arg(c.firstColumn.size()));
+        EXPECT_TRUE(on.dialogs->messages().empty()) << on.dialogs->messages().front();
+    }
+}
+
 TEST_P(QueryWindowTest, ARefusalShowsTheServersTextAndPutsTheCursorWhereTheServerSays) {
     const std::string sql = "select 1;\nselect txt\n  from " + t() + "\n  where n = = 1;";
     type(sql);
