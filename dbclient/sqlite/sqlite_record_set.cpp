@@ -273,6 +273,7 @@ class TableRecordSet final : public PagedRecordSet {
 
     std::int64_t countBefore(const RowKey& key) override {
         return database_->serverOperation([&] {
+            if (const auto placed = placedFromTheEnd(key)) return *placed;
             BoundSql sql(false);
             Statement counter(*database_, countBeforeSql(view_, viewSql(), key, sql));
             Run run(counter);
@@ -280,6 +281,28 @@ class TableRecordSet final : public PagedRecordSet {
             run.step();
             return counter.columnInt(0);
         });
+    }
+
+    // A row of a plain table whose integer identity lies in the later half is placed by the rows
+    // from it to the end, fewer to step over; the whole count reads the table's narrowest index.
+    // One statement, so both counts see the same rows.
+    std::optional<std::int64_t> placedFromTheEnd(const RowKey& key) {
+        if (!view_.plain() || identity_.size() != 1 || key.size() != 1) return std::nullopt;
+        const auto* id = std::get_if<std::int64_t>(&key.front());
+        if (!id) return std::nullopt;
+        // Each on its own, so that each reads one end of the key's b-tree rather than every row.
+        Statement ends(*database_, "SELECT (SELECT min(" + identity_[0] + ") FROM " + from_ +
+                                       "), (SELECT max(" + identity_[0] + ") FROM " + from_ + ")");
+        Run span(ends);
+        if (!span.step() || ends.columnIsNull(0)) return std::nullopt;
+        const std::int64_t low = ends.columnInt(0), high = ends.columnInt(1);
+        if (*id - low <= (high - *id)) return std::nullopt;
+        Statement counter(*database_, "SELECT (SELECT count(*) FROM " + from_ + ") - (SELECT count(*) FROM " +
+                                          from_ + " WHERE " + identity_[0] + " >= ?1)");
+        Run run(counter);
+        run.bind(1, key.front());
+        run.step();
+        return counter.columnInt(0);
     }
 
     RowKey updateRow(const RowKey& key, const std::vector<FieldChange>& changes,

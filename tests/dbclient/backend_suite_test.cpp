@@ -267,6 +267,32 @@ TEST_P(EveryBackend, PagesToTheLastRowWithinTheCacheBound) {
 // A search by the database, in the set's sort and filter: the match after a row, its place by a
 // count, with none of the rows between read; round once past the end, and nothing when nothing
 // matches. The key has two columns, so the row a search goes round to is bound by both.
+// The place of a row found in a plain table is right at either end, with gaps in the keys as
+// deletes leave them.
+TEST_P(EveryBackend, ARowFoundNearEitherEndOfAPlainTableIsCountedToItsPlace) {
+    backend.exec("DROP TABLE IF EXISTS kv_place");
+    backend.exec("CREATE TABLE kv_place (id INTEGER PRIMARY KEY, label VARCHAR(20))");
+    std::vector<int> ids;
+    for (int i = 1; i <= 3000; ++i)
+        if (i % 5 != 0 && !(i > 2000 && i < 2900)) ids.push_back(i);  // most rows in the early half
+    std::string rows;
+    for (const int id : ids)
+        rows += (rows.empty() ? "(" : ", (") + std::to_string(id) + ", 'row " + std::to_string(id) + "')";
+    backend.exec("INSERT INTO kv_place (id, label) VALUES " + rows);
+    rs = db->OpenRecordSet("select * from " + db->quoteIdentifier("kv_place"), 0);
+    for (const int id : {3, 1998, 2903, 2999}) {
+        SCOPED_TRACE(id);
+        const auto found =
+            dbclient::findRow(*rs, dbclient::RowSearch{"row " + std::to_string(id), 1, false}, -1);
+        ASSERT_TRUE(found.has_value());
+        const auto place = std::find(ids.begin(), ids.end(), id) - ids.begin();
+        EXPECT_EQ(found->position, place);
+        EXPECT_EQ(std::get<std::int64_t>(rs->row(found->position).at(0)), id);
+    }
+    rs.reset();
+    backend.exec("DROP TABLE kv_place");
+}
+
 TEST_P(EveryBackend, FindsTheNextMatchFarPastTheCacheByKeyAndCount) {
     backend.exec("DROP TABLE IF EXISTS kv_find");
     backend.exec(
