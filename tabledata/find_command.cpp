@@ -89,14 +89,6 @@ void reported(F&& step) {
     }
 }
 
-QAction* item(QMenu* menu, const char* name, const char* caption, const QKeySequence& keys) {
-    QAction* action = menu->addAction(QString::fromLatin1(caption));
-    action->setObjectName(QString::fromLatin1(name));
-    action->setShortcut(keys);
-    action->setShortcutContext(Qt::WindowShortcut);
-    return action;
-}
-
 }  // namespace
 
 std::optional<int> searchedColumn(const frmMain_2& window, const std::string& name) {
@@ -111,12 +103,14 @@ std::optional<int> searchedColumn(const frmMain_2& window, const std::string& na
 
 void connectFindCommands(frmMain_2& window) {
     auto last = std::make_shared<LastSearch>();
-    QAction* find = item(window.mnuEdit, "mnuEditFind", "&Find...", QKeySequence(Qt::CTRL | Qt::Key_F));
+    QAction* find =
+        addWindowCommand(window.mnuEdit, "mnuEditFind", "&Find...", QKeySequence(Qt::CTRL | Qt::Key_F));
     QObject::connect(find, &QAction::triggered, &window,
                      [&window, last] { reported([&] { ask(window, *last); }); });
-    QAction* next = item(window.mnuEdit, "mnuEditFindNext", "Find &Next", QKeySequence(Qt::Key_F3));
-    QAction* previous =
-        item(window.mnuEdit, "mnuEditFindPrevious", "Find Pre&vious", QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    QAction* next =
+        addWindowCommand(window.mnuEdit, "mnuEditFindNext", "Find &Next", QKeySequence(Qt::Key_F3));
+    QAction* previous = addWindowCommand(window.mnuEdit, "mnuEditFindPrevious", "Find Pre&vious",
+                                         QKeySequence(Qt::SHIFT | Qt::Key_F3));
     for (QAction* action : {next, previous}) {
         const bool backward = action == previous;
         QObject::connect(action, &QAction::triggered, &window, [&window, last, backward] {

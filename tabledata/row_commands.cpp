@@ -45,7 +45,9 @@ void guarded(F&& step) {
     }
 }
 
-QAction* item(QMenu* menu, const char* name, const char* caption, const QKeySequence& keys) {
+}  // namespace
+
+QAction* addWindowCommand(QMenu* menu, const char* name, const char* caption, const QKeySequence& keys) {
     QAction* action = menu->addAction(QString::fromLatin1(caption));
     action->setObjectName(QString::fromLatin1(name));
     action->setShortcut(keys);
@@ -53,8 +55,6 @@ QAction* item(QMenu* menu, const char* name, const char* caption, const QKeySequ
     action->setShortcutContext(Qt::WindowShortcut);
     return action;
 }
-
-}  // namespace
 
 RowViewControl* rowViewOf(const frmMain_2& window) {
     return window.findChild<RowViewControl*>(QStringLiteral("rowView"), Qt::FindDirectChildrenOnly);
@@ -135,7 +135,7 @@ void connectRowCommands(frmMain_2& window) {
     QObject::connect(window.mnuFile, &QMenu::aboutToShow, exportSelection, offerSelection);
     offerSelection();
 
-    QAction* copy = item(window.mnuEdit, "mnuEditCopy", "&Copy", QKeySequence::Copy);
+    QAction* copy = addWindowCommand(window.mnuEdit, "mnuEditCopy", "&Copy", QKeySequence::Copy);
     QObject::connect(copy, &QAction::triggered, grid, [&window, grid] {
         // The tree's node is what the user looks at while the tree has the focus.
         if (window.tvTreeView->hasFocus()) {
@@ -147,7 +147,7 @@ void connectRowCommands(frmMain_2& window) {
                 grid::copySelection(*grid, *model);
         });
     });
-    QAction* paste = item(window.mnuEdit, "mnuEditPaste", "&Paste", QKeySequence::Paste);
+    QAction* paste = addWindowCommand(window.mnuEdit, "mnuEditPaste", "&Paste", QKeySequence::Paste);
     QObject::connect(paste, &QAction::triggered, grid, [grid] {
         guarded([&] {
             grid->commitOpenEditor();
@@ -155,8 +155,8 @@ void connectRowCommands(frmMain_2& window) {
         });
     });
     connectFindCommands(window);
-    QAction* filterRow = item(window.mnuData, "mnuDataFilterRow", "&Filter Row",
-                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    QAction* filterRow = addWindowCommand(window.mnuData, "mnuDataFilterRow", "&Filter Row",
+                                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     filterRow->setCheckable(true);
     QObject::connect(filterRow, &QAction::toggled, header, [header, applyFilters](bool shown) {
         header->setFilterRowVisible(shown);
@@ -166,18 +166,19 @@ void connectRowCommands(frmMain_2& window) {
             applyFilters();
         }
     });
-    QAction* clear = item(window.mnuData, "mnuDataClearFilter", "&Clear Filter", {});
+    QAction* clear = addWindowCommand(window.mnuData, "mnuDataClearFilter", "&Clear Filter", {});
     QObject::connect(clear, &QAction::triggered, header, [header, applyFilters] {
         header->clearFilterTexts();
         applyFilters();
     });
-    QAction* unsorted = item(window.mnuData, "mnuDataUnsorted", "&Table's Own Order", {});
+    QAction* unsorted = addWindowCommand(window.mnuData, "mnuDataUnsorted", "&Table's Own Order", {});
     QObject::connect(unsorted, &QAction::triggered, rows, [rows] {
         guarded([&] {
             if (rows->hasSource()) rows->setSort(std::nullopt);
         });
     });
-    QAction* refresh = item(window.mnuData, "mnuDataRefresh", "&Refresh", QKeySequence(Qt::Key_F5));
+    QAction* refresh =
+        addWindowCommand(window.mnuData, "mnuDataRefresh", "&Refresh", QKeySequence(Qt::Key_F5));
     QObject::connect(refresh, &QAction::triggered, &window, [&window] { window.CMD_Ref->click(); });
 }
 

@@ -205,7 +205,11 @@ void ThreadedDatabase::run(const std::string& description, std::function<void()>
 
 void ThreadedDatabase::background(const std::string& description, std::function<void()> body,
                                   std::function<void(std::exception_ptr, bool)> done) const {
-    auto job = newJob(description, std::move(body));
+    postInBackground(newJob(description, std::move(body)), std::move(done));
+}
+
+void ThreadedDatabase::postInBackground(std::shared_ptr<Job> job,
+                                        std::function<void(std::exception_ptr, bool)> done) const {
     job->whenDone([job = std::weak_ptr<Job>(job), waiter = waiter_, done = std::move(done),
                    cancels = cancels_, epoch = cancels_->load()] {
         std::exception_ptr failure;
@@ -221,13 +225,7 @@ void ThreadedDatabase::yieldingBackground(const std::string& description, std::f
     auto job = newJob(description, std::move(body));
     std::erase_if(yielding_, [](const Yielding& held) { return held.job.expired(); });
     yielding_.push_back({job, std::move(yielded)});
-    job->whenDone([job = std::weak_ptr<Job>(job), waiter = waiter_, done = std::move(done),
-                   cancels = cancels_, epoch = cancels_->load()] {
-        std::exception_ptr failure;
-        if (const auto ended = job.lock()) failure = ended->failure();
-        waiter->post([done, failure, cancelled = cancels->load() != epoch] { done(failure, cancelled); });
-    });
-    worker_->post(std::move(job));
+    postInBackground(std::move(job), std::move(done));
 }
 
 void ThreadedDatabase::giveWay() const {

@@ -96,6 +96,8 @@ class ThreadedDatabase : public DbDatabase, public std::enable_shared_from_this<
     std::function<void()> wrapped(std::function<void()> body) const;
     std::shared_ptr<Job> newJob(const std::string& description, std::function<void()> body) const;
     // Posts the job and waits for it (or for the end of its cancel); returns the job as it is then.
+    // Posts `job`; `done` hears on the window's thread how it ended (see background()).
+    void postInBackground(std::shared_ptr<Job> job, std::function<void(std::exception_ptr, bool)> done) const;
     std::shared_ptr<Job> postAndWait(const std::string& description, std::function<void()> body,
                                      std::function<std::string()> progress = {}) const;
     // The base ended a lost or doubtful transaction by itself, and the connection is yet to hear.
